@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A Windows-style INI file: "[Section]" lines, then "Key=Value" lines. Section
+// and key names compare ignoring case, values are taken verbatim (trimmed) —
+// no list splitting, no escapes, no quoting rules. The file is read as UTF-8
+// when it is valid UTF-8 (or has a byte-order mark), else as code page 936.
+// Writing keeps every other line, comment and order of the file.
+class IniFile
+{
+public:
+    explicit IniFile(QString fileName);
+
+    bool exists() const;
+    // Reads the file; false when it cannot be read (a missing file reads as empty).
+    bool load();
+    // Writes the file back as UTF-8 with CR LF line ends; false on failure.
+    bool save() const;
+
+    QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;
+    int readInteger(const QString& section, const QString& key, int fallback = 0) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+    QStringList sections() const;
+
+private:
+    struct Line
+    {
+        QString text;     // the original line
+        QString section;  // section it belongs to ("" before the first header)
+        QString key;      // empty for headers, comments and blank lines
+        QString value;
+    };
+    qsizetype find(const QString& section, const QString& key) const;
+
+    QString m_fileName;
+    std::vector<Line> m_lines;
+};

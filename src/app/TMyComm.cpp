@@ -1,0 +1,51 @@
+#include "TMyComm.h"
+
+#include "accounts/tAccProfileList.h"
+#include "app/AppPaths.h"
+#include "matching/TMyDict.h"
+#include "menus/TMyIntfList.h"
+
+std::unique_ptr<TMyComm> MyComm;
+
+TMyComm::TMyComm()
+    : ProfileList(std::make_unique<tAccProfileList>()), MyDict(std::make_unique<TMyDict>()),
+      MyIntfList(std::make_unique<TMyIntfList>())
+{
+}
+
+TMyComm::~TMyComm() = default;
+
+void TMyComm::SetHomeFolder(const QString& home)
+{
+    const QString folder = withTrailingSlash(home);
+    MySoftPath = folder;
+    MyMenuPath = folder + QStringLiteral("Menu/");
+    IniFileName = folder + QStringLiteral("Parlomat.ini");
+}
+
+void TMyComm::GetProxyInfo()
+{
+    tProxyInfo info = ProxyInfo.get();
+    if (info.GetProxyInfo(IniFileName.get()))
+        ProxyInfo.set(info);
+}
+
+bool TMyComm::MsgExist(const QString& Meg, int MsgType) const
+{
+    const QStringList list = (MsgType == 0 ? NMsgAnswersSaveList : NMsgAdvisorySaveList).items();
+    for (const QString& entry : list) {
+        // An empty entry matches nothing (it would otherwise exclude every text).
+        if (!entry.isEmpty() && Meg.contains(entry, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+bool fixUpdateFromArgument(const QString* firstArgument)
+{
+    if (!firstArgument)
+        return true;
+    bool ok = false;
+    const int value = firstArgument->trimmed().toInt(&ok);
+    return !(ok && value != 0);
+}

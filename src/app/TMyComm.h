@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/Currency.h"
+#include "app/SharedValue.h"
+#include "service/tProxyInfo.h"
+#include "service/tUserH.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class TMyDict;
+class TMyIntfList;
+class tAccProfileList;
+
+// The one process-wide state object: folders, start-up flags, every setting as
+// a typed field, the proxy, and the long-lived shared objects.
+//
+// Threads: text and list fields are written on the main thread while workers
+// read them, so they are SharedValue (whole-value replace); numbers and flags
+// are atomics. bIsExit goes from false to true once and is polled by everyone.
+class TMyComm
+{
+public:
+    TMyComm();
+    ~TMyComm();
+    TMyComm(const TMyComm&) = delete;
+    TMyComm& operator=(const TMyComm&) = delete;
+
+    std::atomic<bool> bIsExit{false};
+    std::atomic<bool> bIsFixUpdate{true};
+    SharedValue<QString> MySoftPath;
+    SharedValue<QString> MyMenuPath;
+    std::atomic<int> iReLoadSetTime{600000};
+    SharedValue<QString> cHelpUrl;
+    SharedValue<tProxyInfo> ProxyInfo;
+    SharedValue<tUserH> UserH;
+    SharedValue<QString> cVer;
+    SharedValue<QString> IniFileName;
+    std::unique_ptr<tAccProfileList> ProfileList;
+    std::atomic<bool> bIsLoadOver{false};
+    SharedValue<QString> cLastSelectString;
+    SharedValue<QString> cNewUrl;
+    std::atomic<bool> bLock{false};
+    std::atomic<int> iSleepClose{0};  // milliseconds
+    std::atomic<bool> bIsSeftStudy{false};
+    std::atomic<int> QSunCount{0};
+    std::atomic<int> QCount{0};
+    std::atomic<int> iMinWeight{0};
+    std::atomic<int> iAutoSendMinWeight{0};
+    std::atomic<int> iAutoSendMinPP{0};
+    SharedValue<QString> cNoFindSend;
+    SharedValue<QString> cAutoAdd_Hand;
+    SharedValue<QString> cAutoAdd_End;
+    std::atomic<int> iMaxHideTime{0};
+    std::atomic<int> iMaxQKey{0};
+    std::atomic<bool> bAutoShortWordHide{false};
+    std::atomic<bool> bAutoRecListHide{false};
+    std::atomic<bool> bAutoShortWordShow{false};
+    std::atomic<bool> bAutoRecListShow{false};
+    std::atomic<int> iPageMaxCount{0};
+    std::atomic<int> iReGetClsInfoDay{0};
+    std::atomic<bool> bSound{false};
+    std::atomic<Currency> fMinCredit{Currency()};
+    std::atomic<bool> bShowWAITBUYERPAY{false};
+    SortedStringList NMsgAnswersSaveList;
+    SortedStringList NMsgAdvisorySaveList;
+    SharedValue<QString> cAutoWLFormat;
+    SharedValue<QString> cAutoCheckAddFormat;
+    std::atomic<bool> bAutoWL{false};
+    std::atomic<bool> bAutoCheckAdd{false};
+    std::atomic<int> iSendType{0};
+    std::atomic<bool> bOpenQQInf{false};
+    SharedValue<QString> cEmotionsPath;
+    std::unique_ptr<TMyDict> MyDict;
+    std::unique_ptr<TMyIntfList> MyIntfList;
+
+    // Sets MySoftPath (trailing '/'), MyMenuPath = home + "Menu/" and
+    // IniFileName = home + "Parlomat.ini" from the home folder.
+    void SetHomeFolder(const QString& home);
+
+    // Reads the proxy settings from IniFileName when that file exists.
+    void GetProxyInfo();
+
+    // True when an entry of the exclusion list occurs in `Meg` (case-sensitive).
+    // MsgType 0 selects the answer list, any other value the question list.
+    // Works on a copy of the list, so the settings dialog may replace it meanwhile.
+    bool MsgExist(const QString& Meg, int MsgType) const;
+};
+
+// The global state; created by the main module before the initialisation
+// thread starts and kept until the process ends.
+extern std::unique_ptr<TMyComm> MyComm;
+
+// First command-line argument rule: a non-zero integer turns the start-up
+// update check off; "0", a non-number or no argument leaves it on.
+bool fixUpdateFromArgument(const QString* firstArgument);
