@@ -388,6 +388,9 @@ bool TMenuInfo::SaveXmlFile(const QString& Xmlfile) const
             bytes += text.toUtf8();
         }
     }
+    // The DOM writes a CR in text as a character reference; the MIME breaks of
+    // the Base64 fields are stored as plain CR LF like every other menu writer does.
+    bytes.replace("&#xd;", "\r");
     // Written next to the target and renamed over it, so a failed save never
     // leaves half a menu behind.
     QSaveFile file(Xmlfile);

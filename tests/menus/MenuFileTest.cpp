@@ -234,7 +234,7 @@ TEST_F(MenuFileTest, SavingWritesFieldsInOrderAndTitlesSurviveByteForByte)
     const QString title = QStringLiteral("运费说明（偏远地区）");
     ASSERT_TRUE(writeMenu(QStringLiteral("one"),
                           {title, 1, {QStringLiteral("第一行"), QString(), QStringLiteral("第三行")}},
-                          QStringLiteral("备注")));
+                          QString(40, QChar(0x5907))));
 
     QFile file(menuFile(QStringLiteral("one")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -255,12 +255,16 @@ TEST_F(MenuFileTest, SavingWritesFieldsInOrderAndTitlesSurviveByteForByte)
     EXPECT_EQ(fields, (QStringList{"Caption", "cTag", "iType", "cText", "cFunName", "cP1", "cP2"}));
     EXPECT_EQ(node.firstChildElement(QStringLiteral("cTag")).text(), QStringLiteral("1"));
     EXPECT_EQ(node.firstChildElement(QStringLiteral("Caption")).text().toLatin1(), toAnsi(title).toBase64());
+    // The remark is long enough for a MIME line break, kept as a real CR LF in the file.
+    const QByteArray remarkBase64 = toAnsi(QString(40, QChar(0x5907))).toBase64();
+    EXPECT_TRUE(bytes.contains(QByteArray(remarkBase64.left(76) + "\r\n" + remarkBase64.mid(76))))
+        << bytes.constData();
 
     TMenuInfo menu;
     ASSERT_EQ(menu.InitMenu(QStringLiteral("one")), 0);
     EXPECT_EQ(toAnsi(menu.FirstMenuNode()->Caption), toAnsi(title));
     EXPECT_EQ(menu.FirstMenuNode()->cText, (QStringList{"第一行", "", "第三行"}));
-    EXPECT_EQ(menu.Remark, QStringLiteral("备注"));
+    EXPECT_EQ(menu.Remark, QString(40, QChar(0x5907)));
 }
 
 TEST_F(MenuFileTest, DisplayTreeRoundTripRenumbersTags)
