@@ -301,6 +301,12 @@ bool TMyDoMenu::SaveRechRes()
 void TMyDoMenu::DoMyRech(const MainThreadCall& mainThread)
 {
     FDoAnswersRet = Finished;
+    // When the hand-over cannot run the step (the program is closing), nothing
+    // of an earlier recharge may be taken for this one's card.
+    iCardId = 0;
+    iRechRes = -1;
+    cCardNo.clear();
+    cPwd.clear();
     callOnMain(mainThread, [this] { AssignCardInfo(); });
     if (iRechRes == -16) {
         FAnswersMsgStr = iOpenType != 0

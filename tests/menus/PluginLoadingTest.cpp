@@ -206,3 +206,29 @@ TEST(PluginTextTest, HostTextsAreConstantAndSlotsTakeModuleTexts)
     EXPECT_EQ(slot.take(), QStringLiteral("out"));
     EXPECT_EQ(slot.take(), QString());
 }
+
+TEST_F(PluginLoadingTest, ARechargeWhoseHandOverDoesNotRunFails)
+{
+    installModule(testModulePath(QStringLiteral("testmod_good")), QStringLiteral("good.so"));
+    ASSERT_EQ(MyComm->MyIntfList->LoadData(), 1);
+    EntrySpec root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-试用")}};
+    root.children = {{QStringLiteral("试用"),
+                      4,
+                      {},
+                      QStringLiteral("0"),
+                      QStringLiteral("CARD"),
+                      QStringLiteral("good.so")}};
+    ASSERT_TRUE(writeMenu(QStringLiteral("m"), root));
+    TMenuInfo menu;
+    ASSERT_EQ(menu.InitMenu(QStringLiteral("m")), 0);
+    TMyDoMenu doMenu(&menu);
+    doMenu.DoMenu(QStringLiteral("1"), menu.GetDefAnswers(), QStringLiteral("b"));
+    doMenu.DoMyRech();
+    ASSERT_EQ(doMenu.AnswersMsgStr(), QStringLiteral("充值成功！谢谢您的支持！"));
+    // The next recharge's main-thread steps are dropped: the card of the last
+    // one must not be recharged again.
+    doMenu.DoMenu(QStringLiteral("1"), menu.GetDefAnswers(), QStringLiteral("b"));
+    doMenu.DoMyRech([](const std::function<void()>&) {});
+    EXPECT_EQ(doMenu.AnswersMsgStr(), QStringLiteral("充值失败！请与人工客服联系！"));
+    EXPECT_EQ(doMenu.iCardId, 0);
+}
