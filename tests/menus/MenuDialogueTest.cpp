@@ -23,9 +23,9 @@ QStringList rootTitles()
     return {"发货时间", "尺码", "客户留言", "物流查询", "开通试用", "话费充值", "未知", "无模块"};
 }
 
-EntrySpec shopMenu()
+EntryDef shopMenu()
 {
-    EntrySpec root{QStringLiteral("主菜单"), 1, makeMenuListText(rootTitles(), true)};
+    EntryDef root{QStringLiteral("主菜单"), 1, makeMenuListText(rootTitles(), true)};
     root.children = {
         {QStringLiteral("发货时间"), 1, {QStringLiteral("48小时内发货")}},
         {QStringLiteral("尺码"),
@@ -423,7 +423,7 @@ TEST_F(MenuDialogueTest, AFailingRechargeReportsFailureAndFreesTheOrder)
 
 TEST_F(MenuDialogueTest, ATitleWithDoubleHyphenLosesThePosition)
 {
-    EntrySpec root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-a--b")}};
+    EntryDef root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-a--b")}};
     root.children = {{QStringLiteral("a--b"),
                       1,
                       {QStringLiteral("sub")},

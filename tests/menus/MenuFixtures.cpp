@@ -6,25 +6,25 @@
 #include <QFile>
 
 namespace {
-MenuTreeItem buildItem(TMenuInfo& menu, const EntrySpec& spec)
+MenuTreeItem buildItem(TMenuInfo& menu, const EntryDef& def)
 {
     MenuTreeItem item;
     TMenuNode* node = menu.AddNode();
-    node->Caption = spec.caption;
-    node->iType = spec.type;
-    node->cText = spec.text;
-    node->cP1 = spec.p1;
-    node->cP2 = spec.p2;
-    node->cFunName = spec.fun;
+    node->Caption = def.caption;
+    node->iType = def.type;
+    node->cText = def.text;
+    node->cP1 = def.p1;
+    node->cP2 = def.p2;
+    node->cFunName = def.fun;
     item.node = node;
-    item.text = spec.caption;
-    for (const EntrySpec& child : spec.children)
+    item.text = def.caption;
+    for (const EntryDef& child : def.children)
         item.children.push_back(buildItem(menu, child));
     return item;
 }
 } // namespace
 
-bool writeMenu(const QString& name, const EntrySpec& root, const QString& remark)
+bool writeMenu(const QString& name, const EntryDef& root, const QString& remark)
 {
     TMenuInfo menu(name);
     menu.Remark = remark;

@@ -12,7 +12,7 @@
 #include <vector>
 
 // An entry to build a test menu from.
-struct EntrySpec
+struct EntryDef
 {
     QString caption;
     int type = 1;
@@ -20,12 +20,12 @@ struct EntrySpec
     QString p1;
     QString p2;
     QString fun;
-    std::vector<EntrySpec> children;
+    std::vector<EntryDef> children;
 };
 
 // Writes the menu into MyMenuPath as <name>.xml through the program's own
 // writer; false when saving fails.
-bool writeMenu(const QString& name, const EntrySpec& root, const QString& remark = {});
+bool writeMenu(const QString& name, const EntryDef& root, const QString& remark = {});
 
 // Copies a built module into MyMenuPath under `fileName`; its path.
 QString installModule(const QString& builtPath, const QString& fileName);

@@ -168,7 +168,7 @@ TEST_F(PluginLoadingTest, ThrowingModuleInARechargeGivesTheFailureText)
         {"garbage.so", QStringLiteral("充值失败！请与人工客服联系！")},
     };
     for (const Case& c : cases) {
-        EntrySpec root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-试用")}};
+        EntryDef root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-试用")}};
         root.children = {{QStringLiteral("试用"),
                           4,
                           {},
@@ -211,7 +211,7 @@ TEST_F(PluginLoadingTest, ARechargeWhoseHandOverDoesNotRunFails)
 {
     installModule(testModulePath(QStringLiteral("testmod_good")), QStringLiteral("good.so"));
     ASSERT_EQ(MyComm->MyIntfList->LoadData(), 1);
-    EntrySpec root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-试用")}};
+    EntryDef root{QStringLiteral("主菜单"), 1, {QStringLiteral("1-试用")}};
     root.children = {{QStringLiteral("试用"),
                       4,
                       {},
