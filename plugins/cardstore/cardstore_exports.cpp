@@ -3,7 +3,11 @@
 #include "CardStore.h"
 #include "verbando_plugin.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <string>
 
@@ -30,6 +34,20 @@ vb_char* toHost(const std::u16string& text)
 // <folder>/cardstore.seed.sql when new.
 std::string moduleFolder()
 {
+#ifdef _WIN32
+    HMODULE self = nullptr;
+    char path[MAX_PATH] = {};
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&moduleFolder), &self) &&
+        GetModuleFileNameA(self, path, MAX_PATH) > 0) {
+        const std::string full = path;
+        const size_t slash = full.find_last_of("\\/");
+        if (slash != std::string::npos)
+            return full.substr(0, slash + 1);
+    }
+    return ".\\";
+#else
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) && info.dli_fname) {
         const std::string path = info.dli_fname;
@@ -38,6 +56,7 @@ std::string moduleFolder()
             return path.substr(0, slash + 1);
     }
     return "./";
+#endif
 }
 
 int openTypeOf(const std::u16string& text)
