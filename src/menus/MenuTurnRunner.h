@@ -28,7 +28,11 @@ struct MenuTurnResult
 // Runs one turn of a menu conversation the way a caller of TMyDoMenu must:
 // DoMenu, GetTid for outcome 3 or the recharge for outcome 4, FillAnswersRet,
 // and the guestbook record for outcome 1. The plug-in and store steps go
-// through `mainThread`; sending the answer stays with the caller.
+// through `mainThread`; sending the answer stays with the caller. A conversation
+// worker passes its hand-over:
+//   MenuTurnRunner runner(doMenu, [](const std::function<void()>& step) { runOnMainThread(step); }, &sink);
+// A step the hand-over drops (the program is closing) leaves the turn failed,
+// never half-done.
 class MenuTurnRunner
 {
 public:
