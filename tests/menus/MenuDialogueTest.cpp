@@ -1,6 +1,7 @@
 #include "MenuFixtures.h"
 
 #include "app/TMyComm.h"
+#include "engine/MainThread.h"
 #include "menus/IMenuProfile.h"
 #include "menus/MenuCodec.h"
 #include "menus/MenuListText.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 const QString kRecharged = QStringLiteral("充值成功！谢谢您的支持！");
@@ -486,4 +490,35 @@ TEST_F(MenuDialogueTest, MenuWithoutRootGivesNoAnswer)
     noMenu.DoMenu(QStringLiteral("1"), QString(), QStringLiteral("b"));
     noMenu.FillAnswersRet();
     EXPECT_TRUE(noMenu.AnswersMsgStr().isEmpty());
+}
+
+TEST_F(MenuDialogueTest, ARechargeFromAWorkerThreadRunsPluginStepsOnTheMainThread)
+{
+    setOrders({trade(QStringLiteral("6001"), {{QStringLiteral("CZ50"), Currency::fromInt(50), 1}})});
+    QStringList stepThreads;
+    std::atomic<bool> finished{false};
+    MenuTurnResult results[3];
+    std::thread worker([&] {
+        const MainThreadCall handOver = [&](const std::function<void()>& step) {
+            runOnMainThread([&] {
+                stepThreads.append(isMainThread() ? QStringLiteral("main") : QStringLiteral("other"));
+                step();
+            });
+        };
+        MenuTurnRunner runner(m_doMenu, handOver, &m_guestbook);
+        QString last = rootMenu();
+        const QString inputs[] = {QStringLiteral("6"), QStringLiteral("acc-1"), QStringLiteral("1")};
+        for (int i = 0; i < 3; ++i) {
+            results[i] = runner.run({inputs[i], last, QStringLiteral("buyer1"), {}, {}});
+            last = results[i].answer;
+        }
+        finished = true;
+    });
+    processEventsUntil([&] { return finished.load(); });
+    worker.join();
+    EXPECT_EQ(results[0].outcome, TMyDoMenu::OrdersFetched);
+    EXPECT_EQ(results[2].answer, wrapped(QStringLiteral("1"), kRecharged));
+    // GetTid, then AssignCardInfo and SaveRechRes; DoRech stayed on the worker.
+    EXPECT_EQ(stepThreads, (QStringList{"main", "main", "main"}));
+    EXPECT_EQ(cardState(QStringLiteral("C001")), 2);
 }
