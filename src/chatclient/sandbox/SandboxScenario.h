@@ -7,7 +7,7 @@
 
 // What a sandbox session starts from: the seller accounts logged in to the
 // simulated chat client, the buyers who will write to them, and QQ windows.
-// Read from a JSON file (see data/sandbox/ for a commented example).
+// Read from a JSON file; data/sandbox/demo-shop.json shows every field.
 
 struct ScenarioMessage
 {

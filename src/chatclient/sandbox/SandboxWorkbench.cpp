@@ -694,7 +694,7 @@ void SandboxWorkbench::openChatWith(int s, const QString& buyer)
     m_dialogLog.append(QStringLiteral("chat ") + buyer);
 }
 
-void SandboxWorkbench::clickDialogButton(Window& dialog, const QString& button)
+void SandboxWorkbench::clickDialogButton(Window& dialog, QString button)
 {
     const int s = dialog.session;
     const QString kind = dialog.dialogKind;
@@ -707,7 +707,7 @@ void SandboxWorkbench::clickDialogButton(Window& dialog, const QString& button)
     }
     const QString buyer = dialog.pendingBuyer;
     if (kind == QLatin1String("send")) {
-        if (button == QLatin1String("取 消")) {
+        if (button == QStringLiteral("取 消")) {
             destroyTree(handle);
             return;
         }
@@ -725,10 +725,10 @@ void SandboxWorkbench::clickDialogButton(Window& dialog, const QString& button)
         return;
     }
     destroyTree(handle);
-    if (kind == QLatin1String("addFriend") && button == QLatin1String("确  定")) {
+    if (kind == QLatin1String("addFriend") && button == QStringLiteral("确  定")) {
         m_contactRequests.append(
             SandboxContactRequest{m_sessions[static_cast<size_t>(s)].config.account, buyer, editText});
-    } else if (kind == QLatin1String("securityCheck") && button == QLatin1String("确定")) {
+    } else if (kind == QLatin1String("securityCheck") && button == QStringLiteral("确定")) {
         const qint64 delay = m_sessions[static_cast<size_t>(s)].config.openDelayMs;
         schedule(steadyNow() + delay, [this, s, buyer] { openChatWith(s, buyer); });
     }

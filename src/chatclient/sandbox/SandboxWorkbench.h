@@ -268,7 +268,7 @@ private:
     void closeChatWindow(int session);
     void deliver(Window& window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                  std::intptr_t* result);
-    void clickDialogButton(Window& dialog, const QString& button);
+    void clickDialogButton(Window& dialog, QString button);
     Handle openDialog(int session, const QString& kind, const QString& buyer);
     void openChatWith(int session, const QString& buyer);
 
