@@ -15,14 +15,16 @@ QString GetKeyStr(const QString& StrSource, const QString& StrBegin, const QStri
     QString lowered = StrSource;
     for (QChar& c : lowered) {
         if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+            c = QChar(char16_t(c.unicode() + 32));
     }
     const qsizetype begin = lowered.indexOf(StrBegin);
     if (begin < 0)
         return {};
-    const QString rest = lowered.mid(begin);
-    qsizetype end = rest.indexOf(StrEnd, StrBegin.size());
+    const qsizetype valueStart = begin + StrBegin.size();
+    // The end marker is looked for after the begin marker, so a marker that
+    // also occurs inside StrBegin (say "=" after "uid=") still finds the value.
+    qsizetype end = StrEnd.isEmpty() ? -1 : lowered.indexOf(StrEnd, valueStart);
     if (end < 0)
-        end = rest.size();
-    return rest.mid(StrBegin.size(), end - StrBegin.size());
+        end = lowered.size();
+    return lowered.mid(valueStart, end - valueStart);
 }
