@@ -1,6 +1,6 @@
 #include "TChatWebCls.h"
 
-#include "app/AnsiCodec.h"
+#include "chatclient/TChatTranscript.h"
 #include "chatclient/TFunCommCls.h"
 
 TChatWebCls::TChatWebCls(HWND WebH, TChatWin* ChatWin) : TWebCls(WebH, ChatWin) {}
@@ -25,6 +25,12 @@ bool TChatWebCls::GetChatListData(QByteArray& ChatListStr)
     } catch (...) {
         return false;
     }
-    ChatListStr.append(toAnsi(QString::fromUtf16(body.data(), static_cast<qsizetype>(body.size()))));
+    ChatListStr.append(QString::fromUtf16(body.data(), static_cast<qsizetype>(body.size())).toUtf8());
     return ChatListStr.size() > kMinSnapshotBytes;
+}
+
+bool TChatWebCls::GetLastMegCls(const QByteArray& ChatListStr, std::unique_ptr<TMsgCls>& AdvisoryMsgCls,
+                                std::unique_ptr<TMsgCls>& AnswersMsgCls, int MaxQ)
+{
+    return TChatTranscript::GetLastMegCls(ChatListStr, AdvisoryMsgCls, AnswersMsgCls, MaxQ);
 }

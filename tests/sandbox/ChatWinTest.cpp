@@ -230,7 +230,7 @@ TEST_F(ChatWin, LaterBrowserWithoutDocumentBecomesTheTranscriptView)
     chat->ReWinInit();
     ASSERT_EQ(chat->ChatWebCls->WebH(), parts.transcript);
     EXPECT_TRUE(chat->ChatWebCls->GetChatListData(snapshot));
-    EXPECT_TRUE(snapshot.contains(toAnsi(QStringLiteral("SendID=cntaobaotom"))));
+    EXPECT_TRUE(snapshot.contains("SendID=cntaobaotom"));
 }
 
 TEST_F(ChatWin, SnapshotNeedsMoreThanAHundredBytes)
@@ -239,13 +239,24 @@ TEST_F(ChatWin, SnapshotNeedsMoreThanAHundredBytes)
     auto chat = openChat();
     QByteArray snapshot;
     EXPECT_TRUE(chat->ChatWebCls->GetChatListData(snapshot));
-    EXPECT_EQ(snapshot, toAnsi(sb.transcriptHtml(kShop)));
+    EXPECT_EQ(snapshot, sb.transcriptHtml(kShop).toUtf8());
 
-    // The stream is appended to; a short one does not count.
-    sb.setBrowserUrl(sb.chatParts(kShop).transcript, QStringLiteral("alires:///MsgHistory/MsgHistory.htm"));
+    // The stream is appended to.
     QByteArray prefilled(10, 'x');
-    chat->ChatWebCls->GetChatListData(prefilled);
+    EXPECT_TRUE(chat->ChatWebCls->GetChatListData(prefilled));
     EXPECT_TRUE(prefilled.startsWith("xxxxxxxxxx<BODY"));
+
+    // A page of 100 bytes or less holds no transcript (the buyer card's body
+    // is empty).
+    TChatWebCls card(sb.chatParts(kShop).info, chat.get());
+    QByteArray shortPage;
+    EXPECT_FALSE(card.GetChatListData(shortPage));
+    EXPECT_EQ(shortPage, QByteArray("<BODY></BODY>"));
+    QByteArray hundred(87, ' ');
+    EXPECT_FALSE(card.GetChatListData(hundred));
+    EXPECT_EQ(hundred.size(), 100);
+    QByteArray hundredAndOne(88, ' ');
+    EXPECT_TRUE(card.GetChatListData(hundredAndOne));
 }
 
 TEST_F(ChatWin, AccountsFromDoublyEncodedAddresses)
