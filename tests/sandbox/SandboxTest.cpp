@@ -5,7 +5,10 @@
 #include "chatclient/TChatWin.h"
 #include "chatclient/TFunCommCls.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -104,7 +107,7 @@ TEST_F(Sandbox, TranscriptMarkupLooksLikeTheBrowsersSerialisation)
     sb.runPending();
     const QString html = sb.transcriptHtml(QStringLiteral("shop:客服1"));
     EXPECT_TRUE(html.startsWith(QStringLiteral("<BODY id=MsgBody><DIV class=Msg id=MsgElement "
-                                               "SendID=\"cntaobaoshop:客服1\"><DIV id=MsgHead>")))
+                                               "SendID=cntaobaoshop:客服1><DIV id=MsgHead>")))
         << html.toStdString();
     EXPECT_TRUE(
         html.contains(QStringLiteral("<SPAN class=SenderNameSelf id=SenderName>shop:客服1</SPAN>&nbsp;"
@@ -194,4 +197,53 @@ TEST_F(Sandbox, SeveralThreadsDriveTheClientSafely)
             EXPECT_TRUE(whole.match(m.text).hasMatch()) << m.text.toStdString();
         }
     }
+}
+
+TEST(SandboxRealTime, FollowsTheProgramsClockWithoutBeingDriven)
+{
+    SandboxScenario scenario;
+    QString error;
+    ASSERT_TRUE(SandboxScenario::fromJson(R"({"sellers": [{"account": "shop"}],
+        "buyers": [{"account": "tom", "seller": "shop", "startMs": 30, "messages": ["hi"]}]})",
+                                          scenario, error));
+    auto sandbox = SandboxWorkbench::create(scenario);
+    EXPECT_FALSE(sandbox->deterministic());
+    sandbox->advanceBy(80); // really sleeps
+    const auto sent = sandbox->messages();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_GE(sent.front().atMs, 30) << "stamped with the time it was due, not when it was looked at";
+    EXPECT_LT(sent.front().atMs, 80);
+}
+
+TEST(SandboxCli, ShowPrintsWindowsTranscriptsAndWhatTheRobotReads)
+{
+    QProcess cli;
+    const QString home = QDir::tempPath() + QStringLiteral("/verbando-sandbox-cli-test");
+    cli.start(QStringLiteral(VERBANDO_BINARY_DIR "/apps/cli/verbando-cli"),
+              {QStringLiteral("--home"), home, QStringLiteral("sandbox"), QStringLiteral("show"),
+               QStringLiteral(VERBANDO_SOURCE_DIR "/data/sandbox/demo-shop.json")});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QJsonObject shown = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    const QJsonArray robot = shown.value(QStringLiteral("robotView")).toArray();
+    ASSERT_EQ(robot.size(), 2);
+    QStringList questions;
+    for (const auto& view : robot)
+        questions.append(view.toObject()
+                             .value(QStringLiteral("question"))
+                             .toObject()
+                             .value(QStringLiteral("cSendMsg"))
+                             .toString());
+    questions.sort();
+    EXPECT_EQ(questions, (QStringList{QStringLiteral("多少钱一斤"), QStringLiteral("这款奶粉有货吗？")}));
+    EXPECT_FALSE(shown.value(QStringLiteral("windows")).toArray().isEmpty());
+
+    // Bad input gives a clear message and a failure code.
+    cli.start(QStringLiteral(VERBANDO_BINARY_DIR "/apps/cli/verbando-cli"),
+              {QStringLiteral("--home"), home, QStringLiteral("sandbox"), QStringLiteral("show"),
+               QStringLiteral("/nonexistent.json")});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_NE(cli.exitCode(), 0);
+    EXPECT_TRUE(cli.readAllStandardError().contains("cannot read"));
+    QDir(home).removeRecursively();
 }

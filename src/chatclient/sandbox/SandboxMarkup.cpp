@@ -4,12 +4,12 @@ namespace SandboxMarkup {
 
 QString attribute(const QString& name, const QString& value)
 {
+    // The browser leaves a value bare unless it would end the attribute early.
     bool simple = !value.isEmpty();
     for (const QChar c : value) {
         const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                           u == u'-' || u == u'_' || u == u'.';
-        if (!plain) {
+        if (u <= 0x20 || u == u'"' || u == u'\'' || u == u'=' || u == u'<' || u == u'>' || u == u'`' ||
+            u == u'&') {
             simple = false;
             break;
         }

@@ -22,8 +22,8 @@ struct TranscriptEntry
 
 namespace SandboxMarkup {
 
-// ` name=value`, quoted when the value holds anything but letters, digits,
-// '-', '_' or '.'.
+// ` name=value`, quoted when the value is empty or holds a blank, a quote,
+// '=', '<', '>', '`' or '&'.
 QString attribute(const QString& name, const QString& value);
 QString escapeText(const QString& text);
 // "(hh:mm:ss):" for a time of today, "(yyyy-mm-dd hh:mm:ss):" otherwise.
