@@ -10,9 +10,9 @@
 // What every subcommand gets: the global options and the remaining arguments.
 struct CliContext
 {
-    QString home;      // --home DIR (empty: $VERBANDO_HOME or the app-data folder)
-    QString dbUrl;     // --db URL (empty: the SQLite file in the home folder)
-    QStringList args;  // arguments after the subcommand name
+    QString home;     // --home DIR (empty: $VERBANDO_HOME or the app-data folder)
+    QString dbUrl;    // --db URL (empty: the SQLite file in the home folder)
+    QStringList args; // arguments after the subcommand name
 };
 
 // Thrown by a subcommand for a clear, user-facing failure; main prints the
@@ -25,8 +25,8 @@ struct CliError
 
 struct CliCommand
 {
-    QString name;     // first word, e.g. "parse" or "db"
-    QString usage;    // one line for the help text
+    QString name;  // first word, e.g. "parse" or "db"
+    QString usage; // one line for the help text
     std::function<int(CliContext&)> run;
 };
 
