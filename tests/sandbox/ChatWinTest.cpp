@@ -515,6 +515,21 @@ TEST_F(ChatWin, GetTempChatWinWithoutALoginOrAChatWindow)
     EXPECT_TRUE(sb.dialogLog().isEmpty()) << "no dialogs touched";
     EXPECT_EQ(sb.elapsedMs(), 0);
 
+    // A seller who logs out takes his chat window along; his buyers wait.
+    sb.buyerSays(QStringLiteral("tom"), kShop, QStringLiteral("hi"));
+    const auto chatWindow = sb.chatWindowOf(kShop);
+    ASSERT_NE(chatWindow, 0u);
+    sb.destroyWindow(sb.mainWindowOf(kShop));
+    EXPECT_TRUE(TFunCommCls::WinIsClose(chatWindow));
+    sb.buyerSays(QStringLiteral("tom"), kShop, QStringLiteral("still there?"));
+    EXPECT_EQ(sb.chatWindowOf(kShop), 0u);
+    EXPECT_EQ(TWangWangList::GetTempChatWin(opened, kShop, QStringLiteral("tom"), true), -1);
+}
+
+TEST_F(ChatWin, GetTempChatWinGivesUpWhenNoChatWindowAppears)
+{
+    SandboxWorkbench& sb = start(R"({"sellers": [{"account": "shop", "openDelayMs": 60000}]})");
+    std::unique_ptr<TChatWin> opened;
     // The client is slow to open the chat: given up after 1 + 5 seconds.
     EXPECT_EQ(TWangWangList::GetTempChatWin(opened, kShop, QStringLiteral("tom"), true), -3);
     EXPECT_EQ(opened, nullptr);

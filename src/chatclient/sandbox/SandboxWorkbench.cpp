@@ -1390,10 +1390,17 @@ winsys::Handle SandboxWorkbench::addWindow(Handle parentWindow, const QString& c
 void SandboxWorkbench::destroyWindow(Handle window)
 {
     std::lock_guard lock(m_mutex);
-    for (size_t s = 0; s < m_sessions.size(); ++s) {
-        if (m_sessions[s].chat.frame == window && window != 0) {
+    for (size_t s = 0; s < m_sessions.size() && window != 0; ++s) {
+        if (m_sessions[s].chat.frame == window) {
             closeChatWindow(static_cast<int>(s));
             return;
+        }
+        if (m_sessions[s].mainWindow == window) {
+            // The seller logs out: the chat window goes with the main window,
+            // and buyers who write from now on wait without a window.
+            closeChatWindow(static_cast<int>(s));
+            m_sessions[s].mainWindow = 0;
+            break;
         }
     }
     destroyTree(window);
