@@ -82,12 +82,14 @@ TEST_F(Sandbox, ScriptedBuyersKeepTheirTimesAndWaitForAnswers)
     sb.advanceBy(60000);
     EXPECT_EQ(sb.messages().size(), 2);
 
-    // The seller answers by typing and pressing Enter.
+    // The seller answers at the keyboard; what he types shows in the box.
+    EXPECT_FALSE(sb.sellerTypes(QStringLiteral("nobody"), QStringLiteral("x")));
+    ASSERT_TRUE(sb.sellerTypes(QStringLiteral("shop"), QStringLiteral("有")));
     TChatWin chat(sb.chatWindowOf(QStringLiteral("shop")), 0);
     chat.WinInit();
-    ASSERT_TRUE(chat.SetSendEditStr(QStringLiteral("有的")));
-    ASSERT_TRUE(chat.DoSend());
-    sb.runPending();
+    EXPECT_EQ(chat.GetSendEditStr(), QStringLiteral("有"));
+    ASSERT_TRUE(sb.sellerSends(QStringLiteral("shop"), QStringLiteral("有的")));
+    EXPECT_EQ(chat.GetSendEditStr(), QString());
     sb.advanceBy(300);
     const auto sent = sb.messagesWith(QStringLiteral("tom"));
     ASSERT_EQ(sent.size(), 4);

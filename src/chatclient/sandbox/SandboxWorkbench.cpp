@@ -1314,6 +1314,29 @@ void SandboxWorkbench::buyerSays(const QString& buyer, const QString& seller, co
     buyerMessage(conversationFor(buyer, s), text, steadyNow());
 }
 
+bool SandboxWorkbench::sellerTypes(const QString& seller, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    const int s = sessionOf(seller);
+    Window* edit = s < 0 ? nullptr : find(m_sessions[static_cast<size_t>(s)].chat.edit);
+    if (!edit)
+        return false;
+    edit->text = text;
+    edit->selStart = edit->selEnd = static_cast<int>(text.size());
+    return true;
+}
+
+bool SandboxWorkbench::sellerSends(const QString& seller, const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    if (!sellerTypes(seller, text))
+        return false;
+    Window* edit = find(m_sessions[static_cast<size_t>(sessionOf(seller))].chat.edit);
+    deliver(*edit, winsys::kWmKeyDown, winsys::kVkReturn, 0, nullptr);
+    return true;
+}
+
 void SandboxWorkbench::setForeground(Handle window)
 {
     std::lock_guard lock(m_mutex);

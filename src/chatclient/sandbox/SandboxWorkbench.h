@@ -145,6 +145,11 @@ public:
 
     // --- acting as the user, the buyers or the client ---
     void buyerSays(const QString& buyer, const QString& seller, const QString& text);
+    // The seller at the keyboard: typing into the chat window's input box
+    // (replacing what is there), and typing and pressing Enter. False when
+    // the seller has no chat window.
+    bool sellerTypes(const QString& seller, const QString& text);
+    bool sellerSends(const QString& seller, const QString& text);
     void setForeground(Handle window);
     void setEnabled(Handle window, bool enabled);
     void setVisible(Handle window, bool visible);
