@@ -42,7 +42,9 @@ TEST_F(Seam, GetTextOnAHungWindowReportsTheLengthAndLeavesTheBuffer)
 
     sb.setHung(window, true);
     char16_t cleared[16] = {};
+    const qint64 before = sb.elapsedMs();
     EXPECT_EQ(TFunCommCls::GetText(window, cleared, 16), 16);
+    EXPECT_EQ(sb.elapsedMs() - before, 2000) << "the caller waited out the time-out";
     EXPECT_EQ(cleared[0], u'\0');
     EXPECT_EQ(TFunCommCls::GetTextStr(window), QString());
     EXPECT_GE(sb.timedOutSends(), 2);

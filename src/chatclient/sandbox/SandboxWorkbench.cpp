@@ -914,7 +914,7 @@ std::u16string SandboxWorkbench::className(Handle window, int maxChars)
 }
 
 bool SandboxWorkbench::sendMessage(Handle window, unsigned message, std::uintptr_t wParam,
-                                   std::intptr_t lParam, unsigned, unsigned, std::intptr_t* result)
+                                   std::intptr_t lParam, unsigned, unsigned timeoutMs, std::intptr_t* result)
 {
     std::lock_guard lock(m_mutex);
     sync();
@@ -922,7 +922,11 @@ bool SandboxWorkbench::sendMessage(Handle window, unsigned message, std::uintptr
     if (!w)
         return false;
     if (w->hung) {
+        // The caller waits out its time-out. A send without one would wait
+        // for ever on a real desktop; here it just fails.
         ++m_timedOut;
+        if (m_clock && timeoutMs > 0)
+            advanceLocked(timeoutMs);
         return false;
     }
     deliver(*w, message, wParam, lParam, result);

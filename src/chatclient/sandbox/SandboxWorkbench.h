@@ -153,7 +153,8 @@ public:
     void setForeground(Handle window);
     void setEnabled(Handle window, bool enabled);
     void setVisible(Handle window, bool visible);
-    // A hung window answers no sent message (time-outs) and ignores posts.
+    // A hung window answers no sent message and ignores posts; in
+    // deterministic mode each send to it costs the caller its time-out.
     void setHung(Handle window, bool hung);
     void setDocumentReachable(Handle window, bool reachable);
     void setBrowserUrl(Handle window, const QString& url);
