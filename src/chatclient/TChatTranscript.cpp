@@ -161,6 +161,30 @@ int elementsNeeded(int MaxQ)
     return qMax(MaxQ, 0) + 1;
 }
 
+// Message elements before the oldest one read whose markup is checked too, so
+// that damage just before the part parsed is noticed.
+constexpr int kGuardElements = 4;
+
+// Where the shortcut would begin parsing and where its check begins; -1 when
+// the snapshot holds too few message elements for a shortcut.
+struct TailPlan
+{
+    qsizetype parseStart = -1;
+    qsizetype checkStart = -1;
+};
+
+TailPlan planTail(const QByteArray& snapshot, int MaxQ)
+{
+    const int needed = elementsNeeded(MaxQ);
+    const std::vector<qsizetype> starts = TranscriptTail::findMessageStarts(snapshot, needed + kGuardElements);
+    TailPlan plan;
+    if (int(starts.size()) == needed + kGuardElements) {
+        plan.parseStart = starts[size_t(needed - 1)];
+        plan.checkStart = starts.back();
+    }
+    return plan;
+}
+
 bool hasUtf8Bom(const QByteArray& bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
@@ -196,7 +220,7 @@ bool finish(Found& found, std::unique_ptr<TMsgCls>& AdvisoryMsgCls, std::unique_
 
 TChatTranscript::Encoding TChatTranscript::detectEncoding(const QByteArray& snapshot, int MaxQ)
 {
-    return encodingFrom(snapshot, TranscriptTail::findMessageStart(snapshot, elementsNeeded(MaxQ)));
+    return encodingFrom(snapshot, planTail(snapshot, MaxQ).checkStart);
 }
 
 QString TChatTranscript::decode(const QByteArray& snapshot, int MaxQ)
@@ -230,11 +254,12 @@ bool TChatTranscript::GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<
     AdvisoryMsgCls.reset();
     AnswersMsgCls.reset();
     try {
-        const qsizetype tailStart = TranscriptTail::findMessageStart(snapshot, elementsNeeded(MaxQ));
-        const Encoding encoding = encodingFrom(snapshot, tailStart);
+        const TailPlan plan = planTail(snapshot, MaxQ);
+        const qsizetype tailStart = plan.parseStart;
+        const Encoding encoding = encodingFrom(snapshot, plan.checkStart);
         if (info)
             *info = ParseInfo{false, 0, encoding};
-        if (tailStart > 0 && TranscriptTail::isSelfContained(snapshot, tailStart)) {
+        if (tailStart > 0 && TranscriptTail::isSelfContained(snapshot, plan.checkStart, tailStart)) {
             Found found;
             if (walk(toUtf8(snapshot, tailStart, encoding), MaxQ, found)) {
                 if (info)
