@@ -39,11 +39,31 @@ struct Header
 
 struct Found
 {
+    QDateTime now; // one reading of the clock for the whole parse
     std::unique_ptr<TMsgCls> question;
     std::unique_ptr<TMsgCls> answer;
 };
 
-Header readHeader(const HtmlElement& head)
+QDateTime timeFromText(const QString& text, const QDateTime& now)
+{
+    const qsizetype open = text.indexOf(u'(');
+    const qsizetype close = text.indexOf(QLatin1String("):"));
+    const qsizetype begin = open + 1;
+    QDateTime value;
+    if (close > begin) {
+        QString piece = text.mid(begin, close - begin);
+        if (piece.size() <= 8)
+            piece = now.date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + piece;
+        value = StdStrToDateTime(piece);
+    }
+    // A bare time just after midnight may belong to the evening before; a
+    // stamp that far ahead cannot be right, so it becomes "now".
+    if (!value.isValid() || value > now.addSecs(kMaxFutureSeconds))
+        value = now;
+    return value;
+}
+
+Header readHeader(const HtmlElement& head, const QDateTime& now)
 {
     Header header;
     if (!head)
@@ -58,7 +78,7 @@ Header readHeader(const HtmlElement& head)
         header.self = sender.className().compare(QLatin1String("SenderNameSelf"), Qt::CaseInsensitive) == 0;
     }
     if (const HtmlElement time = spans->GetElementByName(QStringLiteral("MsgTime")))
-        header.time = TChatTranscript::readTimeText(trimControls(time.innerText()));
+        header.time = timeFromText(trimControls(time.innerText()), now);
     return header;
 }
 
@@ -108,7 +128,7 @@ void readMessageElement(const HtmlElement& element, Found& found)
     TDxWebElementCollection* divs = doc.WebElements()->GetCollection(QStringLiteral("DIV"));
     if (!divs)
         return;
-    const Header header = readHeader(divs->GetElementByName(QStringLiteral("MsgHead")));
+    const Header header = readHeader(divs->GetElementByName(QStringLiteral("MsgHead")), found.now);
     for (int i = 0; i < divs->ElementCount(); ++i) {
         const HtmlElement block = divs->GetElementByIndex(i);
         const QString cls = block.className();
@@ -176,7 +196,8 @@ struct TailPlan
 TailPlan planTail(const QByteArray& snapshot, int MaxQ)
 {
     const int needed = elementsNeeded(MaxQ);
-    const std::vector<qsizetype> starts = TranscriptTail::findMessageStarts(snapshot, needed + kGuardElements);
+    const std::vector<qsizetype> starts =
+        TranscriptTail::findMessageStarts(snapshot, needed + kGuardElements);
     TailPlan plan;
     if (int(starts.size()) == needed + kGuardElements) {
         plan.parseStart = starts[size_t(needed - 1)];
@@ -230,22 +251,7 @@ QString TChatTranscript::decode(const QByteArray& snapshot, int MaxQ)
 
 QDateTime TChatTranscript::readTimeText(const QString& text)
 {
-    const QDateTime now = clockNow();
-    const qsizetype open = text.indexOf(u'(');
-    const qsizetype close = text.indexOf(QLatin1String("):"));
-    const qsizetype begin = open + 1;
-    QDateTime value;
-    if (close > begin) {
-        QString piece = text.mid(begin, close - begin);
-        if (piece.size() <= 8)
-            piece = now.date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + piece;
-        value = StdStrToDateTime(piece);
-    }
-    // A bare time just after midnight may belong to the evening before; a
-    // stamp that far ahead cannot be right, so it becomes "now".
-    if (!value.isValid() || value > now.addSecs(kMaxFutureSeconds))
-        value = now;
-    return value;
+    return timeFromText(text, clockNow());
 }
 
 bool TChatTranscript::GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<TMsgCls>& AdvisoryMsgCls,
@@ -260,14 +266,14 @@ bool TChatTranscript::GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<
         if (info)
             *info = ParseInfo{false, 0, encoding};
         if (tailStart > 0 && TranscriptTail::isSelfContained(snapshot, plan.checkStart, tailStart)) {
-            Found found;
+            Found found{clockNow()};
             if (walk(toUtf8(snapshot, tailStart, encoding), MaxQ, found)) {
                 if (info)
                     *info = ParseInfo{true, tailStart, encoding};
                 return finish(found, AdvisoryMsgCls, AnswersMsgCls);
             }
         }
-        Found found;
+        Found found{clockNow()};
         walk(toUtf8(snapshot, 0, encoding), MaxQ, found);
         return finish(found, AdvisoryMsgCls, AnswersMsgCls);
     } catch (...) {
@@ -284,7 +290,7 @@ bool TChatTranscript::GetLastMegClsWhole(const QByteArray& snapshot, std::unique
     AdvisoryMsgCls.reset();
     AnswersMsgCls.reset();
     try {
-        Found found;
+        Found found{clockNow()};
         walk(toUtf8(snapshot, 0, detectEncoding(snapshot, MaxQ)), MaxQ, found);
         return finish(found, AdvisoryMsgCls, AnswersMsgCls);
     } catch (...) {

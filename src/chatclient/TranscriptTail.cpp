@@ -281,8 +281,8 @@ std::vector<qsizetype> findMessageStarts(const QByteArray& snapshot, int count)
             break;
         const qsizetype pos = static_cast<const char*>(lt) - d;
         limit = pos;
-        if (pos + 4 >= n || lower(d[pos + 1]) != 'd' || lower(d[pos + 2]) != 'i' || lower(d[pos + 3]) != 'v'
-            || !isSpace(d[pos + 4]))
+        if (pos + 4 >= n || lower(d[pos + 1]) != 'd' || lower(d[pos + 2]) != 'i' ||
+            lower(d[pos + 3]) != 'v' || !isSpace(d[pos + 4]))
             continue;
         const Tag tag = readTag(d, n, pos, true);
         if (tag.kind != TagKind::Start || tag.referenceInValue)

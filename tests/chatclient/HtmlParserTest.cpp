@@ -21,7 +21,8 @@ TEST(HtmlParser, EmptyMarkupOnNewParserDoesNothing)
 TEST(HtmlParser, ElementsInDocumentOrder)
 {
     TDxHtmlParser parser;
-    parser.setHTML(QStringLiteral("<DIV id=a><SPAN id=b></SPAN><p id=c>x</DIV><custom-tag id=d></custom-tag>"));
+    parser.setHTML(
+        QStringLiteral("<DIV id=a><SPAN id=b></SPAN><p id=c>x</DIV><custom-tag id=d></custom-tag>"));
     TDxWebElementCollection* all = parser.WebElements();
     QStringList tags;
     for (int i = 0; i < all->ElementCount(); ++i)
@@ -49,7 +50,8 @@ TEST(HtmlParser, TagQueryReusesOneChildList)
 TEST(HtmlParser, LookupByIdOrNameGivesTheFirst)
 {
     TDxHtmlParser parser;
-    parser.setHTML(QStringLiteral("<span name=x>first</span><div id=x>second</div><div id=y name=z>third</div>"));
+    parser.setHTML(
+        QStringLiteral("<span name=x>first</span><div id=x>second</div><div id=y name=z>third</div>"));
     TDxWebElementCollection* all = parser.WebElements();
     EXPECT_EQ(all->GetElementByName(QStringLiteral("x")).innerText(), QStringLiteral("first"));
     EXPECT_EQ(all->GetElementByName(QStringLiteral("z")).innerText(), QStringLiteral("third"));
@@ -84,19 +86,23 @@ TEST(HtmlParser, ElementProperties)
     EXPECT_EQ(div.getAttribute(QStringLiteral("msgId")), QStringLiteral("7"));
     EXPECT_TRUE(div.getAttribute(QStringLiteral("missing")).isEmpty());
     EXPECT_FALSE(div.hasAttribute(QStringLiteral("missing")));
-    EXPECT_EQ(div.innerHTML(), QStringLiteral("<font color=\"red\">a&amp;b</font><img alt=\"x&nbsp;y\"><br>"));
+    EXPECT_EQ(div.innerHTML(),
+              QStringLiteral("<font color=\"red\">a&amp;b</font><img alt=\"x&nbsp;y\"><br>"));
     const HtmlElement img = parser.WebElements()->GetCollection(QStringLiteral("IMG"))->GetElementByIndex(0);
-    EXPECT_EQ(img.getAttribute(QStringLiteral("alt")), QStringLiteral("x") + QChar(0x00A0) + QStringLiteral("y"));
+    EXPECT_EQ(img.getAttribute(QStringLiteral("alt")),
+              QStringLiteral("x") + QChar(0x00A0) + QStringLiteral("y"));
     EXPECT_TRUE(img.innerHTML().isEmpty());
 }
 
 TEST(HtmlParser, InnerMarkupParsesBackToTheSameTree)
 {
-    const QString markup = QStringLiteral("<div class=\"a b\" title='q\"uote'>1 &lt; 2<!-- c --><script>if (a<b) x();</script>"
-                                          "<textarea>&lt;b&gt;</textarea><svg viewBox=\"0 0 1 1\"><path d=\"M0\"/></svg></div>");
+    const QString markup =
+        QStringLiteral("<div class=\"a b\" title='q\"uote'>1 &lt; 2<!-- c --><script>if (a<b) x();</script>"
+                       "<textarea>&lt;b&gt;</textarea><svg viewBox=\"0 0 1 1\"><path d=\"M0\"/></svg></div>");
     TDxHtmlParser first;
     first.setHTML(QStringLiteral("<section>") + markup + QStringLiteral("</section>"));
-    const QString inner = first.WebElements()->GetCollection(QStringLiteral("SECTION"))->GetElementByIndex(0).innerHTML();
+    const QString inner =
+        first.WebElements()->GetCollection(QStringLiteral("SECTION"))->GetElementByIndex(0).innerHTML();
     TDxHtmlParser second;
     second.setHTML(inner);
     const QString again = second.WebElements()->GetElementByIndex(1).outerHTML();
@@ -125,20 +131,19 @@ TEST_P(InnerTextTest, FollowsTheBrowser)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, InnerTextTest,
-    ::testing::Values(TextCase{"Descendants", "a<span>b<b>c</b></span>d", "abcd"},
-                      TextCase{"Entities", "&lt;&gt;&amp;&quot;&#20320;&#x597D;", QStringLiteral(u"<>&\"你好")},
-                      TextCase{"NoBreakSpace", "a&nbsp;b", QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b")},
-                      TextCase{"LineBreak", "a<br>b<BR/>c", "a\nb\nc"},
-                      TextCase{"CollapsedBlanks", "  a \n\t b  ", "a b"},
-                      TextCase{"BlanksAcrossElements", "<span>a </span> <span> b</span>", "a b"},
-                      TextCase{"Blocks", "<div>a</div><div>b</div>c", "a\nb\nc"},
-                      TextCase{"Paragraphs", "<p>a</p><p>b</p>", "a\n\nb"},
-                      TextCase{"NoBlankAroundLineBreak", "a <br> b", "a\nb"},
-                      TextCase{"ScriptsAndStylesHidden", "a<script>x</script><style>y</style>b", "ab"},
-                      TextCase{"PreKeepsBlanks", "<pre>a  b\n c</pre>", "a  b\n c"},
-                      TextCase{"Cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a\tb\nc"},
-                      TextCase{"ImagesGiveNothing", "a<img alt=x>b", "ab"},
-                      TextCase{"Empty", "", ""}),
+    ::testing::Values(
+        TextCase{"Descendants", "a<span>b<b>c</b></span>d", "abcd"},
+        TextCase{"Entities", "&lt;&gt;&amp;&quot;&#20320;&#x597D;", QStringLiteral(u"<>&\"你好")},
+        TextCase{"NoBreakSpace", "a&nbsp;b", QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b")},
+        TextCase{"LineBreak", "a<br>b<BR/>c", "a\nb\nc"}, TextCase{"CollapsedBlanks", "  a \n\t b  ", "a b"},
+        TextCase{"BlanksAcrossElements", "<span>a </span> <span> b</span>", "a b"},
+        TextCase{"Blocks", "<div>a</div><div>b</div>c", "a\nb\nc"},
+        TextCase{"Paragraphs", "<p>a</p><p>b</p>", "a\n\nb"},
+        TextCase{"NoBlankAroundLineBreak", "a <br> b", "a\nb"},
+        TextCase{"ScriptsAndStylesHidden", "a<script>x</script><style>y</style>b", "ab"},
+        TextCase{"PreKeepsBlanks", "<pre>a  b\n c</pre>", "a  b\n c"},
+        TextCase{"Cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a\tb\nc"},
+        TextCase{"ImagesGiveNothing", "a<img alt=x>b", "ab"}, TextCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(HtmlParser, SameMarkupIsNotParsedAgain)

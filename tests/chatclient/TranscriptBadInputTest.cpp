@@ -58,27 +58,44 @@ const QByteArray kOne = snapshot({buyer("A")});
 INSTANTIATE_TEST_SUITE_P(
     BadInput, TranscriptBadInputTest,
     ::testing::Values(
-        BadCase{"Empty", QByteArray(), false},
-        BadCase{"Blank", "   \r\n", false},
-        BadCase{"NoMessageElement", "<BODY><DIV id=MsgList><DIV class=Msg>x</DIV><DIV id=MsgElement>y</DIV></DIV></BODY>", false},
+        BadCase{"Empty", QByteArray(), false}, BadCase{"Blank", "   \r\n", false},
+        BadCase{"NoMessageElement",
+                "<BODY><DIV id=MsgList><DIV class=Msg>x</DIV><DIV id=MsgElement>y</DIV></DIV></BODY>", false},
         BadCase{"OpenTagOnly", "<DIV id=MsgElement class=Msg SendID=cntaobaoa", false},
         BadCase{"ElementWithoutBlocks", "<DIV id=MsgElement class=Msg SendID=cntaobaoa></DIV>", false},
-        BadCase{"UnknownBlockClass", "<DIV id=MsgElement class=Msg><DIV class=MsgOther><FONT>x</FONT></DIV></DIV>", false},
-        BadCase{"WrongCaseId", "<DIV id=msgelement class=Msg><DIV class=MsgContent><FONT>x</FONT></DIV></DIV>", false},
+        BadCase{"UnknownBlockClass",
+                "<DIV id=MsgElement class=Msg><DIV class=MsgOther><FONT>x</FONT></DIV></DIV>", false},
+        BadCase{"WrongCaseId",
+                "<DIV id=msgelement class=Msg><DIV class=MsgContent><FONT>x</FONT></DIV></DIV>", false},
         BadCase{"NoAttributesAtAll", "<DIV id=MsgElement class=Msg><DIV class=MsgContent></DIV></DIV>", true},
         BadCase{"TruncatedMidText", kOne.left(kOne.indexOf("A</FONT>") + 1), true},
         BadCase{"TruncatedMidTag", kOne.left(kOne.indexOf("<FONT") + 3), true},
-        BadCase{"UnclosedEverything", "<DIV id=MsgElement class=Msg><DIV class=MsgContent><FONT><B><I>x", true},
-        BadCase{"InvalidUtf8", "<DIV id=MsgElement class=Msg><DIV class=MsgContent><FONT>\xFF\xFE\xC3(\xE4</FONT></DIV></DIV>", true},
-        BadCase{"InvalidGbk", "<DIV id=MsgElement class=Msg><DIV class=MsgContent><FONT>\x81\xFF\xD6<\xA0</FONT></DIV></DIV>", true},
-        BadCase{"NulBytes", QByteArray("<DIV id=MsgElement class=Msg>\0<DIV class=MsgContent><FONT>\0x</FONT></DIV></DIV>", 68), true},
+        BadCase{"UnclosedEverything", "<DIV id=MsgElement class=Msg><DIV class=MsgContent><FONT><B><I>x",
+                true},
+        BadCase{
+            "InvalidUtf8",
+            "<DIV id=MsgElement class=Msg><DIV class=MsgContent><FONT>\xFF\xFE\xC3(\xE4</FONT></DIV></DIV>",
+            true},
+        BadCase{
+            "InvalidGbk",
+            "<DIV id=MsgElement class=Msg><DIV class=MsgContent><FONT>\x81\xFF\xD6<\xA0</FONT></DIV></DIV>",
+            true},
+        BadCase{"NulBytes",
+                QByteArray(
+                    "<DIV id=MsgElement class=Msg>\0<DIV class=MsgContent><FONT>\0x</FONT></DIV></DIV>", 68),
+                true},
         BadCase{"RandomBytes", randomBytes(1, 100000), false},
         BadCase{"RandomBytesAfterMessage", kOne + randomBytes(2, 5000), true},
         BadCase{"DeepNesting", repeated("<div>", 300000), false},
-        BadCase{"DeepNestingInsideMessage", kOne + "<DIV id=MsgElement class=Msg><DIV class=MsgContent>" + repeated("<font>", 200000), false},
+        BadCase{"DeepNestingInsideMessage",
+                kOne + "<DIV id=MsgElement class=Msg><DIV class=MsgContent>" + repeated("<font>", 200000),
+                false},
         BadCase{"ManyOpenFonts", kOne + repeated("<FONT>", 3000), true},
         BadCase{"OnlyLessThanSigns", repeated("<", 200000), false},
-        BadCase{"HugeAttribute", "<DIV id=MsgElement class=Msg SendID=\"" + repeated("x", 2000000) + "\"><DIV class=MsgContent><FONT>x</FONT></DIV></DIV>", true}),
+        BadCase{"HugeAttribute",
+                "<DIV id=MsgElement class=Msg SendID=\"" + repeated("x", 2000000) +
+                    "\"><DIV class=MsgContent><FONT>x</FONT></DIV></DIV>",
+                true}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(TranscriptBadInput, VeryLongMessage)
@@ -97,10 +114,10 @@ TEST(TranscriptBadInput, MissingAttributesGiveEmptyTexts)
 {
     ScopedManualClock clock(QDateTime(QDate(2013, 5, 12), QTime(9, 30)));
     std::unique_ptr<TMsgCls> q, a;
-    ASSERT_TRUE(TChatTranscript::GetLastMegCls(
-        "<DIV id=MsgElement class=Msg><DIV id=MsgHead><SPAN id=SenderName>x</SPAN></DIV><DIV class=MsgContent>"
-        "<IMG><FONT>t</FONT></DIV></DIV>",
-        q, a, 5));
+    ASSERT_TRUE(TChatTranscript::GetLastMegCls("<DIV id=MsgElement class=Msg><DIV id=MsgHead><SPAN "
+                                               "id=SenderName>x</SPAN></DIV><DIV class=MsgContent>"
+                                               "<IMG><FONT>t</FONT></DIV></DIV>",
+                                               q, a, 5));
     ASSERT_TRUE(q);
     EXPECT_TRUE(q->cMsgId.isEmpty());
     EXPECT_TRUE(q->SendIdInfo.cFullAccName().isEmpty());

@@ -53,7 +53,8 @@ void expectSame(const QByteArray& snapshot, const std::string& what, int maxQ = 
 
 // Damage or tricks placed in the newest part of a transcript.
 const char* const kInserts[] = {
-    "<!-- <DIV id=MsgElement class=Msg SendID=cntaobaofake><DIV class=MsgContent><FONT>fake</FONT></DIV></DIV> -->",
+    "<!-- <DIV id=MsgElement class=Msg SendID=cntaobaofake><DIV "
+    "class=MsgContent><FONT>fake</FONT></DIV></DIV> -->",
     "<SPAN title=\"<DIV id=MsgElement class=Msg SendID=cntaobaofake>\">t</SPAN>",
     "<SCRIPT>var s = '<DIV id=MsgElement class=Msg SendID=cntaobaofake>';</SCRIPT>",
     "<TEXTAREA><DIV id=MsgElement class=Msg SendID=cntaobaofake></TEXTAREA>",
@@ -112,7 +113,8 @@ TEST(TranscriptDifferential, CutTranscriptsAgree)
         expectSame(snapshot.mid(begin, end - begin), "both " + std::to_string(round));
         // GBK bytes cut in the middle of a character.
         const QByteArray gbk = toAnsi(QString::fromUtf8(snapshot));
-        expectSame(gbk.left(gbk.size() - qsizetype(rng() % quint32(gbk.size() / 3 + 1))), "gbk cut " + std::to_string(round));
+        expectSame(gbk.left(gbk.size() - qsizetype(rng() % quint32(gbk.size() / 3 + 1))),
+                   "gbk cut " + std::to_string(round));
     }
 }
 

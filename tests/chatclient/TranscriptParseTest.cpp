@@ -37,7 +37,7 @@ struct ShapeCase
     const char* name;
     QList<Message> messages;
     bool result;
-    QString question;  // "<none>" when no question
+    QString question; // "<none>" when no question
     bool answersOver;
     QString answer;
 };
@@ -78,7 +78,8 @@ QList<Message> buyerThenSixSellers()
 Message sellerWithTwoBlocks()
 {
     Message m = seller(QStringLiteral("X"));
-    m.blocks.append(Block{QStringLiteral("MsgContentSelf"), QStringLiteral("3"), TranscriptMarkup::fontText(QStringLiteral("Y"))});
+    m.blocks.append(Block{QStringLiteral("MsgContentSelf"), QStringLiteral("3"),
+                          TranscriptMarkup::fontText(QStringLiteral("Y"))});
     return m;
 }
 
@@ -136,28 +137,34 @@ const QString nbsp(QChar(0x00A0));
 INSTANTIATE_TEST_SUITE_P(
     Texts, TranscriptTextTest,
     ::testing::Values(
-        TextCase{"EmoticonWordBeforeNoBreakSpace", QStringLiteral(u"<IMG alt=\"微笑&nbsp;[微笑]\">"), QStringLiteral(u"微笑")},
+        TextCase{"EmoticonWordBeforeNoBreakSpace", QStringLiteral(u"<IMG alt=\"微笑&nbsp;[微笑]\">"),
+                 QStringLiteral(u"微笑")},
         TextCase{"EmoticonWithoutNoBreakSpace", QStringLiteral(u"<IMG alt=\"微笑\">"), QString()},
         TextCase{"EmoticonStartingWithNoBreakSpace", QStringLiteral(u"<IMG alt=\"&nbsp;微笑\">"), QString()},
         TextCase{"OrdinarySpaceDoesNotCut", QStringLiteral(u"<IMG alt=\"微笑 [微笑]\">"), QString()},
-        TextCase{"EmoticonAltIsTrimmedFirst", QStringLiteral(u"<IMG alt=\" 笑&nbsp;x\">"), QStringLiteral(u"笑")},
+        TextCase{"EmoticonAltIsTrimmedFirst", QStringLiteral(u"<IMG alt=\" 笑&nbsp;x\">"),
+                 QStringLiteral(u"笑")},
         TextCase{"FontsAndEmoticonsInOrder",
-                 QStringLiteral(u"<FONT>a</FONT><IMG alt=\"笑&nbsp;x\"><FONT>b</FONT>"), QStringLiteral(u"a笑b")},
+                 QStringLiteral(u"<FONT>a</FONT><IMG alt=\"笑&nbsp;x\"><FONT>b</FONT>"),
+                 QStringLiteral(u"a笑b")},
         TextCase{"OtherElementsGiveNothing", QStringLiteral("<SPAN>skip</SPAN>loose<FONT>kept</FONT>"),
                  QStringLiteral("kept")},
-        TextCase{"LiteralNbspTextIsRemoved", QStringLiteral("<FONT>a&amp;nbsp;b</FONT>"), QStringLiteral("ab")},
-        TextCase{"NoBreakSpaceCharacterStays", QStringLiteral("<FONT>a&nbsp;b</FONT>"), QStringLiteral("a") + nbsp + "b"},
+        TextCase{"LiteralNbspTextIsRemoved", QStringLiteral("<FONT>a&amp;nbsp;b</FONT>"),
+                 QStringLiteral("ab")},
+        TextCase{"NoBreakSpaceCharacterStays", QStringLiteral("<FONT>a&nbsp;b</FONT>"),
+                 QStringLiteral("a") + nbsp + "b"},
         TextCase{"LineBreaks", QStringLiteral("<FONT>one<BR>two</FONT>"), QStringLiteral("one\ntwo")},
         TextCase{"EntitiesDecoded", QStringLiteral("<FONT>1&lt;2 &amp; 3&gt;2 &#20320;</FONT>"),
                  QStringLiteral(u"1<2 & 3>2 你")},
-        TextCase{"NestedFontCountsTwice", QStringLiteral("<FONT>a<FONT>b</FONT></FONT>"), QStringLiteral("abb")}),
+        TextCase{"NestedFontCountsTwice", QStringLiteral("<FONT>a<FONT>b</FONT></FONT>"),
+                 QStringLiteral("abb")}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // Time stamps from the header against a clock at 2013-05-12 12:00:00.
 struct TimeCase
 {
     const char* name;
-    QString timeText;  // inner markup of the MsgTime span; null: no span
+    QString timeText; // inner markup of the MsgTime span; null: no span
     QDateTime expected;
 };
 
@@ -172,8 +179,9 @@ TEST_P(TranscriptTimeTest, ReadsTimeStamp)
     m.time.clear();
     QString element = TranscriptMarkup::messageElement(m);
     if (!GetParam().timeText.isNull())
-        element.replace(QStringLiteral("</SPAN>&nbsp;"), QStringLiteral("</SPAN>&nbsp;<SPAN id=MsgTime class=MsgTime>")
-                                                            + GetParam().timeText + QStringLiteral("</SPAN>"));
+        element.replace(QStringLiteral("</SPAN>&nbsp;"),
+                        QStringLiteral("</SPAN>&nbsp;<SPAN id=MsgTime class=MsgTime>") + GetParam().timeText +
+                            QStringLiteral("</SPAN>"));
     const Parsed p = parse(TranscriptMarkup::body(element).toUtf8());
     ASSERT_TRUE(p.question);
     EXPECT_EQ(p.question->dSendMsgTime, GetParam().expected)
@@ -185,11 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TimeCase{"BareTimeIsToday", "(10:20:30):", QDateTime(QDate(2013, 5, 12), QTime(10, 20, 30))},
         TimeCase{"FullDate", "(2013-05-01 08:09:10):", QDateTime(QDate(2013, 5, 1), QTime(8, 9, 10))},
-        TimeCase{"WithSurroundingText", " buyer (2013-05-01 08:09:10): ", QDateTime(QDate(2013, 5, 1), QTime(8, 9, 10))},
-        TimeCase{"SeventyOneMinutesAheadKept", "(13:11:00):", QDateTime(QDate(2013, 5, 12), QTime(13, 11, 0))},
+        TimeCase{"WithSurroundingText",
+                 " buyer (2013-05-01 08:09:10): ", QDateTime(QDate(2013, 5, 1), QTime(8, 9, 10))},
+        TimeCase{"SeventyOneMinutesAheadKept",
+                 "(13:11:00):", QDateTime(QDate(2013, 5, 12), QTime(13, 11, 0))},
         TimeCase{"MoreThanSeventyTwoMinutesAheadIsNow", "(13:12:01):", kNow},
-        TimeCase{"FutureDateIsNow", "(2013-06-01 08:00:00):", kNow},
-        TimeCase{"GarbageIsNow", "(abc):", kNow},
+        TimeCase{"FutureDateIsNow", "(2013-06-01 08:00:00):", kNow}, TimeCase{"GarbageIsNow", "(abc):", kNow},
         TimeCase{"NoBracketsIsNow", "10:20:30", kNow},
         TimeCase{"InvalidDateIsNow", "(2013-02-30 08:00:00):", kNow},
         TimeCase{"NoTimeSpanIsNone", QString(), QDateTime()}),
@@ -265,14 +274,19 @@ TEST_P(TranscriptSenderTest, AccountKindFromSendId)
     EXPECT_EQ(p.question->SendIdInfo.cAccName(), GetParam().main);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Senders, TranscriptSenderTest,
-    ::testing::Values(SenderCase{"Taobao", "cntaobaobuyer", 0, "buyer"}, SenderCase{"Alichn", "cnalichnbuyer", 1, "buyer"},
-                      SenderCase{"Wangwang", "wangwangbuyer", 2, "buyer"}, SenderCase{"Alimam", "cnalimambuyer", 3, "buyer"},
-                      SenderCase{"Koubei", "cnkoubeibuyer", 4, "buyer"}, SenderCase{"Unknown", "xxxxxxxxbuyer", -1, "buyer"},
-                      SenderCase{"PrefixOnly", "cntaobao", 0, ""}, SenderCase{"Short", "abc", 0, ""},
-                      SenderCase{"Missing", "", 0, ""}),
-    [](const ::testing::TestParamInfo<SenderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Senders, TranscriptSenderTest,
+                         ::testing::Values(SenderCase{"Taobao", "cntaobaobuyer", 0, "buyer"},
+                                           SenderCase{"Alichn", "cnalichnbuyer", 1, "buyer"},
+                                           SenderCase{"Wangwang", "wangwangbuyer", 2, "buyer"},
+                                           SenderCase{"Alimam", "cnalimambuyer", 3, "buyer"},
+                                           SenderCase{"Koubei", "cnkoubeibuyer", 4, "buyer"},
+                                           SenderCase{"Unknown", "xxxxxxxxbuyer", -1, "buyer"},
+                                           SenderCase{"PrefixOnly", "cntaobao", 0, ""},
+                                           SenderCase{"Short", "abc", 0, ""},
+                                           SenderCase{"Missing", "", 0, ""}),
+                         [](const ::testing::TestParamInfo<SenderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TranscriptParse, MissingHeaderMeansBuyerWithoutTime)
 {
@@ -280,7 +294,7 @@ TEST(TranscriptParse, MissingHeaderMeansBuyerWithoutTime)
     Message m = seller("S");
     m.header = false;
     const Parsed p = parse(snapshot({m}));
-    ASSERT_TRUE(p.question);  // without a header nothing says it is the seller's
+    ASSERT_TRUE(p.question); // without a header nothing says it is the seller's
     EXPECT_FALSE(p.question->bIsSelfSendMsg);
     EXPECT_FALSE(p.question->dSendMsgTime.isValid());
     EXPECT_FALSE(p.answer);
@@ -299,7 +313,8 @@ TEST(TranscriptParse, BlockClassDoesNotDecideTheSender)
 TEST(TranscriptParse, GbkAndUtf8SnapshotsReadTheSame)
 {
     ScopedManualClock clock(kNow);
-    const QByteArray utf8 = snapshot({buyer(QStringLiteral(u"这件衣服有M码吗")), seller(QStringLiteral(u"有的亲"))});
+    const QByteArray utf8 =
+        snapshot({buyer(QStringLiteral(u"这件衣服有M码吗")), seller(QStringLiteral(u"有的亲"))});
     const QByteArray gbk = toAnsi(QString::fromUtf8(utf8));
     ASSERT_NE(gbk, utf8);
     EXPECT_EQ(TChatTranscript::detectEncoding(utf8, 5), TChatTranscript::Encoding::Utf8);

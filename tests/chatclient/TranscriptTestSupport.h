@@ -18,7 +18,7 @@ using TranscriptMarkup::Message;
 
 Message buyer(const QString& text, const QString& time = QStringLiteral("2013-05-12 09:00:00"));
 Message seller(const QString& text, const QString& time = QStringLiteral("2013-05-12 09:00:00"));
-QByteArray snapshot(const QList<Message>& messages);  // UTF-8 body markup
+QByteArray snapshot(const QList<Message>& messages); // UTF-8 body markup
 
 // Everything a parse result says, as one comparable text.
 std::string describe(const TMsgCls* msg);
