@@ -547,18 +547,54 @@ int estimateNestingDepth(const char* data, qsizetype size)
                 --depth;
             continue;
         }
-        // Find the end of the tag, honouring quoted attribute values.
+        // Find the end of the tag the way the tokenizer does (a quote opens a
+        // value only right after '='), and count the attributes.
+        enum { InName, BeforeValue, Quoted, Unquoted } state = InName;
         char quote = 0;
         bool selfClosing = false;
+        bool nameStarted = false;
+        int attributes = 0;
         while (i < size) {
             const char c = data[i];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                selfClosing = data[i - 1] == '/';
+            if (state == Quoted) {
+                if (c == quote) {
+                    state = InName;
+                    nameStarted = false;
+                }
+                ++i;
+                continue;
+            }
+            if (c == '>') {
+                selfClosing = state == InName && data[i - 1] == '/';
+                break;
+            }
+            switch (state) {
+            case InName:
+                if (isAsciiSpace(c) || c == '/') {
+                    nameStarted = false;
+                } else if (c == '=' && nameStarted) {
+                    state = BeforeValue;
+                } else if (!nameStarted) {
+                    nameStarted = true;
+                    if (++attributes > HtmlDocument::kMaxAttributes)
+                        return HtmlDocument::kMaxNestingDepth + 1;
+                }
+                break;
+            case BeforeValue:
+                if (c == '"' || c == '\'') {
+                    quote = c;
+                    state = Quoted;
+                } else if (!isAsciiSpace(c)) {
+                    state = Unquoted;
+                }
+                break;
+            case Unquoted:
+                if (isAsciiSpace(c)) {
+                    state = InName;
+                    nameStarted = false;
+                }
+                break;
+            case Quoted:
                 break;
             }
             ++i;

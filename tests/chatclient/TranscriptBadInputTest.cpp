@@ -44,6 +44,14 @@ QByteArray repeated(const QByteArray& piece, int times)
     return out;
 }
 
+QByteArray manyAttributes(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "a" + QByteArray::number(i) + "=1 ";
+    return out;
+}
+
 QByteArray randomBytes(unsigned seed, int size)
 {
     std::mt19937 rng(seed);
@@ -91,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                 kOne + "<DIV id=MsgElement class=Msg><DIV class=MsgContent>" + repeated("<font>", 200000),
                 false},
         BadCase{"ManyOpenFonts", kOne + repeated("<FONT>", 3000), true},
+        // Markup that would cost the tree builder quadratic time is refused whole.
+        BadCase{"ManyAttributes",
+                kOne + "<DIV id=MsgElement class=Msg " + manyAttributes(20000) +
+                    "><DIV class=MsgContent><FONT>x</FONT></DIV></DIV>",
+                false},
+        BadCase{"QuoteInAttributeNameBeforeDeepNesting", "<div a\">" + repeated("<div>", 300000), false},
         BadCase{"OnlyLessThanSigns", repeated("<", 200000), false},
         BadCase{"HugeAttribute",
                 "<DIV id=MsgElement class=Msg SendID=\"" + repeated("x", 2000000) +
