@@ -5,11 +5,11 @@
 #include "chatclient/TChatWin.h"
 #include "chatclient/TFunCommCls.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -220,7 +220,9 @@ TEST(SandboxRealTime, FollowsTheProgramsClockWithoutBeingDriven)
 TEST(SandboxCli, ShowPrintsWindowsTranscriptsAndWhatTheRobotReads)
 {
     QProcess cli;
-    const QString home = QDir::tempPath() + QStringLiteral("/verbando-sandbox-cli-test");
+    QTemporaryDir homeDir;
+    ASSERT_TRUE(homeDir.isValid());
+    const QString home = homeDir.path();
     cli.start(QStringLiteral(VERBANDO_BINARY_DIR "/apps/cli/verbando-cli"),
               {QStringLiteral("--home"), home, QStringLiteral("sandbox"), QStringLiteral("show"),
                QStringLiteral(VERBANDO_SOURCE_DIR "/data/sandbox/demo-shop.json")});
@@ -247,5 +249,4 @@ TEST(SandboxCli, ShowPrintsWindowsTranscriptsAndWhatTheRobotReads)
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_NE(cli.exitCode(), 0);
     EXPECT_TRUE(cli.readAllStandardError().contains("cannot read"));
-    QDir(home).removeRecursively();
 }
