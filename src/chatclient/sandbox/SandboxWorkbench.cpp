@@ -1280,7 +1280,8 @@ QJsonObject SandboxWorkbench::describe() const
         QJsonObject chat;
         chat.insert(QStringLiteral("seller"), session.config.account);
         chat.insert(QStringLiteral("window"), handleText(session.chat.frame));
-        chat.insert(QStringLiteral("buyer"), m_conversations[static_cast<size_t>(session.shown)].buyer);
+        if (session.shown >= 0)
+            chat.insert(QStringLiteral("buyer"), m_conversations[static_cast<size_t>(session.shown)].buyer);
         QJsonArray waiting;
         for (const int c : session.waiting)
             waiting.append(m_conversations[static_cast<size_t>(c)].buyer);
