@@ -37,10 +37,13 @@ public:
     // The message elements are read newest first and at most MaxQ + 1 of them,
     // so only the end of a long transcript matters. The parse therefore starts
     // at the oldest message element it may need, found by a backward byte scan,
-    // when that part of the markup stands on its own (TranscriptTail::
-    // isSelfContained); otherwise, and whenever that part turns out to hold too
-    // few message elements, the whole snapshot is parsed. The answer is the same
-    // either way for markup as the browser serialises it.
+    // when the markup from four message elements further back to the end stands
+    // on its own (TranscriptTail::isSelfContained); otherwise, and whenever the
+    // parsed part turns out to hold too few message elements, the whole snapshot
+    // is parsed. The answer is the same either way as long as the older markup
+    // is closed properly, as it always is when a browser serialises a document;
+    // damage (a cut, an unclosed comment or element) within the checked part is
+    // noticed and sends the parse to the whole snapshot.
     static bool GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<TMsgCls>& AdvisoryMsgCls,
                               std::unique_ptr<TMsgCls>& AnswersMsgCls, int MaxQ, ParseInfo* info = nullptr);
 
