@@ -7,7 +7,11 @@
 #include "chatclient/TDxHtmlParser.h"
 #include "chatclient/TranscriptTail.h"
 
+#include <QRegularExpression>
+
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -24,6 +28,27 @@ std::string describe(const TMsgCls* msg)
     return text.toStdString();
 }
 
+// The promise of the tail shortcut holds where everything before the oldest
+// message element is a few opening BODY/DIV tags and everything from there on
+// is self-contained markup.
+bool olderPartIsPlain(const QByteArray& snapshot, qsizetype parsedFrom)
+{
+    static const QRegularExpression ancestors(QStringLiteral("^(\\s*<(body|div)( [^<>\"'&]*)?>)*\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const std::vector<qsizetype> starts = TranscriptTail::findMessageStarts(snapshot, INT_MAX);
+    if (starts.empty())
+        return false;
+    const qsizetype oldest = starts.back();
+    if (!ancestors.match(QString::fromLatin1(snapshot.left(oldest))).hasMatch())
+        return false;
+    if (!TranscriptTail::isSelfContained(snapshot, oldest, parsedFrom))
+        return false;
+    static int checked = 0;
+    if (++checked % 500 == 0)
+        std::fprintf(stderr, "tail shortcut compared with whole parses: %d\n", checked);
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -36,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (found != (question || answer))
         std::abort();
 
-    if (info.tailOnly && TranscriptTail::isSelfContained(snapshot, 0, info.parsedFrom)) {
+    if (info.tailOnly && olderPartIsPlain(snapshot, info.parsedFrom)) {
         std::unique_ptr<TMsgCls> wholeQuestion, wholeAnswer;
         TChatTranscript::GetLastMegClsWhole(snapshot, wholeQuestion, wholeAnswer, 5);
         if (describe(question.get()) != describe(wholeQuestion.get()) ||
