@@ -200,12 +200,15 @@ bool DbConnection::openPostgres()
     m_db.setUserName(m_settings.user);
     m_db.setPassword(m_settings.password);
     m_db.setDatabaseName(m_settings.databaseName);
-    QString options = m_settings.options;
+    // Server notices (such as those of DROP ... CASCADE) are no business of the program's output.
+    QString serverOptions = QStringLiteral("-cclient_min_messages=warning");
     if (!m_settings.schema.isEmpty()) {
         // The schema name was checked to be a plain identifier when the URL was read.
-        options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
-                   QStringLiteral("options=-csearch_path=%1,public").arg(m_settings.schema);
+        serverOptions += QStringLiteral(" -csearch_path=%1,public").arg(m_settings.schema);
     }
+    QString options = m_settings.options;
+    options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+               QStringLiteral("options='%1'").arg(serverOptions);
     m_db.setConnectOptions(options);
     if (!m_db.open())
         return fail(m_db.lastError().text());

@@ -33,6 +33,13 @@ QSqlQuery& TMyDbCls::openQuery(QSqlQuery& query, const QString& sql, const DbPar
 {
     query.finish();
     query.setForwardOnly(true);
+    // A statement without parameters runs directly: PostgreSQL cannot prepare
+    // schema statements.
+    if (params.isEmpty()) {
+        if (!query.exec(sql))
+            throw DbError(errorText(query, sql));
+        return query;
+    }
     if (!query.prepare(sql))
         throw DbError(errorText(query, sql));
     for (const auto& [name, value] : params) {
