@@ -44,7 +44,8 @@ QSqlQuery& TMyDbCls::openQuery(QSqlQuery& query, const QString& sql, const DbPar
         throw DbError(errorText(query, sql));
     for (const auto& [name, value] : params) {
         const QString placeholder = name.startsWith(u':') ? name : u':' + name;
-        if (value.typeId() == QMetaType::QString)
+        // A text goes through the dialect; an explicitly null value stays NULL.
+        if (value.typeId() == QMetaType::QString && !value.isNull())
             query.bindValue(placeholder, dialect().textParam(value.toString()));
         else
             query.bindValue(placeholder, value);

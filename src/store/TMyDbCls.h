@@ -13,7 +13,9 @@ class tAccProfileList;
 
 // Named statement parameters: {{"key", value}, ...}; the statement text names
 // them with a leading colon (":key"). Values that come from people are always
-// passed this way, never spliced into the statement text.
+// passed this way, never spliced into the statement text. A QString value is
+// never bound as NULL (an empty text stays empty, so it can be looked up); pass
+// QVariant(QMetaType(QMetaType::QString)) for a deliberate NULL.
 using DbParams = QList<std::pair<QString, QVariant>>;
 
 // The data store. Operations are grouped by domain into TMyDbCls*.cpp files;

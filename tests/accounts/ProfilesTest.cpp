@@ -69,6 +69,7 @@ TEST_P(ProfilesTest, ProfilesOfThisProgramLoadInStoreOrderWithTrimmedTexts)
     EXPECT_EQ(b->iRunType, 3);
     EXPECT_EQ(b->cMenuName.get(), QString());
     EXPECT_EQ(b->apiId, 0);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT cMenuName FROM tUserInfo WHERE cAccount = 'shopB'")).isNull());
 }
 
 TEST_P(ProfilesTest, ReadSysSetLoadsProfilesThenSettings)
