@@ -125,6 +125,26 @@ TEST(ConnectionSettings, UrlsAreReadOrRefused)
     }
 }
 
+class ConfiguredUrl : public HomeFolderTest
+{
+};
+
+TEST_F(ConfiguredUrl, OptionThenEnvironmentThenIniFile)
+{
+    const QString ini =
+        writeFile(QStringLiteral("Parlomat.ini"),
+                  "[Setup]\r\nProxy=0\r\n[Database]\r\nUrl=postgresql://agent@ini-host/shop\r\n");
+    qunsetenv("VERBANDO_DB_URL");
+    EXPECT_EQ(DbConnectionSettings::configuredUrl(QStringLiteral("/x/option.db"), ini),
+              QStringLiteral("/x/option.db"));
+    EXPECT_EQ(DbConnectionSettings::configuredUrl({}, ini),
+              QStringLiteral("postgresql://agent@ini-host/shop"));
+    qputenv("VERBANDO_DB_URL", "sqlite:/x/env.db");
+    EXPECT_EQ(DbConnectionSettings::configuredUrl({}, ini), QStringLiteral("sqlite:/x/env.db"));
+    qunsetenv("VERBANDO_DB_URL");
+    EXPECT_EQ(DbConnectionSettings::configuredUrl({}, home() + QStringLiteral("missing.ini")), QString());
+}
+
 // ---------------------------------------------------------------------------
 // Files that cannot serve as the database: the open fails cleanly.
 
