@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
@@ -191,6 +192,14 @@ TEST_F(SqliteFileTest, ReadOnlyFileFailsToOpenWhileAWritableOneOpens)
     // The child drops to an unprivileged user when the tests run as root, because
     // file permissions do not bind root.
     const QString uid = geteuid() == 0 ? QStringLiteral("65534") : QStringLiteral("-1");
+    if (geteuid() == 0) {
+        for (QDir dir(home()); dir.cdUp();) {
+            if (!(QFileInfo(dir.absolutePath()).permissions() & QFile::ExeOther))
+                GTEST_SKIP() << "the unprivileged user cannot reach " << dir.absolutePath().toStdString();
+            if (dir.isRoot())
+                break;
+        }
+    }
     QFile::setPermissions(home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const auto runChild = [&] {
