@@ -3,9 +3,15 @@
 #include "TDictH.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// A child without children of its own takes no node record: the parent's edge
+// holds its line (plus one) with this bit set. Most nodes are such leaves.
+constexpr std::uint32_t kLeaf = 0x80000000u;
+
 struct Entry
 {
     QStringView text;
@@ -30,25 +36,98 @@ bool entryLess(const Entry& a, const Entry& b)
 
 struct Task
 {
-    std::uint32_t node;
     std::size_t begin;
     std::size_t end;
-    qsizetype depth; // every entry of [begin, end) shares its first `depth` characters
+    qsizetype depth;          // every entry of [begin, end) shares its first `depth` characters
+    std::uint32_t parentSlot; // pool word that receives this node's offset, kNone for a root
 };
+
+inline const char16_t* edgeChars(const std::uint32_t* node)
+{
+    return reinterpret_cast<const char16_t*>(node + 3);
+}
 } // namespace
 
 void DictPrefixIndex::clear()
 {
     m_root.clear();
-    m_nodes.clear();
-    m_edgeChar.clear();
-    m_edgeNode.clear();
+    m_rootNode.clear();
+    m_pool.clear();
+    m_pairs.clear();
+    m_pairShift = 64;
+}
+
+namespace {
+inline std::size_t pairSlot(std::uint32_t key, unsigned shift)
+{
+    return std::size_t((std::uint64_t(key) * 0x9E3779B97F4A7C15ULL) >> shift);
+}
+} // namespace
+
+void DictPrefixIndex::buildPairTable()
+{
+    std::size_t pairs = 0;
+    for (int k = 0; k < kDictOrdinals; ++k) {
+        if (m_rootNode[k] != kNone)
+            pairs += m_pool[m_rootNode[k] + 2];
+    }
+    unsigned bits = 4;
+    while ((std::size_t(1) << bits) < pairs * 2)
+        ++bits;
+    m_pairShift = 64 - bits;
+    m_pairs.assign(std::size_t(1) << bits, Pair());
+    const std::size_t mask = m_pairs.size() - 1;
+    for (int k = 0; k < kDictOrdinals; ++k) {
+        if (m_rootNode[k] == kNone)
+            continue;
+        const std::uint32_t* node = m_pool.data() + m_rootNode[k];
+        const std::uint32_t n = node[2];
+        const char16_t* chars = edgeChars(node);
+        const std::uint32_t* children = node + 3 + (n + 1) / 2;
+        const auto first = std::uint32_t(0x4E00 + k);
+        for (std::uint32_t e = 0; e < n; ++e) {
+            const std::uint32_t key = (first << 16) | chars[e];
+            std::size_t slot = pairSlot(key, m_pairShift);
+            while (m_pairs[slot].key != 0)
+                slot = (slot + 1) & mask;
+            if (children[e] & kLeaf) {
+                m_pairs[slot] = {key, children[e] & ~kLeaf, 0, children[e]};
+            } else {
+                const std::uint32_t* child = m_pool.data() + children[e];
+                m_pairs[slot] = {key, child[0], child[1], children[e]};
+            }
+        }
+    }
+}
+
+void DictPrefixIndex::prefetch(char16_t first, char16_t second) const
+{
+    if (m_pairs.empty())
+        return;
+    const std::uint32_t key = (std::uint32_t(first) << 16) | second;
+    __builtin_prefetch(&m_pairs[pairSlot(key, m_pairShift)]);
+}
+
+const DictPrefixIndex::Pair* DictPrefixIndex::secondNode(char16_t first, char16_t second) const
+{
+    const std::uint32_t key = (std::uint32_t(first) << 16) | second;
+    const std::size_t mask = m_pairs.size() - 1;
+    std::size_t slot = pairSlot(key, m_pairShift);
+    for (;;) {
+        const Pair& entry = m_pairs[slot];
+        if (entry.key == key)
+            return &entry;
+        if (entry.key == 0)
+            return nullptr;
+        slot = (slot + 1) & mask;
+    }
 }
 
 void DictPrefixIndex::build(const QStringList& lines, const std::vector<qint32>& index)
 {
     clear();
-    m_root.assign(kDictOrdinals, -1);
+    m_root.assign(kDictOrdinals, Root());
+    m_rootNode.assign(kDictOrdinals, kNone);
     if (index.size() < std::size_t(kDictIndexSlots))
         return;
     const qsizetype lineCount = lines.size();
@@ -75,6 +154,7 @@ void DictPrefixIndex::build(const QStringList& lines, const std::vector<qint32>&
 
     std::vector<Entry> entries;
     std::vector<Task> tasks;
+    std::vector<std::pair<char16_t, std::pair<std::size_t, std::size_t>>> groups;
     for (int k = 0; k < kDictOrdinals; ++k) {
         const qint32 s = index[k];
         const qint32 e = index[k + 1];
@@ -92,94 +172,154 @@ void DictPrefixIndex::build(const QStringList& lines, const std::vector<qint32>&
             entries.push_back({QStringView(lines.at(*it)), *it});
         std::sort(entries.begin(), entries.end(), entryLess);
 
-        const auto root = std::uint32_t(m_nodes.size());
-        m_nodes.emplace_back();
-        m_root[k] = std::int32_t(root);
-        tasks.push_back({root, 0, entries.size(), 1});
+        // Depth-first, first child first: a node's first child follows it directly.
+        tasks.push_back({0, entries.size(), 1, kNone});
         while (!tasks.empty()) {
             const Task task = tasks.back();
             tasks.pop_back();
             std::size_t i = task.begin;
+            std::uint32_t line = 0;
             // Entries that end here come first in the order; the first has the smallest line.
             if (entries[i].text.size() == task.depth) {
-                m_nodes[task.node].line = entries[i].line;
+                line = std::uint32_t(entries[i].line) + 1;
                 while (i < task.end && entries[i].text.size() == task.depth)
                     ++i;
             }
-            if (i == task.end)
-                continue;
-            const auto firstEdge = std::uint32_t(m_edgeChar.size());
-            std::uint32_t edgeCount = 0;
+            groups.clear();
             while (i < task.end) {
                 const char16_t c = entries[i].text.at(task.depth).unicode();
                 std::size_t j = i + 1;
                 while (j < task.end && entries[j].text.at(task.depth).unicode() == c)
                     ++j;
-                const auto node = std::uint32_t(m_nodes.size());
-                m_nodes.emplace_back();
-                m_edgeChar.push_back(c);
-                m_edgeNode.push_back(node);
-                tasks.push_back({node, i, j, task.depth + 1});
-                ++edgeCount;
+                groups.push_back({c, {i, j}});
                 i = j;
             }
-            m_nodes[task.node].firstEdge = firstEdge;
-            m_nodes[task.node].edgeCount = edgeCount;
+            const auto n = std::uint32_t(groups.size());
+            if (n == 0 && task.parentSlot != kNone) {
+                m_pool[task.parentSlot] = kLeaf | line;
+                continue;
+            }
+            const auto offset = std::uint32_t(m_pool.size());
+            m_pool.push_back(line);
+            m_pool.push_back(0);
+            m_pool.push_back(n);
+            const std::size_t charsAt = m_pool.size();
+            m_pool.resize(m_pool.size() + (n + 1) / 2 + n, 0);
+            auto* chars = reinterpret_cast<char16_t*>(m_pool.data() + charsAt);
+            for (std::uint32_t g = 0; g < n; ++g)
+                chars[g] = groups[g].first;
+            const std::size_t childrenAt = charsAt + (n + 1) / 2;
+            for (std::uint32_t g = n; g-- > 0;)
+                tasks.push_back({groups[g].second.first, groups[g].second.second, task.depth + 1,
+                                 std::uint32_t(childrenAt + g)});
+            if (task.parentSlot == kNone)
+                m_rootNode[k] = offset;
+            else
+                m_pool[task.parentSlot] = offset;
         }
     }
 
-    // Children always come after their parent, so one backward pass settles minBelow.
-    for (std::size_t n = m_nodes.size(); n-- > 0;) {
-        Node& node = m_nodes[n];
-        std::int32_t best = -1;
-        for (std::uint32_t e = node.firstEdge; e < node.firstEdge + node.edgeCount; ++e) {
-            const Node& c = m_nodes[m_edgeNode[e]];
-            for (const std::int32_t candidate : {c.line, c.minBelow}) {
-                if (candidate >= 0 && (best < 0 || candidate < best))
+    // Children always lie behind their parent, so one backward pass over the
+    // nodes settles the smallest line below each. Collect the node offsets first.
+    std::vector<std::uint32_t> nodes;
+    for (std::size_t o = 0; o < m_pool.size();) {
+        nodes.push_back(std::uint32_t(o));
+        const std::uint32_t n = m_pool[o + 2];
+        o += 3 + (n + 1) / 2 + n;
+    }
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        std::uint32_t* node = m_pool.data() + nodes[i];
+        const std::uint32_t n = node[2];
+        const std::uint32_t* children = node + 3 + (n + 1) / 2;
+        std::uint32_t best = 0;
+        for (std::uint32_t c = 0; c < n; ++c) {
+            std::uint32_t own = children[c] & ~kLeaf;
+            std::uint32_t deeper = 0;
+            if (!(children[c] & kLeaf)) {
+                own = m_pool[children[c]];
+                deeper = m_pool[children[c] + 1];
+            }
+            for (const std::uint32_t candidate : {own, deeper}) {
+                if (candidate != 0 && (best == 0 || candidate < best))
                     best = candidate;
             }
         }
-        node.minBelow = best;
+        node[1] = best;
     }
+    for (int k = 0; k < kDictOrdinals; ++k) {
+        if (m_rootNode[k] != kNone)
+            m_root[k] = {m_pool[m_rootNode[k]], m_pool[m_rootNode[k] + 1]};
+    }
+    buildPairTable();
 }
 
-int DictPrefixIndex::child(const Node& node, char16_t c) const
+DictPrefixIndex::Match DictPrefixIndex::find(QStringView rest) const
 {
-    const char16_t* keys = m_edgeChar.data() + node.firstEdge;
-    const std::uint32_t n = node.edgeCount;
-    if (n <= 8) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            if (keys[i] == c)
-                return int(m_edgeNode[node.firstEdge + i]);
-        }
-        return -1;
-    }
-    const char16_t* it = std::lower_bound(keys, keys + n, c);
-    if (it == keys + n || *it != c)
-        return -1;
-    return int(m_edgeNode[node.firstEdge + std::uint32_t(it - keys)]);
-}
-
-int DictPrefixIndex::find(QStringView rest) const
-{
+    Match match;
     if (rest.isEmpty() || m_root.empty())
-        return -1;
+        return match;
     const int k = dictCharOrdinal(rest.at(0).unicode());
-    if (k < 0 || m_root[k] < 0)
-        return -1;
+    if (k < 0)
+        return match;
     const char16_t* text = reinterpret_cast<const char16_t*>(rest.utf16());
-    const Node* node = &m_nodes[m_root[k]];
-    std::int32_t best = node->line;
-    for (qsizetype i = 1; i < rest.size(); ++i) {
-        // Nothing further down can beat the line already found.
-        if (node->minBelow < 0 || (best >= 0 && node->minBelow > best))
-            break;
-        const int next = child(*node, text[i]);
-        if (next < 0)
-            break;
-        node = &m_nodes[next];
-        if (node->line >= 0 && (best < 0 || node->line < best))
-            best = node->line;
+    const qsizetype size = rest.size();
+    const Root root = m_root[k];
+    std::uint32_t best = root.line; // line + 1, 0: none yet
+    int bestLength = 1;
+    // Nothing further down can beat the line already found.
+    if (size >= 2 && root.below != 0 && (best == 0 || root.below < best)) {
+        const Pair* second = secondNode(text[0], text[1]);
+        if (second) {
+            if (second->line != 0 && (best == 0 || second->line < best)) {
+                best = second->line;
+                bestLength = 2;
+            }
+            const std::uint32_t* pool = m_pool.data();
+            const std::uint32_t* node = pool + second->node;
+            // The node itself is fetched only when a longer word may still win.
+            const bool deeper = size > 2 && second->below != 0 && (best == 0 || second->below < best);
+            for (qsizetype i = 2; deeper && i < size; ++i) {
+                const std::uint32_t below = node[1];
+                if (below == 0 || (best != 0 && below > best))
+                    break;
+                const std::uint32_t n = node[2];
+                const char16_t* chars = edgeChars(node);
+                const char16_t c = text[i];
+                std::uint32_t at = n;
+                if (n <= 8) {
+                    for (std::uint32_t e = 0; e < n; ++e) {
+                        if (chars[e] == c) {
+                            at = e;
+                            break;
+                        }
+                    }
+                } else {
+                    const char16_t* it = std::lower_bound(chars, chars + n, c);
+                    if (it != chars + n && *it == c)
+                        at = std::uint32_t(it - chars);
+                }
+                if (at == n)
+                    break;
+                const std::uint32_t next = node[3 + (n + 1) / 2 + at];
+                if (next & kLeaf) {
+                    const std::uint32_t leafLine = next & ~kLeaf;
+                    if (best == 0 || leafLine < best) {
+                        best = leafLine;
+                        bestLength = int(i + 1);
+                    }
+                    break;
+                }
+                node = pool + next;
+                if (node[0] != 0 && (best == 0 || node[0] < best)) {
+                    best = node[0];
+                    bestLength = int(i + 1);
+                }
+            }
+        }
     }
-    return best;
+    if (best != 0) {
+        match.line = int(best - 1);
+        match.length = bestLength;
+    }
+    return match;
 }

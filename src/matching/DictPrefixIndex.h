@@ -14,35 +14,68 @@
 // lines it may return; every trie node remembers the smallest line number that
 // spells it, and the smallest line number below it, so one walk along the text
 // finds the same line a scan of the group would find.
+//
+// The trie is laid out depth first in one array, a node's edges inline behind
+// it, so that a walk mostly reads memory it has just fetched.
 class DictPrefixIndex
 {
 public:
+    struct Match
+    {
+        int line = -1;  // -1: no word
+        int length = 0; // characters of the word
+    };
+
     // `lines` are the words in file order, `index` the first-character index
     // (kDictIndexSlots entries). A group k covers lines index[k]..index[k+1];
     // groups whose bounds are unusable are left out, as a lookup never searches them.
     void build(const QStringList& lines, const std::vector<qint32>& index);
     void clear();
 
-    // The line number of the first line of the group of rest's first character
-    // that is a non-empty prefix of `rest`, or -1.
-    int find(QStringView rest) const;
+    // The first line of the group of rest's first character that is a
+    // non-empty prefix of `rest`, with its length.
+    Match find(QStringView rest) const;
 
-    // Nodes and edges held, for the curious (tests, statistics).
-    std::size_t nodeCount() const { return m_nodes.size(); }
+    // Asks the processor to fetch what a lookup of a text starting with these
+    // two characters will read first. Segmentation calls it for the positions
+    // the next word may start at, so that those memory reads overlap.
+    void prefetch(char16_t first, char16_t second) const;
+
+    std::size_t memoryBytes() const
+    {
+        return m_pool.size() * sizeof(std::uint32_t) + m_pairs.size() * sizeof(Pair) +
+               m_root.size() * sizeof(Root) + m_rootNode.size() * sizeof(std::uint32_t);
+    }
 
 private:
-    struct Node
+    // Node record at offset o of m_pool:
+    //   [o]     smallest line spelling exactly this node, plus one (0: none)
+    //   [o + 1] smallest such line among the descendants, plus one (0: none)
+    //   [o + 2] number of edges n
+    //   then (n + 1) / 2 words holding the n edge characters (sorted, 16 bits each)
+    //   then n words holding the children's offsets; a child without children
+    //   has no record, its word holds its line plus one with the top bit set
+    struct Root
     {
-        std::uint32_t firstEdge = 0;
-        std::uint32_t edgeCount = 0;
-        std::int32_t line = -1;     // smallest line spelling exactly this node, -1 none
-        std::int32_t minBelow = -1; // smallest such line among the descendants, -1 none
+        std::uint32_t line = 0;  // smallest line of the one-character word, plus one (0: none)
+        std::uint32_t below = 0; // smallest line of a longer word of the group, plus one (0: none)
     };
 
-    int child(const Node& node, char16_t c) const;
+    // The node of a group's first two characters, found by hashing them: the
+    // first step is where the big groups fan out into thousands of edges.
+    struct Pair
+    {
+        std::uint32_t key = 0;   // first << 16 | second; 0: empty slot
+        std::uint32_t line = 0;  // the node's own line, plus one, kept here to save a fetch
+        std::uint32_t below = 0; // the node's smallest line below, plus one
+        std::uint32_t node = 0;  // offset of the node
+    };
+    const Pair* secondNode(char16_t first, char16_t second) const;
+    void buildPairTable();
 
-    std::vector<std::int32_t> m_root; // per ordinal: node of the group's first character, -1 none
-    std::vector<Node> m_nodes;
-    std::vector<char16_t> m_edgeChar; // per node, its edges sorted by character
-    std::vector<std::uint32_t> m_edgeNode;
+    std::vector<Root> m_root;              // per ordinal
+    std::vector<std::uint32_t> m_rootNode; // per ordinal: offset of the group's node, or kNone
+    std::vector<std::uint32_t> m_pool;
+    std::vector<Pair> m_pairs; // open addressing, linear probing
+    unsigned m_pairShift = 64;
 };

@@ -152,12 +152,16 @@ template <class Sink> void TMyDict::segment(QStringView instr, Sink&& sink) cons
     qsizetype p = 0;
     while (p < n) {
         if (isCommonIdeograph(text[p])) {
-            const int line = content->Index.find(instr.sliced(p));
-            if (line >= 0) {
-                // The word is the line itself; appending the stored text shares it.
-                const QString& word = content->FDictList.at(line);
-                sink(word);
-                p += word.size();
+            // Most words are two to four characters long: start fetching where
+            // the next one may begin while this one is looked up.
+            for (qsizetype ahead = p + 2; ahead <= p + 4 && ahead + 1 < n; ++ahead)
+                content->Index.prefetch(text[ahead], text[ahead + 1]);
+            const DictPrefixIndex::Match match = content->Index.find(instr.sliced(p));
+            if (match.line >= 0) {
+                // The word is a copy of the text, not of the stored line: sharing the
+                // stored line would make every worker touch one reference count.
+                sink(instr.sliced(p, match.length));
+                p += match.length;
                 continue;
             }
         }
@@ -167,19 +171,19 @@ template <class Sink> void TMyDict::segment(QStringView instr, Sink&& sink) cons
 
 void TMyDict::GetMaxWordList(QStringView instr, QStringList& WordList) const
 {
-    segment(instr, [&WordList](const QString& word) { WordList.append(word); });
+    segment(instr, [&WordList](QStringView word) { WordList.append(word.toString()); });
 }
 
 void TMyDict::GetMaxWordList(QStringView instr, KeywordList& WordList) const
 {
-    segment(instr, [&WordList](const QString& word) { WordList.add(word); });
+    segment(instr, [&WordList](QStringView word) { WordList.add(word.toString()); });
 }
 
 QString TMyDict::FindWord(QStringView rest) const
 {
     const std::shared_ptr<const Content> content = snapshot();
-    const int line = content->Index.find(rest);
-    return line >= 0 ? content->FDictList.at(line) : QString();
+    const DictPrefixIndex::Match match = content->Index.find(rest);
+    return match.line >= 0 ? content->FDictList.at(match.line) : QString();
 }
 
 QString TMyDict::FindWordByScan(QStringView rest) const
