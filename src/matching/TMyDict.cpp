@@ -2,6 +2,7 @@
 
 #include "DictPrefixIndex.h"
 #include "KeywordList.h"
+#include "TextLines.h"
 #include "app/AnsiCodec.h"
 #include "app/AppPaths.h"
 #include "app/CommonFunctions.h"
@@ -45,26 +46,6 @@ QString decodeWordList(const char* data, qsizetype size)
     return fromAnsi(QByteArray::fromRawData(data, size));
 }
 
-// Lines end with CR LF, a lone CR or a lone LF; a final line without an end is
-// still a line, an end at the very end of the text opens none.
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == u'\r' || p[i] == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
 } // namespace
 
 TMyDict::TMyDict() : m_content(std::make_shared<const Content>()) {}
@@ -128,7 +109,7 @@ bool TMyDict::LoadDictFromFile(const QString& path)
     {
         const QString text = decodeWordList(data + textStart, raw.size() - textStart);
         raw.clear();
-        content->FDictList = splitLines(text);
+        content->FDictList = splitTextLines(text);
     }
     content->FDictLen = int(content->FDictList.size());
     content->Index.build(content->FDictList, content->FDictIndex);
