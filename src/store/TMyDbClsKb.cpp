@@ -277,14 +277,17 @@ bool TMyDbCls::SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx)
             kept.append(word);
             continue;
         }
-        if (DelNotEx) {
-            runCached(QStringLiteral("DELETE FROM tWordList WHERE iSmartId = :id AND cWord = :word"),
-                      {{QStringLiteral("id"), iSmartId}, {QStringLiteral("word"), raw}})
-                .finish();
-        } else if (WordList.size() < limit) {
+        if (!DelNotEx && WordList.size() < limit) {
             WordList.append(word);
             kept.append(word);
+            continue;
         }
+        // A merged word without room goes too: left behind, its row would
+        // still match searches while the entry's keyword count and weights
+        // leave it out.
+        runCached(QStringLiteral("DELETE FROM tWordList WHERE iSmartId = :id AND cWord = :word"),
+                  {{QStringLiteral("id"), iSmartId}, {QStringLiteral("word"), raw}})
+            .finish();
     }
     if (WordList.isEmpty())
         return true;
