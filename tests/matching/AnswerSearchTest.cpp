@@ -6,6 +6,8 @@
 #include "matching/tNodeDataList.h"
 #include "store/DbError.h"
 
+#include <QSqlQuery>
+
 namespace {
 QString U(const char* text)
 {
@@ -39,8 +41,9 @@ protected:
 
     QStringList keywordsOf(const QString& question)
     {
-        return QuestionKeywords::extract(
-            question, [this](const QString& Str, QStringList& KeyList) { return store().AddExKey(Str, KeyList); });
+        return QuestionKeywords::extract(question, [this](const QString& Str, QStringList& KeyList) {
+            return store().AddExKey(Str, KeyList);
+        });
     }
 
     static QStringList answers(const tNodeDataList& list)
@@ -107,7 +110,7 @@ TEST_P(AnswerSearchTest, ExactMatchesComeFirstAndAreNeverCut)
     add(U("价格是多少"), U("关键词答案"), {U("价格")});
 
     tNodeDataList list;
-    list.Add(tNodeData());  // cleared by the search
+    list.Add(tNodeData()); // cleared by the search
     ASSERT_TRUE(store().QAnswersMsgListOfWord(U("多少钱"), {U("价格")}, list, 1, 0));
     // Quick phrases first, then newest first; three exact matches despite Max 1.
     EXPECT_EQ(answers(list), (QStringList{U("快捷答案"), U("新答案"), U("旧答案")}));
@@ -131,7 +134,7 @@ TEST_P(AnswerSearchTest, NoKeywordQueryWhenExactMatchesFillTheList)
 {
     add(U("多少钱"), U("答案"), {U("价格")});
     // Without the keyword table a keyword query would fail.
-    store().MyExecSql(QStringLiteral("DROP TABLE tWordList"));
+    ASSERT_TRUE(QSqlQuery(connection().database()).exec(QStringLiteral("DROP TABLE tWordList")));
     tNodeDataList list;
     EXPECT_TRUE(store().QAnswersMsgListOfWord(U("多少钱"), {U("价格")}, list, 1, 0));
     EXPECT_EQ(list.Count(), 1);
@@ -200,10 +203,10 @@ TEST_P(AnswerSearchTest, OnlyTheFirstMaxQKeyKeywordsAreUsed)
     add(U("b"), U("第三"), {QStringLiteral("k2")});
     MyComm->iMaxQKey = 2;
     tNodeDataList list;
-    ASSERT_TRUE(store().QAnswersMsgListOfWord(U("问题"), {QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k2")},
-                                              list, 10, 0));
+    ASSERT_TRUE(store().QAnswersMsgListOfWord(
+        U("问题"), {QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k2")}, list, 10, 0));
     EXPECT_EQ(answers(list), QStringList{U("第一")});
-    EXPECT_EQ(list[0].AdvisoryKeyCount, 3);  // the whole list counts for the match degree
+    EXPECT_EQ(list[0].AdvisoryKeyCount, 3); // the whole list counts for the match degree
 }
 
 TEST_P(AnswerSearchTest, EntriesWithoutStoredQuestionNeverMatchByKeyword)

@@ -25,7 +25,8 @@ protected:
             return;
         MyComm->iMaxQKey = 50;
         QString words;
-        ASSERT_TRUE(DictBuilder::readWordListFile(testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), words));
+        ASSERT_TRUE(DictBuilder::readWordListFile(
+            testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), words));
         DictBuilder builder;
         builder.addWordListText(words);
         ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
@@ -60,8 +61,8 @@ protected:
     std::vector<KeywordRow> keywordRows(int id)
     {
         QSqlQuery q(connection().database());
-        q.prepare(QStringLiteral(
-            "SELECT cWord, fWeights, iWordCount, fScore, iFrequency FROM tWordList WHERE iSmartId = :id ORDER BY cWord"));
+        q.prepare(QStringLiteral("SELECT cWord, fWeights, iWordCount, fScore, iFrequency FROM tWordList "
+                                 "WHERE iSmartId = :id ORDER BY cWord"));
         q.bindValue(QStringLiteral(":id"), id);
         EXPECT_TRUE(q.exec());
         std::vector<KeywordRow> rows;
@@ -96,7 +97,8 @@ TEST_P(KnowledgeBaseTest, LearningTheSameAnswerTwiceReinforcesOneEntry)
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartDb")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT iFrequency FROM tSmartDb")).toInt(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT cAdvisoryMsg FROM tSmartDb")).toString(), U("包邮吗？快递是哪家"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT cAdvisoryMsg FROM tSmartDb")).toString(),
+              U("包邮吗？快递是哪家"));
     QStringList expected{U("什么时候"), U("发货"), U("包邮吗"), U("快递")};
     expected.sort();
     QStringList stored = keywords(first.ID);
@@ -145,13 +147,15 @@ TEST_P(KnowledgeBaseTest, LongAnswersAreMatchedOnTheirFirst200Characters)
         QString b;
         bool same;
     } cases[] = {
-        {"share the first 200", QString(200, u'x') + QStringLiteral("one"), QString(200, u'x') + QStringLiteral("two"),
-         true},
-        {"differ inside the first 200", QString(199, u'x') + QStringLiteral("a1"), QString(199, u'x') + QStringLiteral("b1"),
-         false},
+        {"share the first 200", QString(200, u'x') + QStringLiteral("one"),
+         QString(200, u'x') + QStringLiteral("two"), true},
+        {"differ inside the first 200", QString(199, u'x') + QStringLiteral("a1"),
+         QString(199, u'x') + QStringLiteral("b1"), false},
         // A "%" or "_" in the stored start is a character, not a wildcard.
-        {"percent sign", QStringLiteral("50%") + QString(200, u'a'), QStringLiteral("50X") + QString(200, u'a'), false},
-        {"underscore", QStringLiteral("a_b") + QString(200, u'a'), QStringLiteral("aXb") + QString(200, u'a'), false},
+        {"percent sign", QStringLiteral("50%") + QString(200, u'a'),
+         QStringLiteral("50X") + QString(200, u'a'), false},
+        {"underscore", QStringLiteral("a_b") + QString(200, u'a'), QStringLiteral("aXb") + QString(200, u'a'),
+         false},
         {"at most 200 needs the whole text", QString(200, u'y'), QString(199, u'y'), false},
     };
     for (const Case& c : cases) {
@@ -167,7 +171,7 @@ TEST_P(KnowledgeBaseTest, LongAnswersAreMatchedOnTheirFirst200Characters)
 
 TEST_P(KnowledgeBaseTest, LongQuestionIsStoredCutAndThenNoExactMatch)
 {
-    const QString question = U("请问").repeated(70);  // 280 GBK bytes
+    const QString question = U("请问").repeated(70); // 280 GBK bytes
     tNodeData node = learned(question, U("回答"));
     ASSERT_TRUE(store().SaveNodeDb(node, 1));
     const QString stored = scalar(QStringLiteral("SELECT cAdvisoryMsg FROM tSmartDb")).toString();
@@ -184,7 +188,8 @@ TEST_P(KnowledgeBaseTest, QuestionLineBreaksAreRemoved)
 {
     tNodeData node = learned(U("第一行\r\n第二行\r第三行\n第四行"), U("回答"));
     ASSERT_TRUE(store().SaveNodeDb(node, 1));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT cAdvisoryMsg FROM tSmartDb")).toString(), U("第一行第二行第三行\n第四行"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT cAdvisoryMsg FROM tSmartDb")).toString(),
+              U("第一行第二行第三行\n第四行"));
 }
 
 TEST_P(KnowledgeBaseTest, KeywordListReplacementAndWeights)
@@ -259,10 +264,13 @@ TEST_P(KnowledgeBaseTest, EntriesByIdentifierAndPositions)
     EXPECT_TRUE(store().ExchangeNode(a, b));
     EXPECT_EQ(a.Sort, 2);
     EXPECT_EQ(b.Sort, 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT iSort FROM tSmartDb WHERE iSmartId = :id"), {{QStringLiteral("id"), a.ID}}).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT iSort FROM tSmartDb WHERE iSmartId = :id"),
+                     {{QStringLiteral("id"), a.ID}})
+                  .toInt(),
+              2);
     tNodeData ghost = b;
     ghost.ID = 999;
-    EXPECT_FALSE(store().ExchangeNode(a, ghost));  // the second write changed no row
+    EXPECT_FALSE(store().ExchangeNode(a, ghost)); // the second write changed no row
 
     ASSERT_TRUE(store().DelNodeDataDb(a));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartDb")), 1);
@@ -306,7 +314,7 @@ TEST_P(KnowledgeBaseTest, CategoriesAndTheirChildren)
     QDomDocument doc;
     page.Node = doc.createElement(QStringLiteral("Page"));
     tNodeDataList list;
-    list.Add(tNodeData());  // appended to, not cleared
+    list.Add(tNodeData()); // appended to, not cleared
     ASSERT_TRUE(store().GetNodeDataList(page, list));
     ASSERT_EQ(list.Count(), 5);
     EXPECT_EQ(list[1].Name, QStringList{QStringLiteral("sub1")});

@@ -65,7 +65,8 @@ TEST(NodeData, NameTexts)
     EXPECT_EQ(node.GetShortNameText(), QString(50, u'x'));
     EXPECT_EQ(node.GetTreeText(), QString(60, u'x') + QString(40, u'y') + QStringLiteral("..."));
     node.ShortKey = QStringLiteral("k");
-    EXPECT_EQ(node.GetTreeText(), QStringLiteral("[k]") + QString(60, u'x') + QString(40, u'y') + QStringLiteral("..."));
+    EXPECT_EQ(node.GetTreeText(),
+              QStringLiteral("[k]") + QString(60, u'x') + QString(40, u'y') + QStringLiteral("..."));
 
     tNodeData phrase;
     phrase.Name = QStringList{QStringLiteral("a"), QStringLiteral("b")};
@@ -93,7 +94,7 @@ TEST(NodeData, MatchDegreeAndResultLine)
     };
     for (const Case& c : cases) {
         tNodeData node = scored(c.score, c.keyCount, 4);
-        node.ShortKey = QStringLiteral("k");  // never shown in a result line
+        node.ShortKey = QStringLiteral("k"); // never shown in a result line
         EXPECT_EQ(node.GetPP(), c.pp) << c.score << "/" << c.keyCount;
         EXPECT_EQ(node.GetTreeTextAndId(7), c.line) << c.score << "/" << c.keyCount;
     }
@@ -166,7 +167,7 @@ TEST(NodeData, PhraseFileElement)
     EXPECT_EQ(field.attribute(QStringLiteral("SubSort")), QStringLiteral("6"));
     EXPECT_TRUE(node.DeleteNode());
     EXPECT_FALSE(root.hasChildNodes());
-    EXPECT_FALSE(node.DeleteNode());  // no parent any more
+    EXPECT_FALSE(node.DeleteNode()); // no parent any more
 }
 
 TEST(NodeDataList, SortMovesOnlyAmongTheSameType)

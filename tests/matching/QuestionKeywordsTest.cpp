@@ -16,7 +16,7 @@ struct RecordingLookup
 {
     QSet<QString> stored;
     QStringList calls;
-    QStringList asked;  // every candidate of every call
+    QStringList asked; // every candidate of every call
 
     QuestionKeywords::Lookup lookup()
     {
