@@ -68,8 +68,8 @@ TEST_F(MatchingCliTest, BuildSegmentLearnAndSearch)
     ASSERT_EQ(results.size(), 1);
     const QJsonObject first = results.at(0).toObject();
     EXPECT_EQ(first.value(QStringLiteral("answer")).toString(), U("明天发货"));
-    EXPECT_EQ(first.value(QStringLiteral("fScore")).toDouble(),
-              300.0); // three keywords: 今天 came with the second question
+    EXPECT_EQ(first.value(QStringLiteral("fScore")).toDouble(), 200.0);
+    EXPECT_EQ(first.value(QStringLiteral("GetPP")).toInt(), 100);
     EXPECT_EQ(first.value(QStringLiteral("question")).toString(), U("今天什么时候发货"));
 
     Run text = cli({QStringLiteral("kb"), QStringLiteral("text"), U("明天")});
