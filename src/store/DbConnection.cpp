@@ -200,12 +200,15 @@ bool DbConnection::openPostgres()
     m_db.setUserName(m_settings.user);
     m_db.setPassword(m_settings.password);
     m_db.setDatabaseName(m_settings.databaseName);
-    QString options = m_settings.options;
+    // Server notices (such as those of DROP ... CASCADE) are no business of the program's output.
+    QString serverOptions = QStringLiteral("-cclient_min_messages=warning");
     if (!m_settings.schema.isEmpty()) {
         // The schema name was checked to be a plain identifier when the URL was read.
-        options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
-                   QStringLiteral("options=-csearch_path=%1,public").arg(m_settings.schema);
+        serverOptions += QStringLiteral(" -csearch_path=%1,public").arg(m_settings.schema);
     }
+    QString options = m_settings.options;
+    options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+               QStringLiteral("options='%1'").arg(serverOptions);
     m_db.setConnectOptions(options);
     if (!m_db.open())
         return fail(m_db.lastError().text());
@@ -284,14 +287,14 @@ bool DbConnection::compactSqlite(const QString& tempFolder)
         return false;
     const QString compacted = reserve.fileName();
     reserve.close();
-    // The copy next to the data file when the temporary folder is elsewhere,
-    // because only a rename within one file system replaces a file atomically.
-    QString staged = compacted;
+    // A copy next to the data file when the temporary folder is on another file
+    // system, because only a rename within one file system replaces a file atomically.
+    const QString staged = dataFile + QStringLiteral(".compact~");
     auto cleanUp = [&] {
         QFile::remove(compacted);
-        if (staged != compacted)
-            QFile::remove(staged);
+        QFile::remove(staged);
     };
+    const auto nativePath = [](const QString& path) { return fs::path(QFile::encodeName(path).constData()); };
 
     try {
         QSqlQuery query(m_db);
@@ -308,14 +311,6 @@ bool DbConnection::compactSqlite(const QString& tempFolder)
         cleanUp();
         return false;
     }
-    if (QFileInfo(compacted).absolutePath() != dataFolder) {
-        staged = dataFile + QStringLiteral(".compact~");
-        QFile::remove(staged);
-        if (!QFile::copy(compacted, staged) || !syncPath(staged)) {
-            cleanUp();
-            return false;
-        }
-    }
 
     close();
     // A WAL file left after closing belongs to another connection that is still
@@ -325,14 +320,21 @@ bool DbConnection::compactSqlite(const QString& tempFolder)
         return false;
     }
     std::error_code error;
-    fs::rename(fs::path(QFile::encodeName(staged).constData()),
-               fs::path(QFile::encodeName(dataFile).constData()), error);
+    fs::rename(nativePath(compacted), nativePath(dataFile), error);
+    if (error == std::errc::cross_device_link) {
+        error.clear();
+        QFile::remove(staged);
+        if (!QFile::copy(compacted, staged) || !syncPath(staged)) {
+            cleanUp();
+            return false;
+        }
+        fs::rename(nativePath(staged), nativePath(dataFile), error);
+    }
     if (error) {
         cleanUp();
         return false;
     }
     syncPath(dataFolder);
-    if (staged != compacted)
-        QFile::remove(compacted);
+    cleanUp();
     return true;
 }

@@ -61,10 +61,12 @@ QString DbDialect::addColumnSql(const QString& table, const QString& column, DbT
 bool DbDialect::tableExists(QSqlDatabase& db, const QString& table) const
 {
     const QString sql =
-        isPostgres() ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                                      "current_schema() AND lower(table_name) = lower(:name)")
-                     : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = "
-                                      "lower(:name)");
+        isPostgres()
+            ? QStringLiteral(
+                  "SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                  "current_schema() AND table_type = 'BASE TABLE' AND lower(table_name) = lower(:name)")
+            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = "
+                             "lower(:name)");
     QSqlQuery query = runCatalogQuery(db, sql, table);
     return query.next();
 }

@@ -120,3 +120,8 @@ bool StoreTest::hasTable(const QString& table)
 {
     return m_connection->dialect().tableExists(m_connection->database(), table);
 }
+
+void PrintTo(Backend backend, std::ostream* os)
+{
+    *os << (backend == Backend::Sqlite ? "Sqlite" : "Postgres");
+}

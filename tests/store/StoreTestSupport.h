@@ -54,3 +54,5 @@ private:
 #define VERBANDO_STORE_BACKENDS(Suite)                                                                       \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(Backend::Sqlite, Backend::Postgres),         \
                              backendName)
+
+void PrintTo(Backend backend, std::ostream* os);
