@@ -75,7 +75,7 @@ QString makeQuestion(const Vocabulary& v, std::discrete_distribution<int>& pick,
         if (q.size() + w.size() > 40)
             break;
         q += w;
-        if (rng() % 4 == 0)
+        if (rng() % 8 == 0)
             q += particles.at(int(rng() % particles.size()));
     }
     if (q.size() < 10)
@@ -114,9 +114,10 @@ void generate(Kb& kb, const TMyDict& dict, const Vocabulary& v, int entries)
     ddl.exec(QStringLiteral("CREATE VIRTUAL TABLE ftsQuestions USING fts5(words)"));
     db.transaction();
     QSqlQuery entry(db), word(db), fts(db);
-    entry.prepare(QStringLiteral(
-        "INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, cAnswersMsg, cAdvisoryMsg, iFrequency, "
-        "iKeyCount, iSort, bIsOver, iOptId, dAddTime) VALUES (:id, -1, 0, '', :a, :q, 1, :n, NULL, 1, 0, :t)"));
+    entry.prepare(QStringLiteral("INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, "
+                                 "cAnswersMsg, cAdvisoryMsg, iFrequency, "
+                                 "iKeyCount, iSort, bIsOver, iOptId, dAddTime) VALUES (:id, -1, 0, '', :a, "
+                                 ":q, 1, :n, NULL, 1, 0, :t)"));
     word.prepare(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
                                 "VALUES (:w, :id, :weight, :n, 100)"));
     fts.prepare(QStringLiteral("INSERT INTO ftsQuestions (rowid, words) VALUES (:id, :words)"));
@@ -151,15 +152,6 @@ void generate(Kb& kb, const TMyDict& dict, const Vocabulary& v, int entries)
     }
     db.commit();
     kb.store = std::make_unique<TMyDbCls>(*kb.connection);
-    if (qEnvironmentVariableIsSet("BENCH_COVER")) {
-        QSqlQuery p(db);
-        p.exec(QStringLiteral("CREATE INDEX ixCover ON tWordList (cWord, iSmartId, fScore, iFrequency)"));
-    }
-    if (qEnvironmentVariableIsSet("BENCH_PRAGMAS")) {
-        QSqlQuery p(db);
-        p.exec(QStringLiteral("PRAGMA cache_size=-65536"));
-        p.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-    }
 }
 
 // A question like a stored one but not the same: a word dropped, another added.
@@ -196,8 +188,8 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
         asked << variant(kb, dict, v, pick, rng);
 
     QSqlQuery ftsQuery(kb.connection->database());
-    ftsQuery.prepare(QStringLiteral(
-        "SELECT rowid, bm25(ftsQuestions) AS rank FROM ftsQuestions WHERE ftsQuestions MATCH :m ORDER BY rank LIMIT 1"));
+    ftsQuery.prepare(QStringLiteral("SELECT rowid, bm25(ftsQuestions) AS rank FROM ftsQuestions WHERE "
+                                    "ftsQuestions MATCH :m ORDER BY rank LIMIT 1"));
     TMyDbCls& store = *kb.store;
     const int minScore = MyComm->iAutoSendMinWeight.load() * 100;
 
@@ -209,8 +201,10 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
         for (int i = 0; i < questions; ++i) {
             const QString& q = asked.at(i);
             auto start = Clock::now();
-            const QStringList keys = QuestionKeywords::extract(
-                q, [&store](const QString& Str, QStringList& KeyList) { return store.AddExKey(Str, KeyList); });
+            const QStringList keys =
+                QuestionKeywords::extract(q, [&store](const QString& Str, QStringList& KeyList) {
+                    return store.AddExKey(Str, KeyList);
+                });
             const auto extracted = Clock::now();
             tNodeDataList list;
             if (!keys.isEmpty())
@@ -249,9 +243,10 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
     std::printf("  knowledge base: %d entries, %lld keyword rows, generated in %.1f s\n", entries,
                 static_cast<long long>(kb.keywordRows), genSeconds);
     std::printf("  questions: %d, answered by ours %d, by FTS5 %d\n", questions, answered, ftsAnswered);
-    std::printf("  auto-mode selection (ours):  median %7.3f ms   p99 %7.3f ms   (targets 1 / 5 ms)\n", ourMedian,
-                ourP99);
-    std::printf("    of which keyword extraction: median %7.3f ms   p99 %7.3f ms   (keywords per question: median %.0f)\n",
+    std::printf("  auto-mode selection (ours):  median %7.3f ms   p99 %7.3f ms   (targets 1 / 5 ms)\n",
+                ourMedian, ourP99);
+    std::printf("    of which keyword extraction: median %7.3f ms   p99 %7.3f ms   (keywords per question: "
+                "median %.0f)\n",
                 percentile(extraction, 0.5), percentile(extraction, 0.99), percentile(keyCounts, 0.5));
     std::printf("  FTS5 OR-of-keywords bm25:    median %7.3f ms   p99 %7.3f ms\n", ftsMedian, ftsP99);
     std::printf("  ours / FTS5:                 median %7.2f      p99 %7.2f   (target below 1)\n",

@@ -111,13 +111,13 @@ QSqlQuery& TMyDbCls::runCached(const QString& sql, const DbParams& params)
 
 void TMyDbCls::readEntryNode(const QSqlQuery& query, tNodeData& node) const
 {
-    node.Name = splitTextLines(text(query, QStringLiteral("cAnswersMsg")));
-    node.ShortKey = text(query, QStringLiteral("cShortKey"));
-    node.ID = integer(query, QStringLiteral("iSmartId"));
-    node.PID = integer(query, QStringLiteral("iClassID"));
-    node.iCateType = integer(query, QStringLiteral("iCateType"));
-    node.iFrequency = integer(query, QStringLiteral("iFrequency"));
-    node.cAdvisoryMsg = text(query, QStringLiteral("cAdvisoryMsg"));
+    node.Name = splitTextLines(fieldText(query, QStringLiteral("cAnswersMsg")));
+    node.ShortKey = fieldText(query, QStringLiteral("cShortKey"));
+    node.ID = fieldInt(query, QStringLiteral("iSmartId"));
+    node.PID = fieldInt(query, QStringLiteral("iClassID"));
+    node.iCateType = fieldInt(query, QStringLiteral("iCateType"));
+    node.iFrequency = fieldInt(query, QStringLiteral("iFrequency"));
+    node.cAdvisoryMsg = fieldText(query, QStringLiteral("cAdvisoryMsg"));
     node._Type = 0;
 }
 
@@ -127,7 +127,7 @@ QStringList TMyDbCls::readKeywords(int iSmartId)
                              {{QStringLiteral("id"), iSmartId}});
     QStringList words;
     while (q.next())
-        words.append(text(q, QStringLiteral("cWord")));
+        words.append(fieldText(q, QStringLiteral("cWord")));
     q.finish();
     return words;
 }
@@ -197,8 +197,8 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
             {{QStringLiteral("id"), NodeData.ID}});
     }
     const bool exists = found->next();
-    const int rowId = exists ? integer(*found, QStringLiteral("iSmartId")) : 0;
-    const int rowFrequency = exists ? integer(*found, QStringLiteral("iFrequency")) : 0;
+    const int rowId = exists ? fieldInt(*found, QStringLiteral("iSmartId")) : 0;
+    const int rowFrequency = exists ? fieldInt(*found, QStringLiteral("iFrequency")) : 0;
     found->finish();
 
     QString question = NodeData.cAdvisoryMsg.text();
@@ -266,7 +266,7 @@ bool TMyDbCls::SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx)
         QSqlQuery& q = runCached(QStringLiteral("SELECT cWord FROM tWordList WHERE iSmartId = :id"),
                                  {{QStringLiteral("id"), iSmartId}});
         while (q.next())
-            stored.append(rawText(q, QStringLiteral("cWord")));
+            stored.append(fieldRawText(q, QStringLiteral("cWord")));
         q.finish();
     }
     const int limit = maxQKey();
@@ -327,11 +327,11 @@ bool TMyDbCls::GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList
         {{QStringLiteral("pid"), PNodeData.ID}});
     while (categories.next()) {
         auto node = std::make_shared<tNodeData>();
-        node->ID = integer(categories, QStringLiteral("ID"));
-        node->PID = integer(categories, QStringLiteral("PID"));
-        node->_Type = integer(categories, QStringLiteral("iType"));
-        node->Name = splitTextLines(text(categories, QStringLiteral("cName")));
-        node->Sort = integer(categories, QStringLiteral("iSort"));
+        node->ID = fieldInt(categories, QStringLiteral("ID"));
+        node->PID = fieldInt(categories, QStringLiteral("PID"));
+        node->_Type = fieldInt(categories, QStringLiteral("iType"));
+        node->Name = splitTextLines(fieldText(categories, QStringLiteral("cName")));
+        node->Sort = fieldInt(categories, QStringLiteral("iSort"));
         node->Node = PNodeData.Node;
         NodeDataList.Add(std::move(node));
     }
@@ -349,7 +349,7 @@ bool TMyDbCls::GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList
         // again keeps them.
         readEntryNode(rows, *node);
         node->PID = PNodeData.ID;
-        node->Sort = integer(rows, QStringLiteral("iSort"));
+        node->Sort = fieldInt(rows, QStringLiteral("iSort"));
         node->Node = PNodeData.Node;
         phrases.push_back(std::move(node));
     }
@@ -395,7 +395,7 @@ int TMyDbCls::GetMaxSort(int PID, int _type)
                             ? QStringLiteral("SELECT MAX(iSort) AS m FROM tNodeData WHERE PID = :pid")
                             : QStringLiteral("SELECT MAX(iSort) AS m FROM tSmartDb WHERE iClassID = :pid");
     QSqlQuery& q = openQuery(qryTempA, sql, {{QStringLiteral("pid"), PID}});
-    const int result = q.next() ? integer(q, QStringLiteral("m"), 0) : 0;
+    const int result = q.next() ? fieldInt(q, QStringLiteral("m"), 0) : 0;
     q.finish();
     return result;
 }
@@ -407,7 +407,7 @@ QString TMyDbCls::ShortKeyToStr(const QString& ShortKey)
                   QStringLiteral("SELECT cAnswersMsg FROM tSmartDb WHERE iCateType = 1 AND cShortKey = :key "
                                  "ORDER BY iSmartId LIMIT 1"),
                   {{QStringLiteral("key"), ShortKey}});
-    const QString result = q.next() ? text(q, QStringLiteral("cAnswersMsg")) : QString();
+    const QString result = q.next() ? fieldText(q, QStringLiteral("cAnswersMsg")) : QString();
     q.finish();
     return result;
 }

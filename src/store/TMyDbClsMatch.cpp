@@ -50,9 +50,9 @@ bool TMyDbCls::AddExKey(const QString& Str, QStringList& KeyList)
     std::vector<QString> byCandidate(std::size_t(candidates.size()));
     bool any = false;
     while (q.next()) {
-        const int n = integer(q, QStringLiteral("n"));
+        const int n = fieldInt(q, QStringLiteral("n"));
         if (n >= 0 && n < int(byCandidate.size())) {
-            byCandidate[std::size_t(n)] = text(q, QStringLiteral("cWord"));
+            byCandidate[std::size_t(n)] = fieldText(q, QStringLiteral("cWord"));
             any = true;
         }
     }
@@ -126,7 +126,7 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     while (rank < room && q.next()) {
         tNodeData& node = NodeDataList.Add(std::make_shared<tNodeData>());
         readEntryNode(q, node);
-        node.fScore = money(q, QStringLiteral("fS"));
+        node.fScore = fieldMoney(q, QStringLiteral("fS"));
         node.Sort = rank++;
         node.AdvisoryKeyCount = int(WordList.size());
     }
