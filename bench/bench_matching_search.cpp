@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -194,6 +195,7 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
     const int minScore = MyComm->iAutoSendMinWeight.load() * 100;
 
     std::vector<double> ours, theirs, extraction, keyCounts;
+    long long lookups = 0;
     int answered = 0, ftsAnswered = 0;
     // Warm both up, then alternate question by question so that the machine's
     // ups and downs fall on both alike.
@@ -202,7 +204,8 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
             const QString& q = asked.at(i);
             auto start = Clock::now();
             const QStringList keys =
-                QuestionKeywords::extract(q, [&store](const QString& Str, QStringList& KeyList) {
+                QuestionKeywords::extract(q, [&store, &lookups](const QString& Str, QStringList& KeyList) {
+                    ++lookups;
                     return store.AddExKey(Str, KeyList);
                 });
             const auto extracted = Clock::now();
@@ -248,6 +251,9 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
     std::printf("    of which keyword extraction: median %7.3f ms   p99 %7.3f ms   (keywords per question: "
                 "median %.0f)\n",
                 percentile(extraction, 0.5), percentile(extraction, 0.99), percentile(keyCounts, 0.5));
+    const double extractionTotal = std::accumulate(extraction.begin(), extraction.end(), 0.0);
+    std::printf("    look-ups per question: %.1f, %.1f us each\n", double(lookups) / (2.0 * questions),
+                extractionTotal * 1000.0 / (double(lookups) / 2.0));
     std::printf("  FTS5 OR-of-keywords bm25:    median %7.3f ms   p99 %7.3f ms\n", ftsMedian, ftsP99);
     std::printf("  ours / FTS5:                 median %7.2f      p99 %7.2f   (target below 1)\n",
                 ourMedian / ftsMedian, ourP99 / ftsP99);

@@ -35,36 +35,40 @@ bool TMyDbCls::AddExKey(const QString& Str, QStringList& KeyList)
     const QStringList candidates = QuestionKeywords::candidates(Str);
     if (candidates.isEmpty())
         return false;
-    // One statement; each branch stops at the first keyword row of its candidate
-    // instead of walking every row of a common keyword.
-    QStringList branches;
+    // One statement of one row: a column per candidate, the stored keyword or
+    // null. Each look-up stops at the first keyword row instead of walking
+    // every row of a common keyword.
+    static const auto statement = [](qsizetype count) -> QString {
+        QStringList columns;
+        for (qsizetype i = 0; i < count; ++i)
+            columns << QStringLiteral("(SELECT cWord FROM tWordList WHERE cWord = :k%1 LIMIT 1)").arg(i);
+        return QStringLiteral("SELECT ") + columns.join(u',');
+    };
+    // Candidates are the piece and its prefixes; the windows of up to five
+    // characters need no more than four.
+    static const QStringList statements{statement(1), statement(2), statement(3), statement(4)};
+    static const QStringList names{QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k2"),
+                                   QStringLiteral("k3")};
     DbParams params;
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        branches << QStringLiteral(
-                        "SELECT * FROM (SELECT cWord, %1 AS n FROM tWordList WHERE cWord = :k%1 LIMIT 1) "
-                        "AS b%1")
-                        .arg(i);
-        params.append({QStringLiteral("k%1").arg(i), candidates.at(i)});
-    }
-    QSqlQuery& q = runCached(branches.join(QStringLiteral(" UNION ALL ")), params);
-    std::vector<QString> byCandidate(std::size_t(candidates.size()));
-    bool any = false;
-    while (q.next()) {
-        const int n = fieldInt(q, QStringLiteral("n"));
-        if (n >= 0 && n < int(byCandidate.size())) {
-            byCandidate[std::size_t(n)] = fieldText(q, QStringLiteral("cWord"));
-            any = true;
+    params.reserve(candidates.size());
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        params.append({i < names.size() ? names.at(i) : QStringLiteral("k%1").arg(i), candidates.at(i)});
+    const QString sql = candidates.size() <= statements.size() ? statements.at(candidates.size() - 1)
+                                                               : statement(candidates.size());
+    QSqlQuery& q = runCached(sql, params);
+    // The whole piece first, then its prefixes from the shortest. Read by
+    // position: this runs dozens of times per question.
+    QStringList found;
+    if (q.next()) {
+        for (int i = 0; i < int(candidates.size()); ++i) {
+            const QVariant value = q.value(i);
+            if (!value.isNull())
+                found.append(dialect().fromDbText(value).trimmed());
         }
     }
     q.finish();
-    if (!any)
+    if (found.isEmpty())
         return false;
-    // The whole piece first, then its prefixes from the shortest.
-    QStringList found;
-    for (const QString& word : byCandidate) {
-        if (!word.isEmpty())
-            found.append(word);
-    }
     return QuestionKeywords::appendFound(found, KeyList);
 }
 
