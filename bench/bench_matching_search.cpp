@@ -194,69 +194,96 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
     TMyDbCls& store = *kb.store;
     const int minScore = MyComm->iAutoSendMinWeight.load() * 100;
 
-    std::vector<double> ours, theirs, extraction, keyCounts;
+    // The selection as the product runs it. oneHop: the worker hands the whole
+    // keyword extraction to the main thread at once (questionKeywords, one
+    // read transaction); otherwise every AddExKey goes on its own.
     long long lookups = 0;
+    auto select = [&](const QString& q, bool oneHop, double& extractMs, int& keyCount) {
+        const auto start = Clock::now();
+        const QStringList keys =
+            oneHop
+                ? store.questionKeywords(q)
+                : QuestionKeywords::extract(q, [&store, &lookups](const QString& Str, QStringList& KeyList) {
+                      ++lookups;
+                      return store.AddExKey(Str, KeyList);
+                  });
+        extractMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        keyCount = int(keys.size());
+        tNodeDataList list;
+        if (!keys.isEmpty())
+            store.QAnswersMsgListOfWord(q, keys, list, 1, minScore);
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                              !list.isEmpty());
+    };
+    auto ftsSelect = [&](const QString& q) {
+        const auto start = Clock::now();
+        QStringList words;
+        dict.GetMaxWordList(q, words);
+        QStringList terms;
+        for (const QString& w : words)
+            terms << u'"' + w + u'"';
+        int best = 0;
+        if (!terms.isEmpty()) {
+            ftsQuery.bindValue(QStringLiteral(":m"), terms.join(QStringLiteral(" OR ")));
+            exec(ftsQuery);
+            if (ftsQuery.next())
+                best = ftsQuery.value(0).toInt();
+            ftsQuery.finish();
+        }
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                              best > 0);
+    };
+
+    std::vector<double> batched, single, theirs, batchedExtraction, singleExtraction, keyCounts;
     int answered = 0, ftsAnswered = 0;
-    // Warm both up, then alternate question by question so that the machine's
-    // ups and downs fall on both alike.
+    // Warm all up, then alternate question by question so that the machine's
+    // ups and downs fall on each alike.
     for (int round = 0; round < 2; ++round) {
+        lookups = 0;
         for (int i = 0; i < questions; ++i) {
             const QString& q = asked.at(i);
-            auto start = Clock::now();
-            const QStringList keys =
-                QuestionKeywords::extract(q, [&store, &lookups](const QString& Str, QStringList& KeyList) {
-                    ++lookups;
-                    return store.AddExKey(Str, KeyList);
-                });
-            const auto extracted = Clock::now();
-            tNodeDataList list;
-            if (!keys.isEmpty())
-                store.QAnswersMsgListOfWord(q, keys, list, 1, minScore);
-            const double ourMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            const double extractMs = std::chrono::duration<double, std::milli>(extracted - start).count();
-
-            start = Clock::now();
-            QStringList words;
-            dict.GetMaxWordList(q, words);
-            QStringList terms;
-            for (const QString& w : words)
-                terms << u'"' + w + u'"';
-            int best = 0;
-            if (!terms.isEmpty()) {
-                ftsQuery.bindValue(QStringLiteral(":m"), terms.join(QStringLiteral(" OR ")));
-                exec(ftsQuery);
-                if (ftsQuery.next())
-                    best = ftsQuery.value(0).toInt();
-                ftsQuery.finish();
+            double extractA = 0, extractB = 0;
+            int keysA = 0, keysB = 0;
+            const auto [msA, okA] = select(q, true, extractA, keysA);
+            const auto [msB, okB] = select(q, false, extractB, keysB);
+            const auto [msF, okF] = ftsSelect(q);
+            if (keysA != keysB || okA != okB) {
+                std::fprintf(stderr, "the two ways disagree on '%s'\n", qPrintable(q));
+                std::exit(1);
             }
-            const double ftsMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (round == 1) {
-                ours.push_back(ourMs);
-                extraction.push_back(extractMs);
-                keyCounts.push_back(double(keys.size()));
-                theirs.push_back(ftsMs);
-                answered += list.isEmpty() ? 0 : 1;
-                ftsAnswered += best > 0 ? 1 : 0;
+                batched.push_back(msA);
+                single.push_back(msB);
+                theirs.push_back(msF);
+                batchedExtraction.push_back(extractA);
+                singleExtraction.push_back(extractB);
+                keyCounts.push_back(keysA);
+                answered += okA ? 1 : 0;
+                ftsAnswered += okF ? 1 : 0;
             }
         }
     }
-    const double ourMedian = percentile(ours, 0.5), ourP99 = percentile(ours, 0.99);
     const double ftsMedian = percentile(theirs, 0.5), ftsP99 = percentile(theirs, 0.99);
     std::printf("\n%s\n", title);
     std::printf("  knowledge base: %d entries, %lld keyword rows, generated in %.1f s\n", entries,
                 static_cast<long long>(kb.keywordRows), genSeconds);
-    std::printf("  questions: %d, answered by ours %d, by FTS5 %d\n", questions, answered, ftsAnswered);
-    std::printf("  auto-mode selection (ours):  median %7.3f ms   p99 %7.3f ms   (targets 1 / 5 ms)\n",
-                ourMedian, ourP99);
-    std::printf("    of which keyword extraction: median %7.3f ms   p99 %7.3f ms   (keywords per question: "
-                "median %.0f)\n",
-                percentile(extraction, 0.5), percentile(extraction, 0.99), percentile(keyCounts, 0.5));
-    const double extractionTotal = std::accumulate(extraction.begin(), extraction.end(), 0.0);
-    std::printf("    look-ups per question: %.1f, %.1f us each\n", double(lookups) / (2.0 * questions),
-                extractionTotal * 1000.0 / (double(lookups) / 2.0));
-    std::printf("  FTS5 OR-of-keywords bm25:    median %7.3f ms   p99 %7.3f ms\n", ftsMedian, ftsP99);
-    std::printf("  ours / FTS5:                 median %7.2f      p99 %7.2f   (target below 1)\n",
-                ourMedian / ftsMedian, ourP99 / ftsP99);
+    std::printf("  questions: %d (keywords per question: median %.0f), answered by ours %d, by FTS5 %d\n",
+                questions, percentile(keyCounts, 0.5), answered, ftsAnswered);
+    const double singleTotal = std::accumulate(singleExtraction.begin(), singleExtraction.end(), 0.0);
+    std::printf("  AddExKey look-ups per question: %.1f, %.1f us each on their own\n",
+                double(lookups) / questions, singleTotal * 1000.0 / double(lookups));
+    auto report = [&](const char* name, const std::vector<double>& total,
+                      const std::vector<double>& extraction) {
+        std::printf("  %-44s median %7.3f ms  p99 %7.3f ms  (extraction median %6.3f ms)  ours/FTS5 median "
+                    "%5.2f p99 %5.2f\n",
+                    name, percentile(total, 0.5), percentile(total, 0.99), percentile(extraction, 0.5),
+                    percentile(total, 0.5) / ftsMedian, percentile(total, 0.99) / ftsP99);
+    };
+    report("auto-mode selection, extraction in one call:", batched, batchedExtraction);
+    report("auto-mode selection, one call per look-up:", single, singleExtraction);
+    std::printf("  %-44s median %7.3f ms  p99 %7.3f ms\n",
+                "FTS5 OR-of-keywords bm25 (segment + query):", ftsMedian, ftsP99);
+    std::printf("  targets: median below 1 ms, p99 below 5 ms, ours/FTS5 below 1\n");
 }
 } // namespace
 

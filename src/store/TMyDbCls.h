@@ -58,6 +58,8 @@ public:
     bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,
                                tNodeDataList& NodeDataList, int Max, int MinScore) override;
     bool GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList) override;
+    // All look-ups on one snapshot of the database (one read transaction).
+    QStringList questionKeywords(const QString& question) override;
 
     // Settings.
     void ReadSysSet(TMyComm& MyCommTemp) override;

@@ -26,6 +26,29 @@ QString placeholders(qsizetype count)
     return names.join(u',');
 }
 
+// Reads of several statements run in one read transaction when the caller has
+// none open: one consistent view of the keywords, and the database's locks are
+// taken once instead of once per statement (the bulk of a short look-up's cost).
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(DbConnection& connection) : m_connection(connection)
+    {
+        m_owned = m_connection.database().transaction();
+    }
+    ~ReadSnapshot()
+    {
+        if (m_owned)
+            m_connection.database().commit();
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    DbConnection& m_connection;
+    bool m_owned = false;
+};
+
 const QString kEntryColumns = QStringLiteral(
     "s.iSmartId, s.iClassID, s.iCateType, s.cShortKey, s.cAnswersMsg, s.cAdvisoryMsg, s.iFrequency");
 } // namespace
@@ -72,6 +95,19 @@ bool TMyDbCls::AddExKey(const QString& Str, QStringList& KeyList)
     return QuestionKeywords::appendFound(found, KeyList);
 }
 
+QStringList IMyDbClsInt::questionKeywords(const QString& question)
+{
+    return QuestionKeywords::extract(
+        question, [this](const QString& Str, QStringList& KeyList) { return AddExKey(Str, KeyList); },
+        MyComm ? &MyComm->bIsExit : nullptr);
+}
+
+QStringList TMyDbCls::questionKeywords(const QString& question)
+{
+    ReadSnapshot snapshot(FconData);
+    return IMyDbClsInt::questionKeywords(question);
+}
+
 bool TMyDbCls::GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList)
 {
     QSqlQuery& q = runCached(QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.cAdvisoryMsg = :q "
@@ -93,6 +129,7 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
                                      tNodeDataList& NodeDataList, int Max, int MinScore)
 {
     NodeDataList.ClearData();
+    ReadSnapshot snapshot(FconData);
     GetNodeDataListOfcAdvisoryMsg(cAdvisoryMsg, NodeDataList);
     const int exact = NodeDataList.Count();
     if (exact >= Max || WordList.isEmpty())
