@@ -98,8 +98,15 @@ TEST_P(AnswerSearchTest, QuestionKeywordsFromTheStore)
         {U("？？？"), {}},
         {QString(), {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(keywordsOf(c.question), c.keys) << c.question.toStdString();
+        // The whole extraction in one store call finds the same, in the same order.
+        EXPECT_EQ(store().questionKeywords(c.question), c.keys) << c.question.toStdString();
+    }
+    // It stops when the program is ending.
+    MyComm->bIsExit = true;
+    EXPECT_TRUE(store().questionKeywords(U("我想问一下这个什么时候发货")).isEmpty());
+    MyComm->bIsExit = false;
 }
 
 TEST_P(AnswerSearchTest, ExactMatchesComeFirstAndAreNeverCut)
