@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "chatclient/sandbox/SandboxWorkbench.h"
+#include "engine/HeadlessWindows.h"
+#include "engine/IEngineObserver.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class DbConnection;
+class TMyDbCls;
+
+// The robot's surroundings for one test: a home folder with a real SQLite
+// store, the shipped dictionary, a profile list bound to the chat windows,
+// headless windows and a deterministic sandbox on the manual clock.
+class EngineTest : public HomeFolderTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the sandbox with one seller "shop" (sub-account "shop:a1").
+    SandboxWorkbench& startSandbox(const QByteArray& sellerOptions = {});
+    // A served account with its run mode (stored and in memory).
+    void addProfile(const QString& account, int runType);
+    void addPair(const QString& question, const QString& answer);
+
+    SandboxWorkbench& sandbox() { return *m_sandbox; }
+    TMyDbCls& store() { return *m_store; }
+    HeadlessPromptWindow& prompt() { return *m_prompt; }
+    QStringList sellerTexts(const QString& buyer) const;
+
+    struct Recorder : IEngineObserver
+    {
+        void onAutoAnswer(const AutoAnswer& a) override
+        {
+            std::lock_guard lock(mutex);
+            answers.push_back(a);
+        }
+        void onLearned(const QString& q, const QString& a) override
+        {
+            std::lock_guard lock(mutex);
+            learned.push_back({q, a});
+        }
+        std::mutex mutex;
+        std::vector<AutoAnswer> answers;
+        std::vector<std::pair<QString, QString>> learned;
+    };
+    std::shared_ptr<Recorder> recorder;
+
+private:
+    ScopedManualClock m_clock{QDateTime(QDate(2013, 5, 12), QTime(10, 0))};
+    std::unique_ptr<DbConnection> m_connection;
+    std::shared_ptr<TMyDbCls> m_store;
+    std::shared_ptr<SandboxWorkbench> m_sandbox;
+    std::shared_ptr<HeadlessPromptWindow> m_prompt;
+};

@@ -1,0 +1,177 @@
+#include "EngineFixture.h"
+
+#include "accounts/tAccProfile.h"
+#include "app/TMyComm.h"
+#include "chatclient/TChatWin.h"
+#include "engine/MainThread.h"
+#include "engine/TMyAutowwThr.h"
+#include "engine/tMySearchWinThr.h"
+#include "store/TMyDbCls.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+class WorkerTest : public EngineTest
+{
+protected:
+    // Serves the seller's chat window with a worker driven from this thread.
+    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller)
+    {
+        auto worker = std::make_unique<TMyAutowwThr>(sandbox().chatWindowOf(seller), 0, false);
+        EXPECT_TRUE(worker->runInit());
+        return worker;
+    }
+    void cycles(TMyAutowwThr& worker, int n)
+    {
+        for (int i = 0; i < n && worker.ChatWin()->ExistChatWin(); ++i) {
+            worker.runCycle();
+            sandbox().runPending();
+        }
+    }
+};
+
+TEST_F(WorkerTest, AutoModePicksTheAnswerByTheThresholds)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
+    addPair(QStringLiteral("能开发票吗"), QStringLiteral("亲，可以开电子发票"));
+    addPair(QStringLiteral("有优惠吗"), QStringLiteral("亲，满199减20"));
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+
+    struct Case
+    {
+        const char16_t* question;
+        const char16_t* answer; // nullptr: the no-answer text
+        IEngineObserver::AnswerKind kind;
+    };
+    const Case cases[] = {
+        {u"什么时候发货", u"亲，下午4点前付款当天发货", IEngineObserver::AnswerKind::ExactMatch},
+        {u"请问能开发票吗", u"亲，可以开电子发票", IEngineObserver::AnswerKind::KeywordMatch},
+        // one keyword of four: a match degree of 25% is below the 50% threshold
+        {u"有没有优惠券", nullptr, IEngineObserver::AnswerKind::Fallback},
+        {u"你们老板是哪里人", nullptr, IEngineObserver::AnswerKind::Fallback},
+        {u"a", nullptr, IEngineObserver::AnswerKind::Fallback},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString buyer = QStringLiteral("buyer%1").arg(++n);
+        const QString question = QString::fromUtf16(c.question);
+        sandbox().buyerSays(buyer, QStringLiteral("shop:a1"), question);
+        auto worker = workerFor(QStringLiteral("shop:a1"));
+        cycles(*worker, 3);
+        const QString body = c.answer ? QString::fromUtf16(c.answer) : MyComm->cNoFindSend.get();
+        EXPECT_EQ(sellerTexts(buyer),
+                  QStringList{QStringLiteral("[自动回复]") + body + QStringLiteral("(机器人)")})
+            << question.toStdString();
+        ASSERT_FALSE(recorder->answers.empty());
+        EXPECT_EQ(recorder->answers.back().kind, c.kind) << question.toStdString();
+        EXPECT_FALSE(worker->ChatWin()->ExistChatWin()) << "the conversation was ended after the answer";
+    }
+}
+
+TEST_F(WorkerTest, ExactMatchIsSentBelowTheMatchDegree)
+{
+    MyComm->iAutoSendMinPP = 100;
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")), QStringList{QStringLiteral("[自动回复]今天发(机器人)")});
+}
+
+TEST_F(WorkerTest, WindowsWithoutProfileOrInPauseAreNeverAnswered)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    for (int runType : {-1, 0}) {
+        if (runType == 0)
+            addProfile(QStringLiteral("shop:a1"), 0);
+        startSandbox();
+        sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+        auto worker = workerFor(QStringLiteral("shop:a1"));
+        cycles(*worker, 5);
+        EXPECT_TRUE(sellerTexts(QStringLiteral("b")).isEmpty()) << "run mode " << runType;
+        EXPECT_EQ(worker->ChatWin()->ClsAccInfo.cAccNameAndSub(), QStringLiteral("b"))
+            << "the window is still followed";
+        EXPECT_TRUE(worker->ChatWin()->ExistChatWin());
+    }
+}
+
+TEST_F(WorkerTest, FailedSendIsRetriedAndTheQuestionAnsweredOnce)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    const auto edit = sandbox().chatParts(QStringLiteral("shop:a1")).edit;
+    sandbox().setHung(edit, true);
+    cycles(*worker, 2);
+    EXPECT_TRUE(sellerTexts(QStringLiteral("b")).isEmpty());
+    EXPECT_TRUE(worker->ChatWin()->ExistChatWin()) << "a failed send does not end the conversation";
+
+    sandbox().setHung(edit, false);
+    cycles(*worker, 4);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")), QStringList{QStringLiteral("[自动回复]今天发(机器人)")});
+}
+
+TEST_F(WorkerTest, AssistModeShowsCandidatesAndLearnsTheSellersAnswerOnce)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("今天什么时候发货呢"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_FALSE(prompt().rows().isEmpty()) << "candidates for the new question";
+    EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，下午4点前付款当天发货")));
+    EXPECT_TRUE(sellerTexts(QStringLiteral("b")).isEmpty()) << "nothing is sent without the seller";
+
+    ASSERT_TRUE(sandbox().sellerSends(QStringLiteral("shop:a1"), QStringLiteral("亲，今天就能发出")));
+    cycles(*worker, 3);
+    ASSERT_EQ(recorder->learned.size(), 1u);
+    EXPECT_EQ(recorder->learned[0].first, QStringLiteral("今天什么时候发货呢"));
+    EXPECT_EQ(recorder->learned[0].second, QStringLiteral("亲，今天就能发出"));
+
+    // The same transcript seen again (the seller switched away and back) learns nothing new.
+    sandbox().setForeground(0);
+    cycles(*worker, 1);
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    cycles(*worker, 3);
+    EXPECT_EQ(recorder->learned.size(), 1u);
+}
+
+TEST_F(WorkerTest, WatcherGivesEveryChatWindowOneWorkerAndExitEndsAllThreads)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    TMyAutowwThr::setCyclePauseMs(5);
+    tMySearchWinThr::setPassPauseMs(5);
+    {
+        auto watcher = std::make_unique<tMySearchWinThr>();
+        sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+        QElapsedTimer timer;
+        timer.start();
+        processEventsUntil(
+            [&] { return !sellerTexts(QStringLiteral("b")).isEmpty() || timer.elapsed() > 20000; });
+        EXPECT_EQ(sellerTexts(QStringLiteral("b")), QStringList{QStringLiteral("[自动回复]今天发(机器人)")});
+
+        // The buyer writes again: a new conversation window, a new worker.
+        sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+        processEventsUntil(
+            [&] { return sellerTexts(QStringLiteral("b")).size() >= 2 || timer.elapsed() > 20000; });
+        EXPECT_EQ(sellerTexts(QStringLiteral("b")).size(), 2);
+
+        MyComm->bIsExit = true;
+        watcher.reset(); // must return: every worker and the watcher end on the flag
+    }
+    TMyAutowwThr::setCyclePauseMs(200);
+    tMySearchWinThr::setPassPauseMs(1000);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")).size(), 2) << "no question answered twice";
+}
+
+} // namespace
