@@ -3,11 +3,16 @@
 // the result flag matches what was found, and where the whole snapshot is
 // markup of the kind the tail shortcut relies on, the shortcut agrees with a
 // parse of the whole snapshot.
+#include "app/Clock.h"
 #include "chatclient/TChatTranscript.h"
 #include "chatclient/TDxHtmlParser.h"
 #include "chatclient/TranscriptTail.h"
 
+#include <QRegularExpression>
+
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -24,7 +29,37 @@ std::string describe(const TMsgCls* msg)
     return text.toStdString();
 }
 
+int g_compared = 0;
+const int g_report =
+    std::atexit([] { std::fprintf(stderr, "tail shortcut compared with whole parses: %d\n", g_compared); });
+
+// The promise of the tail shortcut holds where everything before the oldest
+// message element is a few opening BODY/DIV tags and everything from there on
+// is self-contained markup.
+bool olderPartIsPlain(const QByteArray& snapshot, qsizetype parsedFrom)
+{
+    static const QRegularExpression ancestors(QStringLiteral("^(\\s*<(body|div)( [^<>\"'&]*)?>)*\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const std::vector<qsizetype> starts = TranscriptTail::findMessageStarts(snapshot, INT_MAX);
+    if (starts.empty())
+        return false;
+    const qsizetype oldest = starts.back();
+    if (!ancestors.match(QString::fromLatin1(snapshot.left(oldest))).hasMatch())
+        return false;
+    if (!TranscriptTail::isSelfContained(snapshot, oldest, parsedFrom))
+        return false;
+    ++g_compared;
+    return true;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Stamps ahead of the clock become "now": both parses must see the same one.
+    installClock(std::make_shared<ManualClock>());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,12 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (found != (question || answer))
         std::abort();
 
-    if (info.tailOnly && TranscriptTail::isSelfContained(snapshot, 0, info.parsedFrom)) {
+    if (info.tailOnly && olderPartIsPlain(snapshot, info.parsedFrom)) {
         std::unique_ptr<TMsgCls> wholeQuestion, wholeAnswer;
         TChatTranscript::GetLastMegClsWhole(snapshot, wholeQuestion, wholeAnswer, 5);
         if (describe(question.get()) != describe(wholeQuestion.get()) ||
-            describe(answer.get()) != describe(wholeAnswer.get()))
+            describe(answer.get()) != describe(wholeAnswer.get())) {
+            std::fprintf(stderr, "tail:  %s\n       %s\nwhole: %s\n       %s\nparsed from %lld\n",
+                         describe(question.get()).c_str(), describe(answer.get()).c_str(),
+                         describe(wholeQuestion.get()).c_str(), describe(wholeAnswer.get()).c_str(),
+                         static_cast<long long>(info.parsedFrom));
             std::abort();
+        }
     }
 
     // The element helpers on the same bytes.

@@ -13,9 +13,11 @@
 // The snapshot is the transcript page's body markup in the bytes it was stored
 // in. The chat client hands it over in code page 936 (GBK); files written by
 // people and tools are usually UTF-8. The encoding is judged on the newest
-// part of the snapshot, the part a parse reads (from the oldest message element
-// it may need to the end, see TranscriptTail): a UTF-8 byte-order mark at the
-// start, or that part being valid UTF-8, means UTF-8; anything else is GBK.
+// part of the snapshot, the part a parse looks at (from the oldest message
+// element it checks to the end, see GetLastMegCls; the whole snapshot when it
+// holds fewer message elements): a UTF-8 byte-order mark at the start, or that
+// part being valid UTF-8, means UTF-8; anything else is GBK. Judging the whole
+// snapshot would cost as much as parsing it.
 // Real GBK text with Chinese characters is practically never valid UTF-8.
 class TChatTranscript
 {

@@ -199,6 +199,11 @@ bool DbConnection::openSqlite()
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("cannot switch the database to WAL mode (%1)").arg(mode));
     execOrThrow(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
+    // The answer search reads the keyword index dozens of times per question:
+    // a larger page cache and reads through a memory map keep those reads off
+    // the system-call path.
+    execOrThrow(m_db, QStringLiteral("PRAGMA cache_size=-65536"));
+    scalarText(m_db, QStringLiteral("PRAGMA mmap_size=268435456"));
     // A write lock proves the file is writable and not held by another process.
     execOrThrow(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     execOrThrow(m_db, QStringLiteral("COMMIT"));

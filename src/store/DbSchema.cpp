@@ -140,7 +140,10 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
 const std::vector<DbSchema::Index>& DbSchema::indexes()
 {
     static const std::vector<Index> all = {
-        {"ixWordListWord", "tWordList", "cWord"},
+        // Keyword look-ups and the grouped score of the answer search read only
+        // these columns: the index alone answers them, without a row fetch per
+        // keyword row (common keywords have thousands).
+        {"ixWordListWordScore", "tWordList", "cWord, iSmartId, fScore, iFrequency"},
         {"ixWordListSmartId", "tWordList", "iSmartId"},
         {"ixSmartDbAdvisoryMsg", "tSmartDb", "cAdvisoryMsg"},
         {"ixSmartDbClassId", "tSmartDb", "iClassID"},
@@ -196,7 +199,10 @@ void DbSchema::ensureIndexes(QSqlDatabase& db, const DbDialect& dialect)
         if (dialect.indexExists(db, QLatin1String(index.name)) || !dialect.tableExists(db, table))
             continue;
         const QStringList columns = dialect.columnNames(db, table);
-        if (!columns.contains(QLatin1String(index.column), Qt::CaseInsensitive))
+        bool present = true;
+        for (const QString& column : QString::fromLatin1(index.column).split(u','))
+            present = present && columns.contains(column.trimmed(), Qt::CaseInsensitive);
+        if (!present)
             continue;
         execDdl(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                         .arg(QLatin1String(index.name), table, QLatin1String(index.column)));

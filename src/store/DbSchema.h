@@ -31,7 +31,7 @@ public:
     {
         const char* name;
         const char* table;
-        const char* column;
+        const char* column; // one column, or several separated by commas
     };
 
     static const std::vector<Table>& tables();

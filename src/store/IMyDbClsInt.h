@@ -75,4 +75,10 @@ public:
 
     // The exact-question stage of the answer search alone.
     virtual bool GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList) = 0;
+
+    // The stored keywords of a buyer's question: every AddExKey look-up of the
+    // question's windows and runs, in one call, so a worker needs one hand-over
+    // to the main thread instead of one per character. Stops early when the
+    // program is ending.
+    virtual QStringList questionKeywords(const QString& question);
 };

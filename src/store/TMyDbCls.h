@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
+#include <memory>
 #include <utility>
 
 class tAccProfileList;
@@ -56,6 +58,8 @@ public:
     bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,
                                tNodeDataList& NodeDataList, int Max, int MinScore) override;
     bool GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList) override;
+    // All look-ups on one snapshot of the database (one read transaction).
+    QStringList questionKeywords(const QString& question) override;
 
     // Settings.
     void ReadSysSet(TMyComm& MyCommTemp) override;
@@ -112,6 +116,20 @@ protected:
     QSqlQuery qryTempThr;
 
 private:
+    // Knowledge base and answer search (TMyDbClsKb.cpp, TMyDbClsMatch.cpp).
+    // A statement prepared once and kept: the answer search runs the same few
+    // statements dozens of times per question. Prepared again when the
+    // connection was reopened meanwhile.
+    QSqlQuery& runCached(const QString& sql, const DbParams& params);
+    // A search result or phrase node from a tSmartDb row.
+    void readEntryNode(const QSqlQuery& query, tNodeData& node) const;
+    // The stored keywords of an entry, trimmed, in store order.
+    QStringList readKeywords(int iSmartId);
+    // Writes a new iSort (categories: tNodeData, entries: tSmartDb); rows changed.
+    int writeSort(bool category, int id, int sort);
+
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_cachedQueries;
+
     int runUpgradeStatement(const QString& sql, const DbParams& params = {});
 
     QStringList m_upgradeSteps;

@@ -3,54 +3,423 @@
 
 #include "DbError.h"
 
+#include "app/Clock.h"
+#include "app/TMyComm.h"
+#include "matching/TextLines.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
 namespace {
-[[noreturn]] void notBuiltYet(const char* operation)
+// Answers longer than this are recognised by their start alone.
+constexpr int kAnswerMatchLength = 200;
+
+int maxQKey()
 {
-    throw DbError(QStringLiteral("%1 is not part of this build yet").arg(QLatin1String(operation)));
+    return MyComm ? MyComm->iMaxQKey.load() : 50;
 }
+
+// 1 / count rounded to four decimals, half to even, as ten-thousandths.
+Currency keywordWeight(qsizetype count)
+{
+    qint64 q = 10000 / count;
+    const qint64 r = 10000 % count;
+    if (2 * r > count || (2 * r == count && (q % 2) == 1))
+        ++q;
+    return Currency::fromRaw(q);
+}
+
+// A LIKE pattern that matches texts starting with `prefix` taken literally.
+QString literalPrefixPattern(const QString& prefix)
+{
+    QString pattern;
+    pattern.reserve(prefix.size() + 8);
+    for (const QChar c : prefix) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            pattern += u'!';
+        pattern += c;
+    }
+    return pattern + u'%';
+}
+
+// Saves of several statements run in one transaction when the caller has none
+// open, so that an entry is never left without its keywords and a save costs
+// one write to the disk instead of one per keyword.
+class SaveTransaction
+{
+public:
+    explicit SaveTransaction(DbConnection& connection) : m_connection(connection)
+    {
+        m_owned = m_connection.database().transaction();
+    }
+    ~SaveTransaction()
+    {
+        if (m_owned)
+            m_connection.rollback();
+    }
+    void commit()
+    {
+        if (m_owned) {
+            m_owned = false;
+            m_connection.commit();
+        }
+    }
+
+private:
+    DbConnection& m_connection;
+    bool m_owned = false;
+};
 } // namespace
 
-bool TMyDbCls::SaveNodeDb(tNodeData&, int)
+QSqlQuery& TMyDbCls::runCached(const QString& sql, const DbParams& params)
 {
-    notBuiltYet("SaveNodeDb");
+    auto bindAndRun = [&](QSqlQuery& query) {
+        for (const auto& [name, value] : params) {
+            const QString placeholder = name.startsWith(u':') ? name : u':' + name;
+            if (value.typeId() == QMetaType::QString)
+                query.bindValue(placeholder, dialect().textParam(value.toString()));
+            else
+                query.bindValue(placeholder, value);
+        }
+        return query.exec();
+    };
+    auto prepare = [&](QSqlQuery& query) {
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw DbError(query.lastError().text() + QStringLiteral(" [") + sql.simplified() + u']');
+    };
+    auto it = m_cachedQueries.find(sql);
+    if (it == m_cachedQueries.end()) {
+        auto query = std::make_unique<QSqlQuery>(FconData.database());
+        prepare(*query);
+        it = m_cachedQueries.emplace(sql, std::move(query)).first;
+    }
+    QSqlQuery& query = *it->second;
+    query.finish();
+    if (!bindAndRun(query)) {
+        // A reopened connection (after the compaction) has dropped the prepared
+        // statements of the old one.
+        query = QSqlQuery(FconData.database());
+        prepare(query);
+        if (!bindAndRun(query))
+            throw DbError(query.lastError().text() + QStringLiteral(" [") + sql.simplified() + u']');
+    }
+    return query;
 }
 
-bool TMyDbCls::GetNodeDataList(tNodeData&, tNodeDataList&)
+void TMyDbCls::readEntryNode(const QSqlQuery& query, tNodeData& node) const
 {
-    notBuiltYet("GetNodeDataList");
+    node.Name = splitTextLines(fieldText(query, QStringLiteral("cAnswersMsg")));
+    node.ShortKey = fieldText(query, QStringLiteral("cShortKey"));
+    node.ID = fieldInt(query, QStringLiteral("iSmartId"));
+    node.PID = fieldInt(query, QStringLiteral("iClassID"));
+    node.iCateType = fieldInt(query, QStringLiteral("iCateType"));
+    node.iFrequency = fieldInt(query, QStringLiteral("iFrequency"));
+    node.cAdvisoryMsg = fieldText(query, QStringLiteral("cAdvisoryMsg"));
+    node._Type = 0;
 }
 
-bool TMyDbCls::DelNodeDataDb(tNodeData&)
+QStringList TMyDbCls::readKeywords(int iSmartId)
 {
-    notBuiltYet("DelNodeDataDb");
+    QSqlQuery& q = runCached(QStringLiteral("SELECT cWord FROM tWordList WHERE iSmartId = :id"),
+                             {{QStringLiteral("id"), iSmartId}});
+    QStringList words;
+    while (q.next())
+        words.append(fieldText(q, QStringLiteral("cWord")));
+    q.finish();
+    return words;
 }
 
-bool TMyDbCls::DelWordList(int)
+int TMyDbCls::writeSort(bool category, int id, int sort)
 {
-    notBuiltYet("DelWordList");
+    const QString sql = category ? QStringLiteral("UPDATE tNodeData SET iSort = :sort WHERE ID = :id")
+                                 : QStringLiteral("UPDATE tSmartDb SET iSort = :sort WHERE iSmartId = :id");
+    return execQuery(qryTempB, sql, {{QStringLiteral("sort"), sort}, {QStringLiteral("id"), id}});
 }
 
-bool TMyDbCls::ExchangeNode(tNodeData&, tNodeData&)
+bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
 {
-    notBuiltYet("ExchangeNode");
+    SaveTransaction transaction(FconData);
+    if (NodeData._Type != 0) {
+        QSqlQuery& q = openQuery(qryTempA, QStringLiteral("SELECT ID FROM tNodeData WHERE ID = :id"),
+                                 {{QStringLiteral("id"), NodeData.ID}});
+        const bool exists = q.next();
+        q.finish();
+        if (!exists)
+            NodeData.Sort = GetMaxSort(NodeData.PID, NodeData._Type) + 1;
+        const DbParams values{{QStringLiteral("pid"), NodeData.PID},
+                              {QStringLiteral("type"), NodeData._Type},
+                              {QStringLiteral("name"), joinTextLines(NodeData.Name)},
+                              {QStringLiteral("sort"), NodeData.Sort},
+                              {QStringLiteral("id"), NodeData.ID}};
+        if (exists) {
+            execQuery(
+                qryTempA,
+                QStringLiteral("UPDATE tNodeData SET PID = :pid, iType = :type, cName = :name, iSort = :sort "
+                               "WHERE ID = :id"),
+                values);
+        } else {
+            QSqlQuery& insert = openQuery(
+                qryTempA,
+                QStringLiteral(
+                    "INSERT INTO tNodeData (PID, iType, cName, iSort) VALUES (:pid, :type, :name, :sort)"),
+                values.mid(0, 4));
+            NodeData.ID = insert.lastInsertId().toInt();
+            insert.finish();
+        }
+        transaction.commit();
+        return true;
+    }
+
+    // Find the row: by answer text (self-learning) or by identifier.
+    const QString answer = NodeData.GetNameText(false);
+    QSqlQuery* found = nullptr;
+    if (SaveType == 1) {
+        if (answer.size() <= kAnswerMatchLength) {
+            found = &openQuery(qryTempA,
+                               QStringLiteral("SELECT iSmartId, iFrequency, iKeyCount FROM tSmartDb "
+                                              "WHERE cAnswersMsg = :answer ORDER BY iSmartId"),
+                               {{QStringLiteral("answer"), answer}});
+        } else {
+            // The start is matched literally: a "%" or "_" in an answer is no wildcard.
+            found = &openQuery(
+                qryTempA,
+                QStringLiteral("SELECT iSmartId, iFrequency, iKeyCount FROM tSmartDb "
+                               "WHERE cAnswersMsg LIKE :start ESCAPE '!' ORDER BY iSmartId"),
+                {{QStringLiteral("start"), literalPrefixPattern(answer.left(kAnswerMatchLength))}});
+        }
+    } else {
+        found = &openQuery(
+            qryTempA,
+            QStringLiteral("SELECT iSmartId, iFrequency, iKeyCount FROM tSmartDb WHERE iSmartId = :id"),
+            {{QStringLiteral("id"), NodeData.ID}});
+    }
+    const bool exists = found->next();
+    const int rowId = exists ? fieldInt(*found, QStringLiteral("iSmartId")) : 0;
+    const int rowFrequency = exists ? fieldInt(*found, QStringLiteral("iFrequency")) : 0;
+    found->finish();
+
+    QString question = NodeData.cAdvisoryMsg.text();
+    question.remove(QStringLiteral("\r\n"));
+    question.remove(u'\r');
+
+    DbParams values{{QStringLiteral("cAnswersMsg"), answer},
+                    {QStringLiteral("cShortKey"), NodeData.ShortKey},
+                    {QStringLiteral("iClassID"), NodeData.PID},
+                    {QStringLiteral("cAdvisoryMsg"), AnsiLimitedText::cut(question)},
+                    {QStringLiteral("dAddTime"), dateParam(clockNow())}};
+    if (exists) {
+        NodeData.iFrequency = rowFrequency + 1;
+        values.append({QStringLiteral("iFrequency"), NodeData.iFrequency});
+        if (SaveType == 0)
+            values.append({QStringLiteral("iCateType"), NodeData.iCateType});
+    } else {
+        values.append({QStringLiteral("iFrequency"), NodeData.iFrequency});
+        if (SaveType == 0) {
+            NodeData.Sort = GetMaxSort(NodeData.PID, 0) + 1;
+            values.append({QStringLiteral("iSort"), NodeData.Sort});
+        }
+        values.append({QStringLiteral("iCateType"), NodeData.iCateType});
+        values.append({QStringLiteral("bIsOver"), true});
+        values.append({QStringLiteral("iOptId"), 0});
+    }
+    // Column names are the constants above; every value is a parameter.
+    QStringList columns;
+    for (const auto& value : values)
+        columns << value.first;
+    if (exists) {
+        QStringList assignments;
+        for (const QString& column : columns)
+            assignments << column + QStringLiteral(" = :") + column;
+        values.append({QStringLiteral("id"), rowId});
+        execQuery(qryTempA,
+                  QStringLiteral("UPDATE tSmartDb SET %1 WHERE iSmartId = :id").arg(assignments.join(u',')),
+                  values);
+        NodeData.ID = rowId;
+    } else {
+        QSqlQuery& insert = openQuery(qryTempA,
+                                      QStringLiteral("INSERT INTO tSmartDb (%1) VALUES (:%2)")
+                                          .arg(columns.join(u','), columns.join(QStringLiteral(",:"))),
+                                      values);
+        NodeData.ID = insert.lastInsertId().toInt();
+        insert.finish();
+    }
+
+    QStringList words = NodeData.WordList.items();
+    const bool saved = SaveWordList(NodeData.ID, words, SaveType == 0);
+    NodeData.WordList = KeywordList(words);
+    execQuery(qryTempB,
+              QStringLiteral("UPDATE tSmartDb SET iKeyCount = :count WHERE iSmartId = :id AND "
+                             "(iKeyCount IS NULL OR iKeyCount <> :count)"),
+              {{QStringLiteral("count"), NodeData.WordList.count()}, {QStringLiteral("id"), NodeData.ID}});
+    transaction.commit();
+    return saved;
 }
 
-bool TMyDbCls::SaveWordList(int, QStringList&, bool)
+bool TMyDbCls::SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx)
 {
-    notBuiltYet("SaveWordList");
+    // The stored rows, each examined once.
+    QStringList stored;
+    {
+        QSqlQuery& q = runCached(QStringLiteral("SELECT cWord FROM tWordList WHERE iSmartId = :id"),
+                                 {{QStringLiteral("id"), iSmartId}});
+        while (q.next())
+            stored.append(fieldRawText(q, QStringLiteral("cWord")));
+        q.finish();
+    }
+    const int limit = maxQKey();
+    QStringList kept; // stored words that keep their row, trimmed
+    for (const QString& raw : stored) {
+        const QString word = raw.trimmed();
+        if (WordList.contains(word, Qt::CaseInsensitive)) {
+            kept.append(word);
+            continue;
+        }
+        if (!DelNotEx && WordList.size() < limit) {
+            WordList.append(word);
+            kept.append(word);
+            continue;
+        }
+        // A merged word without room goes too: left behind, its row would
+        // still match searches while the entry's keyword count and weights
+        // leave it out.
+        runCached(QStringLiteral("DELETE FROM tWordList WHERE iSmartId = :id AND cWord = :word"),
+                  {{QStringLiteral("id"), iSmartId}, {QStringLiteral("word"), raw}})
+            .finish();
+    }
+    if (WordList.isEmpty())
+        return true;
+
+    const qsizetype count = WordList.size();
+    const Currency weight = keywordWeight(count);
+    const Currency score = Currency::fromInt(100);
+    for (const QString& word : WordList) {
+        const DbParams values{{QStringLiteral("word"), word},
+                              {QStringLiteral("id"), iSmartId},
+                              {QStringLiteral("weight"), moneyParam(weight)},
+                              {QStringLiteral("count"), int(count)},
+                              {QStringLiteral("score"), moneyParam(score)}};
+        if (kept.contains(word, Qt::CaseInsensitive)) {
+            runCached(QStringLiteral(
+                          "UPDATE tWordList SET fWeights = :weight, iWordCount = :count, fScore = :score "
+                          "WHERE iSmartId = :id AND cWord = :word"),
+                      values)
+                .finish();
+        } else {
+            runCached(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
+                                     "VALUES (:word, :id, :weight, :count, :score)"),
+                      values)
+                .finish();
+            kept.append(word);
+        }
+    }
+    return true;
 }
 
-int TMyDbCls::GetMaxSort(int, int)
+bool TMyDbCls::GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList)
 {
-    notBuiltYet("GetMaxSort");
+    QSqlQuery& categories = openQuery(
+        qryTempA,
+        QStringLiteral(
+            "SELECT ID, PID, iType, cName, iSort FROM tNodeData WHERE PID = :pid ORDER BY iSort, ID"),
+        {{QStringLiteral("pid"), PNodeData.ID}});
+    while (categories.next()) {
+        auto node = std::make_shared<tNodeData>();
+        node->ID = fieldInt(categories, QStringLiteral("ID"));
+        node->PID = fieldInt(categories, QStringLiteral("PID"));
+        node->_Type = fieldInt(categories, QStringLiteral("iType"));
+        node->Name = splitTextLines(fieldText(categories, QStringLiteral("cName")));
+        node->Sort = fieldInt(categories, QStringLiteral("iSort"));
+        node->Node = PNodeData.Node;
+        NodeDataList.Add(std::move(node));
+    }
+    categories.finish();
+
+    std::vector<std::shared_ptr<tNodeData>> phrases;
+    QSqlQuery& rows =
+        openQuery(qryTempA,
+                  QStringLiteral("SELECT * FROM tSmartDb WHERE iCateType = 1 AND iClassID = :pid "
+                                 "ORDER BY iSort, iSmartId"),
+                  {{QStringLiteral("pid"), PNodeData.ID}});
+    while (rows.next()) {
+        auto node = std::make_shared<tNodeData>();
+        // The question and use count come along, so that saving the phrase
+        // again keeps them.
+        readEntryNode(rows, *node);
+        node->PID = PNodeData.ID;
+        node->Sort = fieldInt(rows, QStringLiteral("iSort"));
+        node->Node = PNodeData.Node;
+        phrases.push_back(std::move(node));
+    }
+    rows.finish();
+    for (auto& node : phrases) {
+        node->WordList = KeywordList(readKeywords(node->ID));
+        NodeDataList.Add(std::move(node));
+    }
+    return true;
 }
 
-QString TMyDbCls::ShortKeyToStr(const QString&)
+bool TMyDbCls::DelNodeDataDb(tNodeData& NodeData)
 {
-    notBuiltYet("ShortKeyToStr");
+    if (NodeData._Type != 0) {
+        execQuery(qryTempB, QStringLiteral("DELETE FROM tNodeData WHERE ID = :id"),
+                  {{QStringLiteral("id"), NodeData.ID}});
+        return true;
+    }
+    execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartDb WHERE iSmartId = :id"),
+              {{QStringLiteral("id"), NodeData.ID}});
+    return DelWordList(NodeData.ID);
 }
 
-bool TMyDbCls::ExShortKey(int, const QString&)
+bool TMyDbCls::DelWordList(int iSmartId)
 {
-    notBuiltYet("ExShortKey");
+    execQuery(qryTempB, QStringLiteral("DELETE FROM tWordList WHERE iSmartId = :id"),
+              {{QStringLiteral("id"), iSmartId}});
+    return true;
+}
+
+bool TMyDbCls::ExchangeNode(tNodeData& NodeDataA, tNodeData& NodeDataB)
+{
+    std::swap(NodeDataA.Sort, NodeDataB.Sort);
+    const bool category = NodeDataA._Type != 0;
+    if (writeSort(category, NodeDataA.ID, NodeDataA.Sort) <= 0)
+        return false;
+    return writeSort(category, NodeDataB.ID, NodeDataB.Sort) > 0;
+}
+
+int TMyDbCls::GetMaxSort(int PID, int _type)
+{
+    const QString sql = _type != 0
+                            ? QStringLiteral("SELECT MAX(iSort) AS m FROM tNodeData WHERE PID = :pid")
+                            : QStringLiteral("SELECT MAX(iSort) AS m FROM tSmartDb WHERE iClassID = :pid");
+    QSqlQuery& q = openQuery(qryTempA, sql, {{QStringLiteral("pid"), PID}});
+    const int result = q.next() ? fieldInt(q, QStringLiteral("m"), 0) : 0;
+    q.finish();
+    return result;
+}
+
+QString TMyDbCls::ShortKeyToStr(const QString& ShortKey)
+{
+    QSqlQuery& q =
+        openQuery(qryTempThr,
+                  QStringLiteral("SELECT cAnswersMsg FROM tSmartDb WHERE iCateType = 1 AND cShortKey = :key "
+                                 "ORDER BY iSmartId LIMIT 1"),
+                  {{QStringLiteral("key"), ShortKey}});
+    const QString result = q.next() ? fieldText(q, QStringLiteral("cAnswersMsg")) : QString();
+    q.finish();
+    return result;
+}
+
+bool TMyDbCls::ExShortKey(int iSmartId, const QString& ShortKey)
+{
+    QSqlQuery& q =
+        openQuery(qryTempThr,
+                  QStringLiteral("SELECT iSmartId FROM tSmartDb WHERE iCateType = 1 AND cShortKey = :key "
+                                 "AND iSmartId <> :id LIMIT 1"),
+                  {{QStringLiteral("key"), ShortKey}, {QStringLiteral("id"), iSmartId}});
+    const bool result = q.next();
+    q.finish();
+    return result;
 }

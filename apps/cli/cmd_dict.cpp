@@ -1,0 +1,87 @@
+// verbando-cli dict: builds a dictionary file from a word list and shows how
+// a text is cut into dictionary words.
+#include "CliCommand.h"
+
+#include "app/AppPaths.h"
+#include "matching/DictBuilder.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+const QString kBuildUsage = QStringLiteral(
+    "dict build [--min-length N] [--max-length N] WORDLIST OUT   build a Dict.dat from a word list");
+const QString kSegmentUsage =
+    QStringLiteral("dict segment [--dict FILE] TEXT   cut a text into dictionary words");
+
+int takeLength(QStringList& args, const QString& name)
+{
+    const QString text = cliTakeOption(args, name, QStringLiteral("0"));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0)
+        throw CliError{QStringLiteral("%1 needs a number of characters, not '%2'").arg(name, text), 2};
+    return value;
+}
+
+int runBuild(QStringList args)
+{
+    const int minLength = takeLength(args, QStringLiteral("--min-length"));
+    const int maxLength = takeLength(args, QStringLiteral("--max-length"));
+    cliExpectArgs(args, 2, kBuildUsage);
+    QString text;
+    QString error;
+    if (!DictBuilder::readWordListFile(args.at(0), text, &error))
+        throw CliError{error};
+    DictBuilder builder;
+    builder.setLengthLimits(minLength, maxLength);
+    builder.addWordListText(text);
+    if (builder.wordCount() == 0)
+        throw CliError{QStringLiteral("%1 holds no usable word").arg(args.at(0))};
+    if (!builder.writeFile(args.at(1), &error))
+        throw CliError{error};
+    cliPrintJson(
+        QJsonDocument(QJsonObject{{QStringLiteral("words"), builder.wordCount()},
+                                  {QStringLiteral("file"), QFileInfo(args.at(1)).absoluteFilePath()}}));
+    return 0;
+}
+
+int runSegment(QStringList args)
+{
+    QString dictFile = cliTakeOption(args, QStringLiteral("--dict"));
+    if (args.isEmpty())
+        throw CliError{QStringLiteral("usage: verbando-cli %1").arg(kSegmentUsage), 2};
+    const QString text = args.join(u' ');
+    if (dictFile.isEmpty()) {
+        installShippedDictionary(GetSoftPath());
+        dictFile = GetSoftPath() + QStringLiteral("Dict.dat");
+    }
+    if (!QFileInfo::exists(dictFile))
+        throw CliError{QStringLiteral("no dictionary at %1").arg(dictFile)};
+    TMyDict dict;
+    if (!dict.LoadDictFromFile(dictFile) && dict.DictLen() == 0)
+        throw CliError{QStringLiteral("%1 is not a usable dictionary").arg(dictFile)};
+    QStringList words;
+    dict.GetMaxWordList(text, words);
+    cliPrintJson(QJsonDocument(QJsonArray::fromStringList(words)));
+    return 0;
+}
+
+int runDict(CliContext& context)
+{
+    QStringList args = context.args;
+    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
+    if (sub == QLatin1String("build"))
+        return runBuild(args);
+    if (sub == QLatin1String("segment"))
+        return runSegment(args);
+    throw CliError{
+        QStringLiteral("usage: verbando-cli %1\n       verbando-cli %2").arg(kBuildUsage, kSegmentUsage), 2};
+}
+
+CliRegistration registration{
+    {QStringLiteral("dict"), QStringLiteral("dict build|segment ...   word dictionary"), &runDict}};
+} // namespace

@@ -1,0 +1,159 @@
+// verbando-cli kb: the knowledge base from the command line: learn a pair,
+// show a question's keywords, search answers as the prompt window does.
+#include "CliCommand.h"
+
+#include "app/AppPaths.h"
+#include "app/TMyComm.h"
+#include "matching/QuestionKeywords.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "store/DbConnection.h"
+#include "store/TMyDbCls.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+const QString kUsage = QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
+                                      "N] [--min-score S] | kb text KEY [--max N]");
+
+// The database of the home folder (or --db) with the settings read from it.
+struct KnowledgeBase
+{
+    std::unique_ptr<DbConnection> connection;
+    std::unique_ptr<TMyDbCls> store;
+
+    explicit KnowledgeBase(const CliContext& context)
+    {
+        connection =
+            std::make_unique<DbConnection>(DbConnectionSettings::fromUrl(context.dbUrl, GetSoftPath()));
+        if (!connection->open())
+            throw CliError{QStringLiteral("cannot open the database: %1").arg(connection->lastError())};
+        store = std::make_unique<TMyDbCls>(*connection);
+        if (!MyComm) {
+            MyComm = std::make_unique<TMyComm>();
+            MyComm->SetHomeFolder(GetSoftPath());
+        }
+        store->GetSysSet(*MyComm, false);
+    }
+    ~KnowledgeBase()
+    {
+        store.reset();
+        connection.reset();
+    }
+
+    QStringList keywords(const QString& question)
+    {
+        return QuestionKeywords::extract(
+            question,
+            [this](const QString& Str, QStringList& KeyList) { return store->AddExKey(Str, KeyList); },
+            &MyComm->bIsExit);
+    }
+};
+
+int takeNumber(QStringList& args, const QString& name, int fallback)
+{
+    const QString text = cliTakeOption(args, name, QString::number(fallback));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        throw CliError{QStringLiteral("%1 needs a number, not '%2'").arg(name, text), 2};
+    return value;
+}
+
+QJsonArray resultsJson(const tNodeDataList& list)
+{
+    QJsonArray results;
+    for (const auto& node : list) {
+        results.append(QJsonObject{{QStringLiteral("id"), node->ID},
+                                   {QStringLiteral("fScore"), node->fScore.toDouble()},
+                                   {QStringLiteral("GetPP"), node->GetPP()},
+                                   {QStringLiteral("Sort"), node->Sort},
+                                   {QStringLiteral("iCateType"), node->iCateType},
+                                   {QStringLiteral("question"), node->cAdvisoryMsg.text()},
+                                   {QStringLiteral("answer"), node->GetNameText(false)}});
+    }
+    return results;
+}
+
+int runAdd(const CliContext& context, QStringList args)
+{
+    const QString question = cliTakeOption(args, QStringLiteral("--question"));
+    const QString answer = cliTakeOption(args, QStringLiteral("--answer"));
+    cliExpectArgs(args, 0, kUsage);
+    if (question.trimmed().isEmpty() || answer.trimmed().isEmpty())
+        throw CliError{QStringLiteral("kb add needs a non-empty --question and --answer"), 2};
+    KnowledgeBase kb(context);
+    // The same exclusion lists keep a pair out as in a conversation.
+    if (MyComm->MsgExist(answer, 0) || MyComm->MsgExist(question, 1)) {
+        cliPrintJson(QJsonDocument(
+            QJsonObject{{QStringLiteral("learned"), false},
+                        {QStringLiteral("reason"), QStringLiteral("excluded by the settings")}}));
+        return 0;
+    }
+    installShippedDictionary(GetSoftPath());
+    MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
+
+    tNodeData node;
+    node.SetNameText(answer);
+    node.iCateType = 0;
+    node._Type = 0;
+    node.ID = 0;
+    node.PID = -1;
+    node.fScore = Currency();
+    node.iFrequency = 1;
+    node.cAdvisoryMsg = question;
+    MyComm->MyDict->GetMaxWordList(question, node.WordList);
+    const bool saved = kb.store->SaveNodeDb(node, 1);
+    cliPrintJson(QJsonDocument(
+        QJsonObject{{QStringLiteral("learned"), saved},
+                    {QStringLiteral("id"), node.ID},
+                    {QStringLiteral("iFrequency"), node.iFrequency},
+                    {QStringLiteral("keywords"), QJsonArray::fromStringList(node.WordList.items())}}));
+    return saved ? 0 : 1;
+}
+
+int runKb(CliContext& context)
+{
+    QStringList args = context.args;
+    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
+    if (sub == QLatin1String("add"))
+        return runAdd(context, args);
+    if (sub == QLatin1String("keywords")) {
+        cliExpectArgs(args, 1, kUsage);
+        KnowledgeBase kb(context);
+        cliPrintJson(QJsonDocument(QJsonArray::fromStringList(kb.keywords(args.at(0)))));
+        return 0;
+    }
+    if (sub == QLatin1String("search")) {
+        const int max = takeNumber(args, QStringLiteral("--max"), -1);
+        const int minScore = takeNumber(args, QStringLiteral("--min-score"), -1);
+        cliExpectArgs(args, 1, kUsage);
+        KnowledgeBase kb(context);
+        const QString question = args.at(0).trimmed();
+        const QStringList keys = kb.keywords(question);
+        tNodeDataList list;
+        kb.store->QAnswersMsgListOfWord(question, keys, list, max >= 0 ? max : MyComm->QSunCount.load(),
+                                        minScore >= 0 ? minScore : MyComm->iMinWeight.load());
+        cliPrintJson(QJsonDocument(resultsJson(list)));
+        return 0;
+    }
+    if (sub == QLatin1String("text")) {
+        const int max = takeNumber(args, QStringLiteral("--max"), -1);
+        cliExpectArgs(args, 1, kUsage);
+        KnowledgeBase kb(context);
+        tNodeDataList list;
+        kb.store->QAnswersMsgListOfKey(args.at(0), list, max >= 0 ? max : MyComm->QSunCount.load());
+        cliPrintJson(QJsonDocument(resultsJson(list)));
+        return 0;
+    }
+    throw CliError{QStringLiteral("usage: verbando-cli %1").arg(kUsage), 2};
+}
+
+CliRegistration registration{
+    {QStringLiteral("kb"), QStringLiteral("kb add|keywords|search|text ...   knowledge base"), &runKb}};
+} // namespace

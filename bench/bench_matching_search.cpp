@@ -1,0 +1,311 @@
+// The complete automatic answer selection for one buyer question (keyword
+// extraction with all its look-ups, then the ranked search for one answer) on
+// a knowledge base of 100,000 entries and about 1,000,000 keyword rows, side by
+// side with the off-the-shelf way: an SQLite FTS5 table over the same entries'
+// words, queried with an OR of the question's dictionary words, ranked by bm25.
+//
+// Two knowledge bases are generated from the shipped dictionary: one whose
+// questions draw words by their frequency in the word list (common words are
+// keywords of thousands of entries, as in a real shop), and one drawing words
+// evenly (short keyword lists, the easy case).
+#include "app/AppPaths.h"
+#include "app/TMyComm.h"
+#include "matching/QuestionKeywords.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "store/DbConnection.h"
+#include "store/TMyDbCls.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+constexpr const char* kWordList = "/usr/lib/python3/dist-packages/jieba/dict.txt";
+using Clock = std::chrono::steady_clock;
+
+struct Vocabulary
+{
+    QStringList words;
+    std::vector<double> weights;
+};
+
+// Dictionary words with their frequency in the word list (1 when unknown).
+Vocabulary vocabulary(const TMyDict& dict, bool byFrequency)
+{
+    QHash<QString, double> frequency;
+    QFile file(QString::fromUtf8(kWordList));
+    if (byFrequency && file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
+            if (fields.size() >= 2)
+                frequency.insert(QString::fromUtf8(fields.at(0)), fields.at(1).toDouble());
+        }
+    }
+    Vocabulary v;
+    v.words = dict.DictList();
+    v.weights.reserve(std::size_t(v.words.size()));
+    for (const QString& w : v.words)
+        v.weights.push_back(byFrequency ? std::max(1.0, frequency.value(w, 1.0)) : 1.0);
+    return v;
+}
+
+// A buyer-like question of 10 to 40 characters: dictionary words with the odd
+// particle or punctuation between them.
+QString makeQuestion(const Vocabulary& v, std::discrete_distribution<int>& pick, std::mt19937& rng)
+{
+    static const QStringList particles{QStringLiteral("的"), QStringLiteral("吗"), QStringLiteral("了"),
+                                       QStringLiteral("呢"), QStringLiteral("，"), QStringLiteral("我")};
+    const int target = 10 + int(rng() % 31);
+    QString q;
+    while (q.size() < target) {
+        const QString& w = v.words.at(pick(rng));
+        if (q.size() + w.size() > 40)
+            break;
+        q += w;
+        if (rng() % 8 == 0)
+            q += particles.at(int(rng() % particles.size()));
+    }
+    if (q.size() < 10)
+        q += QStringLiteral("请问一下可以吗");
+    return q.left(40);
+}
+
+struct Kb
+{
+    QTemporaryDir dir;
+    std::unique_ptr<DbConnection> connection;
+    std::unique_ptr<TMyDbCls> store;
+    QStringList questions;
+    qint64 keywordRows = 0;
+};
+
+void exec(QSqlQuery& q)
+{
+    if (!q.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+}
+
+// Fills a new database the way the store writes entries, in one transaction,
+// plus the FTS5 table of the comparison over the same entries' words.
+void generate(Kb& kb, const TMyDict& dict, const Vocabulary& v, int entries)
+{
+    kb.connection = std::make_unique<DbConnection>(DbConnectionSettings::fromUrl({}, kb.dir.path()));
+    if (!kb.connection->open()) {
+        std::fprintf(stderr, "cannot open: %s\n", qPrintable(kb.connection->lastError()));
+        std::exit(1);
+    }
+    QSqlDatabase& db = kb.connection->database();
+    QSqlQuery ddl(db);
+    ddl.exec(QStringLiteral("CREATE VIRTUAL TABLE ftsQuestions USING fts5(words)"));
+    db.transaction();
+    QSqlQuery entry(db), word(db), fts(db);
+    entry.prepare(QStringLiteral("INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, "
+                                 "cAnswersMsg, cAdvisoryMsg, iFrequency, "
+                                 "iKeyCount, iSort, bIsOver, iOptId, dAddTime) VALUES (:id, -1, 0, '', :a, "
+                                 ":q, 1, :n, NULL, 1, 0, :t)"));
+    word.prepare(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
+                                "VALUES (:w, :id, :weight, :n, 100)"));
+    fts.prepare(QStringLiteral("INSERT INTO ftsQuestions (rowid, words) VALUES (:id, :words)"));
+    std::mt19937 rng(2026);
+    std::discrete_distribution<int> pick(v.weights.begin(), v.weights.end());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int id = 1; id <= entries; ++id) {
+        const QString q = makeQuestion(v, pick, rng);
+        KeywordList words;
+        dict.GetMaxWordList(q, words);
+        kb.questions.append(q);
+        entry.bindValue(QStringLiteral(":id"), id);
+        entry.bindValue(QStringLiteral(":a"), QStringLiteral("答案%1").arg(id));
+        entry.bindValue(QStringLiteral(":q"), q);
+        entry.bindValue(QStringLiteral(":n"), int(words.count()));
+        entry.bindValue(QStringLiteral(":t"), now);
+        exec(entry);
+        const double weight = words.isEmpty() ? 0 : std::round(10000.0 / double(words.count())) / 10000.0;
+        QStringList quoted;
+        for (const QString& w : words) {
+            word.bindValue(QStringLiteral(":w"), w);
+            word.bindValue(QStringLiteral(":id"), id);
+            word.bindValue(QStringLiteral(":weight"), weight);
+            word.bindValue(QStringLiteral(":n"), int(words.count()));
+            exec(word);
+            ++kb.keywordRows;
+            quoted << w;
+        }
+        fts.bindValue(QStringLiteral(":id"), id);
+        fts.bindValue(QStringLiteral(":words"), quoted.join(u' '));
+        exec(fts);
+    }
+    db.commit();
+    kb.store = std::make_unique<TMyDbCls>(*kb.connection);
+}
+
+// A question like a stored one but not the same: a word dropped, another added.
+QString variant(const Kb& kb, const TMyDict& dict, const Vocabulary& v, std::discrete_distribution<int>& pick,
+                std::mt19937& rng)
+{
+    const QString stored = kb.questions.at(int(rng() % kb.questions.size()));
+    QStringList words;
+    dict.GetMaxWordList(stored, words);
+    QString q = QStringLiteral("请问") + stored;
+    if (!words.isEmpty())
+        q.remove(words.at(int(rng() % words.size())));
+    return q + v.words.at(pick(rng)) + QStringLiteral("？");
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entries, int questions)
+{
+    const Vocabulary v = vocabulary(dict, byFrequency);
+    Kb kb;
+    const auto genStart = Clock::now();
+    generate(kb, dict, v, entries);
+    const double genSeconds = std::chrono::duration<double>(Clock::now() - genStart).count();
+
+    std::mt19937 rng(99);
+    std::discrete_distribution<int> pick(v.weights.begin(), v.weights.end());
+    QStringList asked;
+    for (int i = 0; i < questions; ++i)
+        asked << variant(kb, dict, v, pick, rng);
+
+    QSqlQuery ftsQuery(kb.connection->database());
+    ftsQuery.prepare(QStringLiteral("SELECT rowid, bm25(ftsQuestions) AS rank FROM ftsQuestions WHERE "
+                                    "ftsQuestions MATCH :m ORDER BY rank LIMIT 1"));
+    TMyDbCls& store = *kb.store;
+    const int minScore = MyComm->iAutoSendMinWeight.load() * 100;
+
+    // The selection as the product runs it. oneHop: the worker hands the whole
+    // keyword extraction to the main thread at once (questionKeywords, one
+    // read transaction); otherwise every AddExKey goes on its own.
+    long long lookups = 0;
+    auto select = [&](const QString& q, bool oneHop, double& extractMs, int& keyCount) {
+        const auto start = Clock::now();
+        const QStringList keys =
+            oneHop
+                ? store.questionKeywords(q)
+                : QuestionKeywords::extract(q, [&store, &lookups](const QString& Str, QStringList& KeyList) {
+                      ++lookups;
+                      return store.AddExKey(Str, KeyList);
+                  });
+        extractMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        keyCount = int(keys.size());
+        tNodeDataList list;
+        if (!keys.isEmpty())
+            store.QAnswersMsgListOfWord(q, keys, list, 1, minScore);
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                              !list.isEmpty());
+    };
+    auto ftsSelect = [&](const QString& q) {
+        const auto start = Clock::now();
+        QStringList words;
+        dict.GetMaxWordList(q, words);
+        QStringList terms;
+        for (const QString& w : words)
+            terms << u'"' + w + u'"';
+        int best = 0;
+        if (!terms.isEmpty()) {
+            ftsQuery.bindValue(QStringLiteral(":m"), terms.join(QStringLiteral(" OR ")));
+            exec(ftsQuery);
+            if (ftsQuery.next())
+                best = ftsQuery.value(0).toInt();
+            ftsQuery.finish();
+        }
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                              best > 0);
+    };
+
+    std::vector<double> batched, single, theirs, batchedExtraction, singleExtraction, keyCounts;
+    int answered = 0, ftsAnswered = 0;
+    // Warm all up, then alternate question by question so that the machine's
+    // ups and downs fall on each alike.
+    for (int round = 0; round < 2; ++round) {
+        lookups = 0;
+        for (int i = 0; i < questions; ++i) {
+            const QString& q = asked.at(i);
+            double extractA = 0, extractB = 0;
+            int keysA = 0, keysB = 0;
+            const auto [msA, okA] = select(q, true, extractA, keysA);
+            const auto [msB, okB] = select(q, false, extractB, keysB);
+            const auto [msF, okF] = ftsSelect(q);
+            if (keysA != keysB || okA != okB) {
+                std::fprintf(stderr, "the two ways disagree on '%s'\n", qPrintable(q));
+                std::exit(1);
+            }
+            if (round == 1) {
+                batched.push_back(msA);
+                single.push_back(msB);
+                theirs.push_back(msF);
+                batchedExtraction.push_back(extractA);
+                singleExtraction.push_back(extractB);
+                keyCounts.push_back(keysA);
+                answered += okA ? 1 : 0;
+                ftsAnswered += okF ? 1 : 0;
+            }
+        }
+    }
+    const double ftsMedian = percentile(theirs, 0.5), ftsP99 = percentile(theirs, 0.99);
+    std::printf("\n%s\n", title);
+    std::printf("  knowledge base: %d entries, %lld keyword rows, generated in %.1f s\n", entries,
+                static_cast<long long>(kb.keywordRows), genSeconds);
+    std::printf("  questions: %d (keywords per question: median %.0f), answered by ours %d, by FTS5 %d\n",
+                questions, percentile(keyCounts, 0.5), answered, ftsAnswered);
+    const double singleTotal = std::accumulate(singleExtraction.begin(), singleExtraction.end(), 0.0);
+    std::printf("  AddExKey look-ups per question: %.1f, %.1f us each on their own\n",
+                double(lookups) / questions, singleTotal * 1000.0 / double(lookups));
+    auto report = [&](const char* name, const std::vector<double>& total,
+                      const std::vector<double>& extraction) {
+        std::printf("  %-44s median %7.3f ms  p99 %7.3f ms  (extraction median %6.3f ms)  ours/FTS5 median "
+                    "%5.2f p99 %5.2f\n",
+                    name, percentile(total, 0.5), percentile(total, 0.99), percentile(extraction, 0.5),
+                    percentile(total, 0.5) / ftsMedian, percentile(total, 0.99) / ftsP99);
+    };
+    report("auto-mode selection, extraction in one call:", batched, batchedExtraction);
+    report("auto-mode selection, one call per look-up:", single, singleExtraction);
+    std::printf("  %-44s median %7.3f ms  p99 %7.3f ms\n",
+                "FTS5 OR-of-keywords bm25 (segment + query):", ftsMedian, ftsP99);
+    std::printf("  targets: median below 1 ms, p99 below 5 ms, ours/FTS5 below 1\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int questions = argc > 2 ? std::atoi(argv[2]) : 1000;
+    MyComm = std::make_unique<TMyComm>();
+    MyComm->iMaxQKey = 50;
+    MyComm->iAutoSendMinWeight = 2;
+    TMyDict dict;
+    dict.LoadDictFromFile(shippedDictionaryPath());
+    if (dict.DictLen() == 0) {
+        std::fprintf(stderr, "no shipped dictionary (build the verbando_dictionary target)\n");
+        return 1;
+    }
+    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("both");
+    if (mode != QLatin1String("even"))
+        runBench("words drawn by their frequency in the word list", dict, true, entries, questions);
+    if (mode != QLatin1String("frequency"))
+        runBench("words drawn evenly from the dictionary", dict, false, entries, questions);
+    MyComm.reset();
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class MatchingCliTest : public HomeFolderTest
+{
+protected:
+    struct Run
+    {
+        int exitCode = -1;
+        QJsonDocument json;
+        QString errors;
+    };
+
+    Run cli(const QStringList& args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(VERBANDO_BINARY_DIR "/apps/cli/verbando-cli"),
+                      QStringList{QStringLiteral("--home"), home()} + args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        Run run;
+        run.exitCode = process.exitCode();
+        run.json = QJsonDocument::fromJson(process.readAllStandardOutput());
+        run.errors = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+};
+} // namespace
+
+TEST_F(MatchingCliTest, BuildSegmentLearnAndSearch)
+{
+    const QString dict = home() + QStringLiteral("Fixture.dat");
+    Run built = cli({QStringLiteral("dict"), QStringLiteral("build"),
+                     testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), dict});
+    ASSERT_EQ(built.exitCode, 0) << built.errors.toStdString();
+    EXPECT_EQ(built.json.object().value(QStringLiteral("words")).toInt(), 14);
+
+    Run segmented = cli({QStringLiteral("dict"), QStringLiteral("segment"), QStringLiteral("--dict"), dict,
+                         U("中华人民共和国什么时候发货")});
+    ASSERT_EQ(segmented.exitCode, 0);
+    EXPECT_EQ(segmented.json.array().toVariantList(),
+              QVariantList({U("中华人民"), U("共和国"), U("什么时候"), U("发货")}));
+
+    // The home folder gets its dictionary from the fixture for learning.
+    ASSERT_TRUE(QFile::copy(dict, home() + QStringLiteral("Dict.dat")));
+    for (const char* question : {"什么时候发货", "今天什么时候发货"}) {
+        Run added = cli({QStringLiteral("kb"), QStringLiteral("add"), QStringLiteral("--question"),
+                         U(question), QStringLiteral("--answer"), U("明天发货")});
+        ASSERT_EQ(added.exitCode, 0) << added.errors.toStdString();
+    }
+    Run keys = cli({QStringLiteral("kb"), QStringLiteral("keywords"), U("请问什么时候发货")});
+    EXPECT_EQ(keys.json.array().toVariantList(), QVariantList({U("什么时候"), U("发货")}));
+
+    Run found = cli({QStringLiteral("kb"), QStringLiteral("search"), U("请问什么时候发货"),
+                     QStringLiteral("--max"), QStringLiteral("3")});
+    ASSERT_EQ(found.exitCode, 0);
+    const QJsonArray results = found.json.array();
+    ASSERT_EQ(results.size(), 1);
+    const QJsonObject first = results.at(0).toObject();
+    EXPECT_EQ(first.value(QStringLiteral("answer")).toString(), U("明天发货"));
+    EXPECT_EQ(first.value(QStringLiteral("fScore")).toDouble(), 200.0);
+    EXPECT_EQ(first.value(QStringLiteral("GetPP")).toInt(), 100);
+    EXPECT_EQ(first.value(QStringLiteral("question")).toString(), U("今天什么时候发货"));
+
+    Run text = cli({QStringLiteral("kb"), QStringLiteral("text"), U("明天")});
+    EXPECT_EQ(text.json.array().size(), 1);
+
+    Run bad = cli({QStringLiteral("kb"), QStringLiteral("search")});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(bad.errors.contains(QStringLiteral("usage")));
+}
