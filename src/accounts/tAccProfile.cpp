@@ -1,5 +1,17 @@
 #include "tAccProfile.h"
 
+#include "menus/TMenuInfo.h"
+
+tAccProfile::tAccProfile() : MenuInfo(std::make_unique<TMenuInfo>()) {}
+
+tAccProfile::~tAccProfile() = default;
+
+void tAccProfile::BindMenu(const QString& menuName)
+{
+    cMenuName = menuName;
+    MenuInfo->LoadMenu(menuName);
+}
+
 QString runTypeText(int runType)
 {
     switch (runType) {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/SharedValue.h"
+#include "menus/IMenuProfile.h"
 #include "service/tUserInfo.h"
 
 #include <QString>
 
 #include <atomic>
+#include <memory>
+
+class TMenuInfo;
 
 // Run modes of a served account, with the texts every window shows for them.
 enum : int {
@@ -21,10 +25,11 @@ QString runTypeText(int runType);
 // The profile of one served seller account. Conversation workers read the run
 // mode and the bindings while the main thread changes them: the run mode is one
 // atomic integer, texts are replaced as whole values.
-class tAccProfile
+class tAccProfile : public IMenuProfile
 {
 public:
-    tAccProfile() = default;
+    tAccProfile();
+    ~tAccProfile() override;
     tAccProfile(const tAccProfile&) = delete;
     tAccProfile& operator=(const tAccProfile&) = delete;
 
@@ -32,8 +37,17 @@ public:
     std::atomic<int> iRunType{kRunTypePause};
     // Reply menu file name without folder and ".xml"; empty or "-" means none.
     SharedValue<QString> cMenuName;
+    // The reply menu loaded from cMenuName; empty (not loaded) when there is none.
+    std::unique_ptr<TMenuInfo> MenuInfo;
     // The bound shop keys' row in tAppKeyInfo; 0 means none.
     std::atomic<int> apiId{0};
 
     QString cAccount() const { return UserInfo.get().cAccount; }
+
+    // Binds the reply menu: sets the name and loads the menu file (a missing
+    // file or "-" leaves the menu empty).
+    void BindMenu(const QString& menuName);
+
+    QString sellerAccountName() const override { return cAccount(); }
+    QString boundMenuName() const override { return cMenuName.get(); }
 };

@@ -11,12 +11,13 @@ void TMyDbCls::LoadProfiles(tAccProfileList& ProfileList)
     while (q.next()) {
         auto profile = std::make_shared<tAccProfile>();
         profile->iRunType = fieldInt(q, QStringLiteral("iRunType"));
-        profile->cMenuName = fieldText(q, QStringLiteral("cMenuName"));
+        profile->BindMenu(fieldText(q, QStringLiteral("cMenuName")));
         tUserInfo info;
         info.cAccount = fieldText(q, QStringLiteral("cAccount"));
         info.iSysType = fieldInt(q, QStringLiteral("iSysType"));
         info.iUserType = fieldInt(q, QStringLiteral("iUserType"));
         profile->UserInfo = info;
+        // The shop keys of a positive apiId are loaded by the shop-key code (GetAppKeyInfo).
         profile->apiId = fieldInt(q, QStringLiteral("apiId"));
         ProfileList.Add(std::move(profile));
     }

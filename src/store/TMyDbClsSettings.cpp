@@ -3,6 +3,7 @@
 #include "TMyDbCls.h"
 
 #include "DbError.h"
+#include "DbTransaction.h"
 
 #include "accounts/tAccProfileList.h"
 #include "app/Clock.h"
@@ -132,6 +133,8 @@ bool TMyDbCls::SetNSaveList(const QStringList& NSaveList, int MegType)
         int id;
         QString text;
     };
+    // All or nothing: a list half replaced would keep texts the seller removed.
+    DbTransaction transaction(FconData);
     std::vector<Row> rows;
     QSqlQuery& q = openQuery(qryTempB, QStringLiteral("SELECT iId, cNMsg FROM tNSave WHERE iMsgType = :type"),
                              {{QStringLiteral("type"), MegType}});
@@ -139,30 +142,23 @@ bool TMyDbCls::SetNSaveList(const QStringList& NSaveList, int MegType)
         rows.push_back({fieldInt(q, QStringLiteral("iId")), fieldText(q, QStringLiteral("cNMsg"))});
     q.finish();
 
-    // All or nothing: a list half replaced would keep texts the seller removed.
-    FconData.beginTransaction();
-    try {
-        QStringList stored;
-        for (const Row& row : rows) {
-            if (NSaveList.contains(row.text, Qt::CaseInsensitive)) {
-                stored << row.text;
-            } else {
-                execQuery(qryTempB, QStringLiteral("DELETE FROM tNSave WHERE iId = :id"),
-                          {{QStringLiteral("id"), row.id}});
-            }
+    QStringList stored;
+    for (const Row& row : rows) {
+        if (NSaveList.contains(row.text, Qt::CaseInsensitive)) {
+            stored << row.text;
+        } else {
+            execQuery(qryTempB, QStringLiteral("DELETE FROM tNSave WHERE iId = :id"),
+                      {{QStringLiteral("id"), row.id}});
         }
-        for (const QString& item : NSaveList) {
-            if (stored.contains(item, Qt::CaseInsensitive))
-                continue;
-            execQuery(qryTempB, QStringLiteral("INSERT INTO tNSave (cNMsg, iMsgType) VALUES (:text, :type)"),
-                      {{QStringLiteral("text"), item}, {QStringLiteral("type"), MegType}});
-            stored << item;
-        }
-        FconData.commit();
-    } catch (...) {
-        FconData.rollback();
-        throw;
     }
+    for (const QString& item : NSaveList) {
+        if (stored.contains(item, Qt::CaseInsensitive))
+            continue;
+        execQuery(qryTempB, QStringLiteral("INSERT INTO tNSave (cNMsg, iMsgType) VALUES (:text, :type)"),
+                  {{QStringLiteral("text"), item}, {QStringLiteral("type"), MegType}});
+        stored << item;
+    }
+    transaction.commit();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "DbError.h"
 #include "DbSchema.h"
+#include "DbTransaction.h"
 
 #include "app/Clock.h"
 
@@ -95,25 +96,20 @@ bool TMyDbCls::UpDbField()
             // One transaction per step: a step that fails half-way leaves no
             // column behind, so the next start runs the whole step again instead
             // of skipping it with its follow-up statements undone.
-            FconData.beginTransaction();
-            try {
-                if (step.column) {
-                    runUpgradeStatement(dialect().addColumnSql(table, QLatin1String(step.column), step.type));
-                } else {
-                    runUpgradeStatement(DbSchema::createTableSql(dialect(), *DbSchema::table(table), false));
-                }
-                for (const char* followUp : step.followUps) {
-                    const QString sql = QLatin1String(followUp);
-                    DbParams params;
-                    if (sql.contains(QLatin1String(":now")))
-                        params.append({QStringLiteral("now"), dateParam(clockNow())});
-                    runUpgradeStatement(sql, params);
-                }
-                FconData.commit();
-            } catch (...) {
-                FconData.rollback();
-                throw;
+            DbTransaction transaction(FconData);
+            if (step.column) {
+                runUpgradeStatement(dialect().addColumnSql(table, QLatin1String(step.column), step.type));
+            } else {
+                runUpgradeStatement(DbSchema::createTableSql(dialect(), *DbSchema::table(table), false));
             }
+            for (const char* followUp : step.followUps) {
+                const QString sql = QLatin1String(followUp);
+                DbParams params;
+                if (sql.contains(QLatin1String(":now")))
+                    params.append({QStringLiteral("now"), dateParam(clockNow())});
+                runUpgradeStatement(sql, params);
+            }
+            transaction.commit();
             m_upgradeSteps << QStringLiteral("%1 %2%3")
                                   .arg(step.number)
                                   .arg(table)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Currency.h"
+#include "chatclient/tAccInfoCls.h"
 #include "platform/TUser.h"
 
 #include <QDateTime>
@@ -28,24 +29,18 @@ public:
     QString clast_school;
     QString cwork;
 
-    // The account name in its forms. Writing the full name ("cntaobao" + account,
-    // optionally ":" + sub-account) or the account with sub-account sets the others.
-    QString cFullAccName() const { return m_fullAccName; }
-    void setFullAccName(const QString& fullName);
-    QString cAccNameAndSub() const { return m_accNameAndSub; }
-    void setAccNameAndSub(const QString& accNameAndSub);
-    QString cAccName() const { return m_accName; }
-    QString cSubAcc() const { return m_subAcc; }
+    // The buyer's account name in its forms: full name ("cntaobao" + account,
+    // optionally ":" + sub-account), account with sub-account, account, sub-account.
+    tAccInfoCls AccInfoCls;
+    QString cFullAccName() const { return AccInfoCls.cFullAccName(); }
+    void setcFullAccName(const QString& value) { AccInfoCls.setcFullAccName(value); }
+    QString cAccNameAndSub() const { return AccInfoCls.cAccNameAndSub(); }
+    void setcAccNameAndSub(const QString& value) { AccInfoCls.setcAccNameAndSub(value); }
+    QString cAccName() const { return AccInfoCls.cAccName(); }
 
     void Clear() override;
 
     // Shortcuts through the global data store; false when there is none.
     bool GetBuyerInfo();
     bool SetBuyerInfo(bool SaveAll);
-
-private:
-    QString m_fullAccName;
-    QString m_accNameAndSub;
-    QString m_accName;
-    QString m_subAcc;
 };

@@ -4,6 +4,9 @@
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
 #include "app/TMyComm.h"
+#include "menus/TMenuInfo.h"
+
+#include <QFile>
 
 #include <atomic>
 #include <thread>
@@ -71,6 +74,23 @@ TEST_P(ProfilesTest, ProfilesOfThisProgramLoadInStoreOrderWithTrimmedTexts)
     EXPECT_EQ(b->cMenuName.get(), QString());
     EXPECT_EQ(b->apiId, 0);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT cMenuName FROM tUserInfo WHERE cAccount = 'shopB'")).isNull());
+}
+
+TEST_P(ProfilesTest, BoundMenuIsLoadedByItsTrimmedNameAndAMissingOneStaysEmpty)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/Menu/demo.xml"),
+                            home() + QStringLiteral("Menu/售后.xml")));
+    addAccount(QStringLiteral("withMenu"), 3, 1, QStringLiteral(" 售后 "));
+    addAccount(QStringLiteral("missingMenu"), 3, 1, QStringLiteral("gone"));
+    addAccount(QStringLiteral("noMenu"), 3, 1, QStringLiteral("-"));
+    tAccProfileList list;
+    store().LoadProfiles(list);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Item(0)->boundMenuName(), QStringLiteral("售后"));
+    EXPECT_TRUE(list.Item(0)->MenuInfo->LoadSucc);
+    EXPECT_FALSE(list.Item(1)->MenuInfo->LoadSucc);
+    EXPECT_FALSE(list.Item(2)->MenuInfo->LoadSucc);
+    EXPECT_EQ(list.Item(2)->sellerAccountName(), QStringLiteral("noMenu"));
 }
 
 TEST_P(ProfilesTest, ReadSysSetLoadsProfilesThenSettings)

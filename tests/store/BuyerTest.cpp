@@ -21,7 +21,7 @@ protected:
     static tBuyerInfo buyer(const QString& accountAndSub)
     {
         tBuyerInfo info;
-        info.setAccNameAndSub(accountAndSub);
+        info.setcAccNameAndSub(accountAndSub);
         return info;
     }
 
@@ -186,7 +186,7 @@ TEST_P(BuyerTest, SubAccountIsStoredAndFoundByTheMainAccount)
 {
     tBuyerInfo info = buyer(QStringLiteral("mainacc:agent7"));
     EXPECT_EQ(info.cAccName(), QStringLiteral("mainacc"));
-    EXPECT_EQ(info.cSubAcc(), QStringLiteral("agent7"));
+    EXPECT_EQ(info.AccInfoCls.cSubAcc(), QStringLiteral("agent7"));
     EXPECT_EQ(info.cFullAccName(), QStringLiteral("cntaobaomainacc:agent7"));
     ASSERT_TRUE(store().SetBuyerInfo(info, false, QStringLiteral("x")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT cClassAccName FROM tBuyerInfo")).toString(),

@@ -45,7 +45,7 @@ int writeLoop(const QString& path)
         if (i % 5 == 0) {
             // A multi-statement save too, so the kill can land inside one.
             tBuyerInfo buyer;
-            buyer.setAccNameAndSub(QStringLiteral("buyer%1").arg(i));
+            buyer.setcAccNameAndSub(QStringLiteral("buyer%1").arg(i));
             buyer.cRemarks << QStringLiteral("row %1").arg(i);
             store.SetBuyerInfo(buyer, false, QStringLiteral("note %1").arg(i));
         }
