@@ -1,0 +1,63 @@
+#include "platform/ReplyReader.h"
+
+#include <limits>
+
+QString ReplyReader::str(const QDomElement& parent, const QString& name)
+{
+    return parent.firstChildElement(name).text();
+}
+
+int ReplyReader::parseInteger(const QString& text, int fallback)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return fallback;
+    return static_cast<int>(value);
+}
+
+std::uint32_t ReplyReader::parseCardinal(const QString& text, std::uint32_t fallback)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return fallback;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) & 0xffffffffu);
+}
+
+QDateTime ReplyReader::parseDateTime(const QString& text)
+{
+    QDateTime when = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return when.isValid() ? when : QDateTime();
+}
+
+int ReplyReader::integer(const QDomElement& parent, const QString& name, int fallback)
+{
+    return parseInteger(str(parent, name), fallback);
+}
+
+std::uint32_t ReplyReader::cardinal(const QDomElement& parent, const QString& name, std::uint32_t fallback)
+{
+    return parseCardinal(str(parent, name), fallback);
+}
+
+bool ReplyReader::boolean(const QDomElement& parent, const QString& name)
+{
+    return str(parent, name).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+Currency ReplyReader::currency(const QDomElement& parent, const QString& name)
+{
+    return Currency::parse(str(parent, name).trimmed()).value_or(Currency());
+}
+
+QDateTime ReplyReader::dateTime(const QDomElement& parent, const QString& name)
+{
+    return parseDateTime(str(parent, name));
+}
+
+QDate ReplyReader::date(const QDomElement& parent, const QString& name)
+{
+    const QString text = str(parent, name).trimmed();
+    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
