@@ -20,11 +20,11 @@ class BlockingHttpClient
 public:
     struct Result
     {
-        bool ok = false;       // a complete, decoded body arrived (it may be empty)
-        QString error;         // why not, when !ok
-        int status = 0;        // HTTP status of the final response, 0 when none
-        QUrl finalUrl;         // the address reached after redirects
-        QByteArray body;       // decompressed when the server sent gzip
+        bool ok = false;        // a complete, decoded body arrived (it may be empty)
+        QString error;          // why not, when !ok
+        int status = 0;         // HTTP status of the final response, 0 when none
+        QUrl finalUrl;          // the address reached after redirects
+        QByteArray body;        // decompressed when the server sent gzip
         QByteArray rawEncoding; // the Content-Encoding header as received
     };
 

@@ -74,7 +74,8 @@ QString PlatformSettings::authorizePageUrl(const QString& appkey) const
         return {};
     QUrl url(base + QStringLiteral("/auth/authorize.htm"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("appkey"), QString::fromLatin1(QUrl::toPercentEncoding(appkey.trimmed())));
+    query.addQueryItem(QStringLiteral("appkey"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(appkey.trimmed())));
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded);
 }

@@ -142,8 +142,8 @@ int TMyTaobao::DOQWL(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName, 
     return trades.Count();
 }
 
-std::optional<QStringList> TMyTaobao::LogisticsLines(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName,
-                                                     const QString& WLFormat)
+std::optional<QStringList> TMyTaobao::LogisticsLines(const tAppKeyInfo* AppKeyInfo,
+                                                     const QString& cBuyAccName, const QString& WLFormat)
 {
     if (!bindingUsable(AppKeyInfo, cBuyAccName))
         return std::nullopt;
@@ -164,7 +164,8 @@ std::optional<QStringList> TMyTaobao::LogisticsLines(const tAppKeyInfo* AppKeyIn
     return lines;
 }
 
-std::optional<QStringList> TMyTaobao::AddressCheckLines(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName,
+std::optional<QStringList> TMyTaobao::AddressCheckLines(const tAppKeyInfo* AppKeyInfo,
+                                                        const QString& cBuyAccName,
                                                         const QString& CheckAddFormat, bool bShowWAITBUYERPAY)
 {
     if (!bindingUsable(AppKeyInfo, cBuyAccName))
@@ -187,8 +188,8 @@ std::optional<QStringList> TMyTaobao::AddressCheckLines(const tAppKeyInfo* AppKe
     return lines;
 }
 
-bool TMyTaobao::BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInfoDay, const QDateTime& dAddTime,
-                                  const QDateTime& now)
+bool TMyTaobao::BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInfoDay,
+                                  const QDateTime& dAddTime, const QDateTime& now)
 {
     if (!stored || creditLevel < 0 || iReGetClsInfoDay == 0 || !dAddTime.isValid())
         return true;

@@ -28,12 +28,14 @@ public:
     // shipment answers, the filled template and then its tracking steps.
     // nullopt when nothing is to happen (no buyer, incomplete binding); an
     // empty list when the window should say NoShippedOrderText().
-    static std::optional<QStringList> LogisticsLines(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName,
-                                                     const QString& WLFormat);
+    static std::optional<QStringList> LogisticsLines(const tAppKeyInfo* AppKeyInfo,
+                                                     const QString& cBuyAccName, const QString& WLFormat);
     // The prompt window's address check: one filled template per unshipped
     // order with an id and an address (unpaid orders first when asked).
-    static std::optional<QStringList> AddressCheckLines(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName,
-                                                        const QString& CheckAddFormat, bool bShowWAITBUYERPAY);
+    static std::optional<QStringList> AddressCheckLines(const tAppKeyInfo* AppKeyInfo,
+                                                        const QString& cBuyAccName,
+                                                        const QString& CheckAddFormat,
+                                                        bool bShowWAITBUYERPAY);
 
     static QString NoShippedOrderText();   // "该买家不存已发货物订单或查询接口错误！"
     static QString NoUnshippedOrderText(); // "该买家不存未发货物订单或查询接口错误！"
@@ -52,6 +54,6 @@ public:
 
     // The prompt window's refresh rule for stored buyer details: true when the
     // buyer should be fetched again from the platform.
-    static bool BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInfoDay, const QDateTime& dAddTime,
-                                  const QDateTime& now);
+    static bool BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInfoDay,
+                                  const QDateTime& dAddTime, const QDateTime& now);
 };

@@ -23,12 +23,15 @@ TTaobaoApiCls::~TTaobaoApiCls() = default;
 
 const QStringList& TTaobaoApiCls::TradeStatuses()
 {
-    static const QStringList statuses{
-        QStringLiteral("TRADE_NO_CREATE_PAY"),      QStringLiteral("WAIT_BUYER_PAY"),
-        QStringLiteral("WAIT_SELLER_SEND_GOODS"),   QStringLiteral("WAIT_BUYER_CONFIRM_GOODS"),
-        QStringLiteral("TRADE_BUYER_SIGNED"),       QStringLiteral("TRADE_FINISHED"),
-        QStringLiteral("TRADE_CLOSED"),             QStringLiteral("TRADE_CLOSED_BY_TAOBAO"),
-        QStringLiteral("ALL_WAIT_PAY")};
+    static const QStringList statuses{QStringLiteral("TRADE_NO_CREATE_PAY"),
+                                      QStringLiteral("WAIT_BUYER_PAY"),
+                                      QStringLiteral("WAIT_SELLER_SEND_GOODS"),
+                                      QStringLiteral("WAIT_BUYER_CONFIRM_GOODS"),
+                                      QStringLiteral("TRADE_BUYER_SIGNED"),
+                                      QStringLiteral("TRADE_FINISHED"),
+                                      QStringLiteral("TRADE_CLOSED"),
+                                      QStringLiteral("TRADE_CLOSED_BY_TAOBAO"),
+                                      QStringLiteral("ALL_WAIT_PAY")};
     return statuses;
 }
 
@@ -38,7 +41,8 @@ QList<QPair<QString, QString>> TTaobaoApiCls::SignedParams(const QStringList& QP
     const QString appkey = FAppKeyInfo ? FAppKeyInfo->appkey : QString();
     const QString secret = FAppKeyInfo ? FAppKeyInfo->appsecret : QString();
     const QString session = FAppKeyInfo ? FAppKeyInfo->sessionkey : QString();
-    ApiParams::setValue(lines, QStringLiteral("timestamp"), clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    ApiParams::setValue(lines, QStringLiteral("timestamp"),
+                        clockNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     ApiParams::setValue(lines, QStringLiteral("format"), QStringLiteral("xml"));
     ApiParams::setValue(lines, QStringLiteral("app_key"), appkey);
     ApiParams::setValue(lines, QStringLiteral("v"), QStringLiteral("2.0"));

@@ -38,7 +38,8 @@ public:
     // Fills the user record (the customer record too, which extends it). The
     // platform's refusal, if any, is kept in userError().
     bool do_taobao_user_get(const QString& nick, TUser& User);
-    bool do_taobao_trades_sold_get(const TtradesFactor& tradesFactor, TtradeList& tradesList, bool bFillDataAll);
+    bool do_taobao_trades_sold_get(const TtradesFactor& tradesFactor, TtradeList& tradesList,
+                                   bool bFillDataAll);
     // status: index 0..8 into TradeStatuses(); any other index fails.
     bool do_taobao_trades_sold_get(const QString& buyer_nick, TtradeList& tradesList, int status,
                                    bool bFillDataAll);

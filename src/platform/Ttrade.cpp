@@ -87,8 +87,8 @@ void Ttrade::FillDataAll(const QDomElement& node)
     }
     promotion_details.clear();
     const QDomElement promotionNodes = node.firstChildElement(QStringLiteral("promotion_details"));
-    for (QDomElement item = promotionNodes.firstChildElement(QStringLiteral("promotion_detail")); !item.isNull();
-         item = item.nextSiblingElement(QStringLiteral("promotion_detail"))) {
+    for (QDomElement item = promotionNodes.firstChildElement(QStringLiteral("promotion_detail"));
+         !item.isNull(); item = item.nextSiblingElement(QStringLiteral("promotion_detail"))) {
         promotion_details.emplace_back().FillData(item);
     }
 }

@@ -9,7 +9,7 @@ class TtradesFactor
 public:
     TtradesFactor();
 
-    QString fields; // the reply fields asked for
+    QString fields;      // the reply fields asked for
     QDate start_created; // invalid: no lower bound
     QDate end_created;
     QString status;
