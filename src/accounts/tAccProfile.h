@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/SharedValue.h"
+#include "service/tUserInfo.h"
+
+#include <QString>
+
+#include <atomic>
+
+// Run modes of a served account, with the texts every window shows for them.
+enum : int {
+    kRunTypeNone = -1, // a chat window without profile; acts like pause
+    kRunTypePause = 0,
+    kRunTypeAssist = 1,
+    kRunTypeAuto = 2,
+    kRunTypeMenu = 3,
+};
+// "暂停模式", "辅助模式", "自动模式", "菜单模式" for 0..3; empty for anything else.
+QString runTypeText(int runType);
+
+// The profile of one served seller account. Conversation workers read the run
+// mode and the bindings while the main thread changes them: the run mode is one
+// atomic integer, texts are replaced as whole values.
+class tAccProfile
+{
+public:
+    tAccProfile() = default;
+    tAccProfile(const tAccProfile&) = delete;
+    tAccProfile& operator=(const tAccProfile&) = delete;
+
+    SharedValue<tUserInfo> UserInfo;
+    std::atomic<int> iRunType{kRunTypePause};
+    // Reply menu file name without folder and ".xml"; empty or "-" means none.
+    SharedValue<QString> cMenuName;
+    // The bound shop keys' row in tAppKeyInfo; 0 means none.
+    std::atomic<int> apiId{0};
+
+    QString cAccount() const { return UserInfo.get().cAccount; }
+};

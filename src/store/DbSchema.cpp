@@ -1,0 +1,204 @@
+#include "DbSchema.h"
+
+#include "DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+void execDdl(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DbError(query.lastError().text());
+}
+
+void createTables(QSqlDatabase& db, const DbDialect& dialect, bool baseOnly)
+{
+    if (!db.transaction())
+        throw DbError(db.lastError().text());
+    try {
+        for (const DbSchema::Table& table : DbSchema::tables()) {
+            if (baseOnly && !table.base)
+                continue;
+            execDdl(db, DbSchema::createTableSql(dialect, table, baseOnly));
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw DbError(db.lastError().text());
+}
+} // namespace
+
+const std::vector<DbSchema::Table>& DbSchema::tables()
+{
+    using T = DbType;
+    static const std::vector<Table> all = {
+        {"tSmartDb",
+         true,
+         {{"iSmartId", T::AutoKey, true, nullptr},
+          {"iClassID", T::Integer, true, nullptr},
+          {"iCateType", T::Integer, true, nullptr},
+          {"cShortKey", T::Text255, true, nullptr},
+          {"cAnswersMsg", T::LongText, true, nullptr},
+          {"cAdvisoryMsg", T::Text255, false, nullptr},
+          {"iFrequency", T::Integer, false, nullptr},
+          {"iKeyCount", T::Integer, false, nullptr},
+          {"iSort", T::Integer, true, nullptr},
+          {"bIsOver", T::Boolean, true, nullptr},
+          {"iOptId", T::Integer, true, nullptr},
+          {"dAddTime", T::DateTime, true, nullptr}}},
+        {"tWordList",
+         true,
+         {{"iSmartId", T::Integer, true, nullptr},
+          {"cWord", T::Text255, true, nullptr},
+          {"fWeights", T::Money, true, nullptr},
+          {"iWordCount", T::Integer, true, nullptr},
+          {"fScore", T::Money, true, nullptr},
+          {"iFrequency", T::Integer, true, "0"}}},
+        {"tNodeData",
+         true,
+         {{"ID", T::AutoKey, true, nullptr},
+          {"PID", T::Integer, true, nullptr},
+          {"iType", T::Integer, true, nullptr},
+          {"cName", T::LongText, true, nullptr},
+          {"iSort", T::Integer, true, nullptr}}},
+        {"tSetSys",
+         true,
+         {{"cKey", T::Text255, true, nullptr},
+          {"cValue", T::LongText, true, nullptr},
+          {"dChgDate", T::DateTime, true, nullptr}}},
+        {"tNSave",
+         false,
+         {{"iId", T::AutoKey, false, nullptr},
+          {"cNMsg", T::Text255, false, nullptr},
+          {"iMsgType", T::Integer, false, nullptr}}},
+        {"tUserInfo",
+         true,
+         {{"iUserId", T::AutoKey, true, nullptr},
+          {"iUserType", T::Integer, true, nullptr},
+          {"iRunType", T::Integer, true, nullptr},
+          {"cAccount", T::Text255, true, nullptr},
+          {"iSysType", T::Integer, true, nullptr},
+          {"cRemark", T::Text255, true, nullptr},
+          {"dChgDate", T::DateTime, true, nullptr},
+          {"dCreateData", T::DateTime, true, nullptr},
+          {"iOptId", T::Integer, true, nullptr},
+          {"apiId", T::Integer, false, nullptr},
+          {"cMenuName", T::Text255, false, nullptr}}},
+        {"tAppKeyInfo",
+         false,
+         {{"apiId", T::AutoKey, false, nullptr},
+          {"nick", T::Text255, false, nullptr},
+          {"appkey", T::Text255, false, nullptr},
+          {"appsecret", T::Text255, false, nullptr},
+          {"sessionkey", T::Text255, false, nullptr}}},
+        {"tGuestbook",
+         false,
+         {{"ID", T::AutoKey, false, nullptr},
+          {"cSeftAccName", T::Text255, false, nullptr},
+          {"cClassAccName", T::Text255, false, nullptr},
+          {"cMessage", T::LongText, false, nullptr},
+          {"dData", T::DateTime, false, nullptr},
+          {"bCheck", T::Boolean, false, nullptr},
+          {"dCheckData", T::DateTime, false, nullptr}}},
+        {"tBuyerInfo",
+         true,
+         {{"iBuyerid", T::AutoKey, true, nullptr},
+          {"cClassAccName", T::Text255, true, nullptr},
+          {"cName", T::Text255, true, nullptr},
+          {"cCity", T::Text255, true, nullptr},
+          {"cTel", T::Text255, true, nullptr},
+          {"cMail", T::Text255, true, nullptr},
+          {"cAlipay", T::Text255, true, nullptr},
+          {"cMemo", T::Text255, true, nullptr},
+          {"cUserId", T::Text255, true, nullptr},
+          {"dAddTime", T::DateTime, false, nullptr},
+          {"iUserId", T::Integer, false, nullptr},
+          {"fCredit", T::Money, false, nullptr},
+          {"cRemarks", T::LongText, false, nullptr},
+          {"cState", T::Text255, false, nullptr},
+          {"iLevel", T::Integer, false, nullptr},
+          {"iScore", T::Integer, false, nullptr},
+          {"iTotal_num", T::Integer, false, nullptr},
+          {"iGood_num", T::Integer, false, nullptr},
+          {"iSeller_Level", T::Integer, false, nullptr},
+          {"iSeller_Score", T::Integer, false, nullptr},
+          {"iSeller_Total_num", T::Integer, false, nullptr},
+          {"iSeller_Good_num", T::Integer, false, nullptr},
+          {"fSeller_Credit", T::Money, false, nullptr},
+          {"iGetType", T::Integer, false, nullptr},
+          {"dCreated", T::DateTime, false, nullptr},
+          {"dLast_visit", T::DateTime, false, nullptr}}},
+    };
+    return all;
+}
+
+const std::vector<DbSchema::Index>& DbSchema::indexes()
+{
+    static const std::vector<Index> all = {
+        {"ixWordListWord", "tWordList", "cWord"},
+        {"ixWordListSmartId", "tWordList", "iSmartId"},
+        {"ixSmartDbAdvisoryMsg", "tSmartDb", "cAdvisoryMsg"},
+        {"ixSmartDbClassId", "tSmartDb", "iClassID"},
+        {"ixSetSysKey", "tSetSys", "cKey"},
+        {"ixUserInfoAccount", "tUserInfo", "cAccount"},
+        {"ixBuyerInfoAccName", "tBuyerInfo", "cClassAccName"},
+        {"ixNSaveMsgType", "tNSave", "iMsgType"},
+        {"ixGuestbookAccName", "tGuestbook", "cClassAccName"},
+    };
+    return all;
+}
+
+const DbSchema::Table* DbSchema::table(const QString& name)
+{
+    for (const Table& t : tables()) {
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+QString DbSchema::createTableSql(const DbDialect& dialect, const Table& table, bool baseOnly)
+{
+    QStringList columns;
+    for (const Column& column : table.columns) {
+        if (baseOnly && !column.base)
+            continue;
+        QString text = QLatin1String(column.name) + u' ' + dialect.typeName(column.type);
+        if (column.defaultValue)
+            text += QStringLiteral(" DEFAULT ") + QLatin1String(column.defaultValue);
+        columns << text;
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(QLatin1String(table.name), columns.join(QStringLiteral(", ")));
+}
+
+void DbSchema::createIfEmpty(QSqlDatabase& db, const DbDialect& dialect)
+{
+    if (dialect.tableExists(db, QStringLiteral("tSmartDb")))
+        return;
+    createTables(db, dialect, false);
+}
+
+void DbSchema::createBaseSchema(QSqlDatabase& db, const DbDialect& dialect)
+{
+    createTables(db, dialect, true);
+}
+
+void DbSchema::ensureIndexes(QSqlDatabase& db, const DbDialect& dialect)
+{
+    for (const Index& index : indexes()) {
+        const QString table = QLatin1String(index.table);
+        if (dialect.indexExists(db, QLatin1String(index.name)) || !dialect.tableExists(db, table))
+            continue;
+        const QStringList columns = dialect.columnNames(db, table);
+        if (!columns.contains(QLatin1String(index.column), Qt::CaseInsensitive))
+            continue;
+        execDdl(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                        .arg(QLatin1String(index.name), table, QLatin1String(index.column)));
+    }
+}

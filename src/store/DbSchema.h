@@ -1,0 +1,51 @@
+#pragma once
+
+#include "DbDialect.h"
+
+#include <QString>
+
+#include <vector>
+
+class QSqlDatabase;
+
+// The tables of the data file. A new database gets every table and column; the
+// databases older versions shipped hold only the base tables with their base
+// columns, and the upgrade adds the rest.
+class DbSchema
+{
+public:
+    struct Column
+    {
+        const char* name;
+        DbType type;
+        bool base;                // present in databases of older versions
+        const char* defaultValue; // SQL default, or nullptr
+    };
+    struct Table
+    {
+        const char* name;
+        bool base; // the table exists in databases of older versions
+        std::vector<Column> columns;
+    };
+    struct Index
+    {
+        const char* name;
+        const char* table;
+        const char* column;
+    };
+
+    static const std::vector<Table>& tables();
+    static const std::vector<Index>& indexes();
+    static const Table* table(const QString& name);
+
+    static QString createTableSql(const DbDialect& dialect, const Table& table, bool baseOnly);
+
+    // A database without any of the program's tables gets the full schema (in
+    // one transaction). Nothing happens when the main table already exists.
+    static void createIfEmpty(QSqlDatabase& db, const DbDialect& dialect);
+    // Creates the base tables with their base columns only: the layout of a
+    // database shipped by an older version.
+    static void createBaseSchema(QSqlDatabase& db, const DbDialect& dialect);
+    // Creates every missing index whose column exists.
+    static void ensureIndexes(QSqlDatabase& db, const DbDialect& dialect);
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TMyComm;
+class SortedStringList;
+class tNodeData;
+class tNodeDataList;
+class tAppKeyInfo;
+class tBuyerInfo;
+class tGuestbook;
+
+// The data store as the rest of the program sees it. Every SQL statement of the
+// program goes through it, on the main thread. Provider errors are raised as
+// DbError; a Boolean result means the statements ran (a statement that finds
+// no row is no error) unless the operation says otherwise.
+class IMyDbClsInt
+{
+public:
+    virtual ~IMyDbClsInt() = default;
+
+    // Knowledge-base entries, quick phrases and their categories.
+    virtual bool SaveNodeDb(tNodeData& NodeData, int SaveType) = 0;
+    virtual bool GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList) = 0;
+    virtual bool DelNodeDataDb(tNodeData& NodeData) = 0;
+    virtual bool DelWordList(int iSmartId) = 0;
+    virtual bool ExchangeNode(tNodeData& NodeDataA, tNodeData& NodeDataB) = 0;
+    // WordList may grow (merging keeps stored words while there is room).
+    virtual bool SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx) = 0;
+
+    // Loads the served-account profiles into MyCommTemp.ProfileList, then the settings.
+    virtual void ReadSysSet(TMyComm& MyCommTemp) = 0;
+    // Reads the exclusion lists and every setting into the fields; with GetDef
+    // first deletes every stored setting, so the fields get their defaults.
+    virtual void GetSysSet(TMyComm& MyCommTemp, bool GetDef) = 0;
+
+    // Shop API keys by the record's apiId (or nick).
+    virtual bool GetAppKeyInfo(tAppKeyInfo& AppKeyInfo) = 0;
+
+    // One stored setting, trimmed; empty when there is none.
+    virtual QString GetValue(const QString& key) = 0;
+    virtual bool SetValue(const QString& key, const QString& Value) = 0;
+
+    virtual int GetMaxSort(int PID, int _type) = 0;
+    virtual QString ShortKeyToStr(const QString& ShortKey) = 0;
+    virtual bool ExShortKey(int iSmartId, const QString& ShortKey) = 0;
+
+    // Sets the run mode of every account row whose name equals Account as the
+    // database compares text (ignoring case); true when the statement ran.
+    virtual bool ChgRunType(const QString& Account, int RunType) = 0;
+
+    // Answer search.
+    virtual bool AddExKey(const QString& Str, QStringList& KeyList) = 0;
+    virtual bool QAnswersMsgListOfKey(const QString& key, tNodeDataList& NodeDataList, int Max) = 0;
+    virtual bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,
+                                       tNodeDataList& NodeDataList, int Max, int MinScore) = 0;
+
+    // Customer records: false when the buyer has no row.
+    virtual bool GetBuyerInfo(tBuyerInfo& BuyerInfo) = 0;
+    virtual bool SetBuyerInfo(tBuyerInfo& BuyerInfo, bool SaveAll, const QString& AddRemark) = 0;
+
+    // The schema upgrade run at every start; false when a step failed.
+    virtual bool UpDbField() = 0;
+
+    // Writes the settings the settings dialog edits; false at the first failed write.
+    virtual bool SaveSysSet(const TMyComm& MyCommTemp) = 0;
+
+    virtual bool SaveGuestbook(const tGuestbook& Guestbook) = 0;
+
+    // The exclusion lists of self-learning (MegType 0 answers, 1 questions).
+    virtual void GetNSaveList(SortedStringList& NMsgAnswersSaveList,
+                              SortedStringList& NMsgAdvisorySaveList) = 0;
+    virtual bool SetNSaveList(const QStringList& NSaveList, int MegType) = 0;
+
+    // The exact-question stage of the answer search alone.
+    virtual bool GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList) = 0;
+};

@@ -1,0 +1,5 @@
+#include "MyDbCls.h"
+
+#include "IMyDbClsInt.h"
+
+std::shared_ptr<IMyDbClsInt> MyDbCls;

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "DbConnection.h"
+#include "IMyDbClsInt.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+
+class tAccProfileList;
+
+// Named statement parameters: {{"key", value}, ...}; the statement text names
+// them with a leading colon (":key"). Values that come from people are always
+// passed this way, never spliced into the statement text.
+using DbParams = QList<std::pair<QString, QVariant>>;
+
+// The data store. Operations are grouped by domain into TMyDbCls*.cpp files;
+// they share the three statement objects and the helpers below.
+//
+// Statement objects: qryTempA runs reads and single-record edits, qryTempB
+// statements without a result, keyword rows and exclusion-list rows,
+// qryTempThr the short-key lookup. An operation reuses its statement object.
+class TMyDbCls : public IMyDbClsInt
+{
+public:
+    explicit TMyDbCls(DbConnection& conData);
+    ~TMyDbCls() override;
+    TMyDbCls(const TMyDbCls&) = delete;
+    TMyDbCls& operator=(const TMyDbCls&) = delete;
+
+    // Runs one statement without result on qryTempB and returns the number of
+    // affected rows. Throws DbError.
+    int MyExecSql(const QString& SqlStr, const DbParams& params = {});
+
+    DbConnection& connection() { return FconData; }
+    const DbDialect& dialect() const { return FconData.dialect(); }
+
+    // Knowledge base (matching).
+    bool SaveNodeDb(tNodeData& NodeData, int SaveType) override;
+    bool GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList) override;
+    bool DelNodeDataDb(tNodeData& NodeData) override;
+    bool DelWordList(int iSmartId) override;
+    bool ExchangeNode(tNodeData& NodeDataA, tNodeData& NodeDataB) override;
+    bool SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx) override;
+    int GetMaxSort(int PID, int _type) override;
+    QString ShortKeyToStr(const QString& ShortKey) override;
+    bool ExShortKey(int iSmartId, const QString& ShortKey) override;
+    bool AddExKey(const QString& Str, QStringList& KeyList) override;
+    bool QAnswersMsgListOfKey(const QString& key, tNodeDataList& NodeDataList, int Max) override;
+    bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,
+                               tNodeDataList& NodeDataList, int Max, int MinScore) override;
+    bool GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList) override;
+
+    // Settings.
+    void ReadSysSet(TMyComm& MyCommTemp) override;
+    void GetSysSet(TMyComm& MyCommTemp, bool GetDef) override;
+    QString GetValue(const QString& key) override;
+    bool SetValue(const QString& key, const QString& Value) override;
+    bool SaveSysSet(const TMyComm& MyCommTemp) override;
+    void GetNSaveList(SortedStringList& NMsgAnswersSaveList, SortedStringList& NMsgAdvisorySaveList) override;
+    bool SetNSaveList(const QStringList& NSaveList, int MegType) override;
+
+    // Shop keys.
+    bool GetAppKeyInfo(tAppKeyInfo& AppKeyInfo) override;
+
+    // Served accounts.
+    bool ChgRunType(const QString& Account, int RunType) override;
+    // Appends a profile for every account row of this program, in the store's order.
+    void LoadProfiles(tAccProfileList& ProfileList);
+
+    // Customers and guestbook.
+    bool GetBuyerInfo(tBuyerInfo& BuyerInfo) override;
+    bool SetBuyerInfo(tBuyerInfo& BuyerInfo, bool SaveAll, const QString& AddRemark) override;
+    bool SaveGuestbook(const tGuestbook& Guestbook) override;
+
+    // Schema upgrade.
+    bool UpDbField() override;
+    // The steps the last UpDbField ran ("3 tSmartDb.iKeyCount"), and the
+    // statements it executed, in order.
+    QStringList lastUpgradeSteps() const { return m_upgradeSteps; }
+    QStringList lastUpgradeStatements() const { return m_upgradeStatements; }
+
+protected:
+    // Prepares `sql` on `query`, binds the parameters and runs it; throws DbError.
+    // Text values are bound through the dialect (never null, NUL-safe).
+    QSqlQuery& openQuery(QSqlQuery& query, const QString& sql, const DbParams& params = {});
+    // As openQuery for a statement without result; returns the affected rows.
+    int execQuery(QSqlQuery& query, const QString& sql, const DbParams& params = {});
+
+    // Column values of the current row. Texts are trimmed (rawText keeps the blanks).
+    QString text(const QSqlQuery& query, const QString& column) const;
+    QString rawText(const QSqlQuery& query, const QString& column) const;
+    static int integer(const QSqlQuery& query, const QString& column, int nullValue = 0);
+    static bool isNull(const QSqlQuery& query, const QString& column);
+    static Currency money(const QSqlQuery& query, const QString& column);
+    static QDateTime dateTime(const QSqlQuery& query, const QString& column);
+    static bool boolean(const QSqlQuery& query, const QString& column);
+
+    QVariant textParam(const QString& value) const { return dialect().textParam(value); }
+    QVariant moneyParam(Currency value) const { return dialect().moneyParam(value); }
+    static QVariant dateParam(const QDateTime& value) { return DbDialect::dateParam(value); }
+
+    DbConnection& FconData;
+    QSqlQuery qryTempA;
+    QSqlQuery qryTempB;
+    QSqlQuery qryTempThr;
+
+private:
+    int runUpgradeStatement(const QString& sql, const DbParams& params = {});
+
+    QStringList m_upgradeSteps;
+    QStringList m_upgradeStatements;
+};

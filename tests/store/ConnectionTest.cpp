@@ -1,0 +1,257 @@
+#include "StoreTestSupport.h"
+
+#include "store/DbError.h"
+#include "store/DbSchema.h"
+#include "store/tGuestbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <csignal>
+
+#include <unistd.h>
+
+class ConnectionTest : public StoreTest
+{
+};
+
+TEST_P(ConnectionTest, NewDatabaseGetsEveryTableColumnAndIndex)
+{
+    open();
+    for (const DbSchema::Table& table : DbSchema::tables()) {
+        ASSERT_TRUE(hasTable(QLatin1String(table.name))) << table.name;
+        const QStringList names = columns(QLatin1String(table.name));
+        EXPECT_EQ(names.size(), static_cast<qsizetype>(table.columns.size())) << table.name;
+        for (const DbSchema::Column& column : table.columns)
+            EXPECT_TRUE(names.contains(QLatin1String(column.name), Qt::CaseInsensitive))
+                << table.name << "." << column.name;
+    }
+    for (const DbSchema::Index& index : DbSchema::indexes()) {
+        EXPECT_TRUE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
+            << index.name;
+    }
+    if (!isPostgres()) {
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    }
+}
+
+TEST_P(ConnectionTest, ReopeningKeepsDataAndDoesNotRecreateTables)
+{
+    open();
+    store().SetValue(QStringLiteral("QCount"), QStringLiteral("7"));
+    reopen();
+    EXPECT_EQ(store().GetValue(QStringLiteral("QCount")), QStringLiteral("7"));
+}
+
+TEST_P(ConnectionTest, LookupsByTextIgnoreLetterCase)
+{
+    open();
+    store().SetValue(QStringLiteral("SomeKey"), QStringLiteral("v"));
+    EXPECT_EQ(store().GetValue(QStringLiteral("somekey")), QStringLiteral("v"));
+    EXPECT_EQ(store().GetValue(QStringLiteral("SOMEKEY")), QStringLiteral("v"));
+    store().SetValue(QStringLiteral("SOMEKEY"), QStringLiteral("w"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tSetSys")).toInt(), 1);
+}
+
+TEST_P(ConnectionTest, ProviderErrorsAreRaisedToTheCaller)
+{
+    open();
+    EXPECT_THROW(store().MyExecSql(QStringLiteral("UPDATE tNoSuchTable SET x = 1")), DbError);
+    EXPECT_EQ(store().MyExecSql(QStringLiteral("UPDATE tSetSys SET cValue = :v WHERE cKey = :k"),
+                                {{QStringLiteral("v"), QStringLiteral("x")},
+                                 {QStringLiteral("k"), QStringLiteral("none")}}),
+              0);
+}
+
+VERBANDO_STORE_BACKENDS(ConnectionTest);
+
+// ---------------------------------------------------------------------------
+// Connection settings
+
+TEST(ConnectionSettings, UrlsAreReadOrRefused)
+{
+    struct Case
+    {
+        const char* url;
+        bool valid;
+        DbDialect::Kind kind;
+        const char* file; // SQLite
+        const char* host; // PostgreSQL
+        int port;
+        const char* user;
+        const char* password;
+        const char* database;
+        const char* schema;
+    };
+    using K = DbDialect::Kind;
+    const Case cases[] = {
+        {"", true, K::Sqlite, "/home/x/Data.db", "", 0, "", "", "", ""},
+        {"/data/shop.db", true, K::Sqlite, "/data/shop.db", "", 0, "", "", "", ""},
+        {"sqlite:/data/a b.db", true, K::Sqlite, "/data/a b.db", "", 0, "", "", "", ""},
+        {"postgresql://agent:p%40ss%3Aword@db.local:6543/shop?schema=team1&sslmode=require", true,
+         K::Postgres, "", "db.local", 6543, "agent", "p@ss:word", "shop", "team1"},
+        {"postgres://agent@db.local/shop", true, K::Postgres, "", "db.local", 5432, "agent", "", "shop", ""},
+        // A schema or an option value that could smuggle in SQL or further connection options.
+        {"postgresql://h/shop?schema=a;drop", false, K::Postgres, "", "", 0, "", "", "", ""},
+        {"postgresql://h/shop?schema=a%20b", false, K::Postgres, "", "", 0, "", "", "", ""},
+        {"postgresql://h/shop?sslmode=disable%20host=evil", false, K::Postgres, "", "", 0, "", "", "", ""},
+        {"postgresql://h/shop?password=x", false, K::Postgres, "", "", 0, "", "", "", ""},
+        {"postgresql://h/", false, K::Postgres, "", "", 0, "", "", "", ""},
+        {"mysql://h/shop", false, K::Sqlite, "", "", 0, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        if (!c.valid) {
+            EXPECT_THROW(DbConnectionSettings::fromUrl(QString::fromUtf8(c.url), QStringLiteral("/home/x")),
+                         DbError);
+            continue;
+        }
+        const auto s = DbConnectionSettings::fromUrl(QString::fromUtf8(c.url), QStringLiteral("/home/x"));
+        EXPECT_EQ(s.kind, c.kind);
+        if (c.kind == K::Sqlite) {
+            EXPECT_EQ(s.filePath, QString::fromUtf8(c.file));
+            continue;
+        }
+        EXPECT_EQ(s.host, QString::fromUtf8(c.host));
+        EXPECT_EQ(s.port, c.port);
+        EXPECT_EQ(s.user, QString::fromUtf8(c.user));
+        EXPECT_EQ(s.password, QString::fromUtf8(c.password));
+        EXPECT_EQ(s.databaseName, QString::fromUtf8(c.database));
+        EXPECT_EQ(s.schema, QString::fromUtf8(c.schema));
+        EXPECT_FALSE(s.displayName().contains(QStringLiteral("p@ss"))) << "the password must not be shown";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files that cannot serve as the database: the open fails cleanly.
+
+class SqliteFileTest : public HomeFolderTest
+{
+protected:
+    QString dataFile() const { return home() + QStringLiteral("Data.db"); }
+    DbConnectionSettings fileSettings(int busyTimeoutMs = 5000) const
+    {
+        DbConnectionSettings s = DbConnectionSettings::fromUrl({}, home());
+        s.busyTimeoutMs = busyTimeoutMs;
+        return s;
+    }
+    void createDatabase() const
+    {
+        DbConnection connection(fileSettings());
+        ASSERT_TRUE(connection.open()) << connection.lastError().toStdString();
+    }
+    static QString child() { return QStringLiteral(STORE_TEST_CHILD); }
+};
+
+TEST_F(SqliteFileTest, FileThatIsNoDatabaseFailsToOpen)
+{
+    const QByteArray garbage = QByteArray("This is a text file, not a database.\n").repeated(200);
+    writeFile(QStringLiteral("Data.db"), garbage);
+    DbConnection connection(fileSettings());
+    EXPECT_FALSE(connection.open());
+    EXPECT_FALSE(connection.lastError().isEmpty());
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(readFileBytes(dataFile()), garbage) << "a failed open must not touch the file";
+    EXPECT_EQ(DbConnection::connectFailedText(), QStringLiteral("连接数据库失败！"));
+}
+
+TEST_F(SqliteFileTest, FolderInPlaceOfTheFileFailsToOpen)
+{
+    ASSERT_TRUE(QDir().mkpath(dataFile()));
+    DbConnection connection(fileSettings());
+    EXPECT_FALSE(connection.open());
+}
+
+TEST_F(SqliteFileTest, ReadOnlyFileFailsToOpenWhileAWritableOneOpens)
+{
+    createDatabase();
+    // The child drops to an unprivileged user when the tests run as root, because
+    // file permissions do not bind root.
+    const QString uid = geteuid() == 0 ? QStringLiteral("65534") : QStringLiteral("-1");
+    QFile::setPermissions(home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const auto runChild = [&] {
+        QProcess process;
+        process.start(child(), {QStringLiteral("open"), dataFile(), uid});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return process.exitCode();
+    };
+
+    QFile::setPermissions(dataFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(runChild(), 3) << "a read-only database must fail to open";
+
+    // The same child with a writable file and folder succeeds, so the failure above is the read-only file.
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                     QFile::ReadOther | QFile::WriteOther;
+    QFile::setPermissions(dataFile(), all);
+    QFile::setPermissions(home(), all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    EXPECT_EQ(runChild(), 0);
+}
+
+TEST_F(SqliteFileTest, DatabaseLockedByAnotherProcessFailsToOpen)
+{
+    createDatabase();
+    QProcess holder;
+    holder.start(child(), {QStringLiteral("lock"), dataFile()});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+
+    DbConnection connection(fileSettings(200));
+    EXPECT_FALSE(connection.open());
+    EXPECT_FALSE(connection.lastError().isEmpty());
+
+    holder.kill();
+    holder.waitForFinished(10000);
+    EXPECT_TRUE(connection.open()) << connection.lastError().toStdString();
+}
+
+TEST_F(SqliteFileTest, KilledWriterLeavesAnIntactDatabaseWithEveryCommittedRow)
+{
+    createDatabase();
+    QProcess writer;
+    writer.start(child(), {QStringLiteral("write-loop"), dataFile()});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    QByteArray output;
+    int committed = 0;
+    while (committed < 300 && writer.waitForReadyRead(30000)) {
+        output += writer.readAllStandardOutput();
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        committed = lines.isEmpty() ? 0 : lines.last().toInt();
+    }
+    ASSERT_GE(committed, 300) << writer.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    output += writer.readAllStandardOutput();
+    // The last complete line is the last row known to be committed.
+    QList<QByteArray> lines = output.split('\n');
+    if (!output.endsWith('\n'))
+        lines.removeLast();
+    int lastCommitted = 0;
+    for (const QByteArray& line : lines) {
+        if (!line.trimmed().isEmpty())
+            lastCommitted = line.trimmed().toInt();
+    }
+    ASSERT_GE(lastCommitted, committed);
+
+    DbConnection connection(fileSettings());
+    ASSERT_TRUE(connection.open()) << connection.lastError().toStdString();
+    QSqlQuery check(connection.database());
+    ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+
+    QSet<int> rows;
+    QSqlQuery read(connection.database());
+    ASSERT_TRUE(read.exec(QStringLiteral("SELECT cMessage FROM tGuestbook")));
+    while (read.next())
+        rows.insert(read.value(0).toString().section(u' ', 1, 1).toInt());
+    for (int i = 1; i <= lastCommitted; ++i)
+        ASSERT_TRUE(rows.contains(i)) << "committed row " << i << " is missing";
+    QSqlQuery buyers(connection.database());
+    ASSERT_TRUE(buyers.exec(QStringLiteral("SELECT count(*) FROM tBuyerInfo")));
+    ASSERT_TRUE(buyers.next());
+    EXPECT_GE(buyers.value(0).toInt(), lastCommitted / 5);
+}
