@@ -1,9 +1,15 @@
 #include "platform/TMyTaobao.h"
 
+#include "accounts/tAccProfile.h"
+#include "app/Clock.h"
+#include "engine/MainThread.h"
 #include "platform/TLogisticsTraceSearch.h"
 #include "platform/TTaobaoApiCls.h"
 #include "platform/TtradeList.h"
 #include "platform/tAppKeyInfo.h"
+#include "store/IMyDbClsInt.h"
+#include "store/MyDbCls.h"
+#include "store/tBuyerInfo.h"
 
 #include <QRegularExpression>
 
@@ -195,4 +201,60 @@ bool TMyTaobao::BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInf
         return true;
     const double ageDays = static_cast<double>(dAddTime.msecsTo(now)) / (24.0 * 3600.0 * 1000.0);
     return ageDays > iReGetClsInfoDay;
+}
+
+std::optional<tAppKeyInfo> TMyTaobao::LoadProfileKeys(const tAccProfile* Profile)
+{
+    if (!Profile)
+        return std::nullopt;
+    tAppKeyInfo keys;
+    keys.apiId = Profile->apiId.load();
+    if (keys.apiId < 1) {
+        keys.Clear();
+        return keys;
+    }
+    const std::optional<tAppKeyInfo> loaded = runOnMainThreadResult([apiId = keys.apiId]() -> tAppKeyInfo {
+        tAppKeyInfo result;
+        result.apiId = apiId;
+        const std::shared_ptr<IMyDbClsInt> store = MyDbCls;
+        try {
+            if (!store || !store->GetAppKeyInfo(result))
+                result.Clear();
+        } catch (const std::exception&) {
+            // A worker's reply must not fail on a store error: no binding.
+            result.Clear();
+        }
+        return result;
+    });
+    if (!loaded) {
+        keys.Clear();
+        return keys;
+    }
+    return *loaded;
+}
+
+int TMyTaobao::DOQWL(const tAccProfile* Profile, const QString& cBuyAccName, const QString& WLFormat,
+                     QString& SendStr)
+{
+    SendStr.clear();
+    if (!Profile || cBuyAccName.isEmpty())
+        return -1;
+    const std::optional<tAppKeyInfo> keys = LoadProfileKeys(Profile);
+    return DOQWL(keys ? &*keys : nullptr, cBuyAccName, WLFormat, SendStr);
+}
+
+bool TMyTaobao::RefreshBuyerInfo(IMyDbClsInt& store, const tAppKeyInfo* AppKeyInfo, tBuyerInfo& BuyerInfo,
+                                 int iReGetClsInfoDay)
+{
+    const bool stored = store.GetBuyerInfo(BuyerInfo);
+    if (!BuyerNeedsRefresh(stored, BuyerInfo.buyer_credit.level, iReGetClsInfoDay, BuyerInfo.dAddTime,
+                           clockNow()))
+        return false;
+    if (!AppKeyInfo || !AppKeyInfo->IsOk2() || BuyerInfo.cAccName().isEmpty())
+        return false;
+    TTaobaoApiCls api(AppKeyInfo);
+    if (!api.do_taobao_user_get(BuyerInfo.cAccName(), BuyerInfo))
+        return false;
+    store.SetBuyerInfo(BuyerInfo, true, QString());
+    return true;
 }

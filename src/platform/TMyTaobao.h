@@ -6,7 +6,10 @@
 
 #include <optional>
 
+class IMyDbClsInt;
+class tAccProfile;
 class tAppKeyInfo;
+class tBuyerInfo;
 class TLogisticsTraceSearch;
 class Ttrade;
 
@@ -23,6 +26,14 @@ public:
     // shipped orders (SendStr is empty unless that number is positive).
     static int DOQWL(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName, const QString& WLFormat,
                      QString& SendStr);
+    // The same for a served account: its shop keys are loaded first (see LoadProfileKeys).
+    static int DOQWL(const tAccProfile* Profile, const QString& cBuyAccName, const QString& WLFormat,
+                     QString& SendStr);
+    // The shop keys bound to a served account, read from the data store on the
+    // main thread (any thread may call this). nullopt without a profile; a
+    // record that fails IsOk when the account has no usable binding, the store
+    // is unavailable or raised an error.
+    static std::optional<tAppKeyInfo> LoadProfileKeys(const tAccProfile* Profile);
 
     // The prompt window's logistics lines: for each shipped order whose
     // shipment answers, the filled template and then its tracking steps.
@@ -56,4 +67,11 @@ public:
     // buyer should be fetched again from the platform.
     static bool BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInfoDay,
                                   const QDateTime& dAddTime, const QDateTime& now);
+    // The prompt window's buyer refresh: reads the stored buyer (named by
+    // BuyerInfo's account) and, when the rule asks for it and the keys allow
+    // user look-ups, fetches the buyer from the platform and stores the whole
+    // record. True when fresh data was stored. Main thread (it uses the store);
+    // store errors reach the caller.
+    static bool RefreshBuyerInfo(IMyDbClsInt& store, const tAppKeyInfo* AppKeyInfo, tBuyerInfo& BuyerInfo,
+                                 int iReGetClsInfoDay);
 };

@@ -5,6 +5,8 @@
 #include "platform/PlatformSettings.h"
 #include "platform/TDummySend.h"
 #include "platform/TLogisticsTraceSearch.h"
+#include "platform/TUser.h"
+#include "platform/TUserReader.h"
 #include "platform/Terror_response.h"
 #include "platform/TtradeList.h"
 
@@ -88,6 +90,16 @@ bool TTaobaoApiCls::Execute(const QStringList& QParams, QDomDocument& reply)
     }
     reply = doc;
     return true;
+}
+
+bool TTaobaoApiCls::do_taobao_user_get(const QString& nick, TUser& User)
+{
+    m_userError.reset();
+    TUserReader::FillParams(User, nick);
+    QDomDocument reply;
+    if (!Execute(User.QParams, reply))
+        return false;
+    return TUserReader::FillDataAll(User, reply, m_userError);
 }
 
 bool TTaobaoApiCls::do_taobao_trades_sold_get(const TtradesFactor& tradesFactor, TtradeList& tradesList,
