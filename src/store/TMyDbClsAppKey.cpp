@@ -34,3 +34,38 @@ bool TMyDbCls::GetAppKeyInfo(tAppKeyInfo& AppKeyInfo)
     q.finish();
     return true;
 }
+
+bool TMyDbCls::SaveAppKeyInfo(tAppKeyInfo& AppKeyInfo)
+{
+    const QString nick = AppKeyInfo.nick.trimmed();
+    QSqlQuery& q = openQuery(
+        qryTempA, QStringLiteral("SELECT COUNT(*) FROM tAppKeyInfo WHERE nick = :nick AND apiId <> :id"),
+        {{QStringLiteral("nick"), textParam(nick)}, {QStringLiteral("id"), AppKeyInfo.apiId}});
+    const int others = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    if (others > 0)
+        return false;
+    const DbParams values{{QStringLiteral("nick"), textParam(nick)},
+                          {QStringLiteral("appkey"), textParam(AppKeyInfo.appkey.trimmed())},
+                          {QStringLiteral("appsecret"), textParam(AppKeyInfo.appsecret.trimmed())},
+                          {QStringLiteral("sessionkey"), textParam(AppKeyInfo.sessionkey.trimmed())}};
+    if (AppKeyInfo.apiId >= 1) {
+        DbParams params = values;
+        params.append({QStringLiteral("id"), AppKeyInfo.apiId});
+        const int changed =
+            execQuery(qryTempA,
+                      QStringLiteral("UPDATE tAppKeyInfo SET nick = :nick, appkey = :appkey, "
+                                     "appsecret = :appsecret, sessionkey = :sessionkey WHERE apiId = :id"),
+                      params);
+        if (changed > 0)
+            return true;
+    }
+    QSqlQuery& insert =
+        openQuery(qryTempA,
+                  QStringLiteral("INSERT INTO tAppKeyInfo (nick, appkey, appsecret, sessionkey) "
+                                 "VALUES (:nick, :appkey, :appsecret, :sessionkey)"),
+                  values);
+    AppKeyInfo.apiId = insert.lastInsertId().toInt();
+    insert.finish();
+    return true;
+}
