@@ -90,25 +90,40 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     idle.setInterval(m_readTimeoutMs);
     bool timedOut = false;
     bool tooLarge = false;
+    bool aborted = false;
     QByteArray body;
+    // Aborting twice upsets the reply; every reason to stop goes through here.
+    const auto stop = [&] {
+        idle.stop();
+        if (!aborted) {
+            aborted = true;
+            // Not from inside the reply's own signal: the reply is still busy there.
+            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    };
 
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timedOut = true;
-        reply->abort();
+        stop();
     });
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] { idle.start(); });
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] {
+        if (!aborted)
+            idle.start();
+    });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        if (aborted)
+            return;
         idle.start();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_maxBodyBytes) {
             tooLarge = true;
-            reply->abort();
+            stop();
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        idle.start();
-        if (tooLarge)
+        if (aborted)
             return;
+        idle.start();
         // Redirect responses carry bodies of their own; only the final one counts.
         if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
             reply->readAll();
@@ -117,7 +132,7 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
         body += reply->readAll();
         if (body.size() > m_maxBodyBytes) {
             tooLarge = true;
-            reply->abort();
+            stop();
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&] { body.clear(); });

@@ -279,3 +279,36 @@ TEST_F(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
     EXPECT_FALSE(TMyTaobao::RefreshBuyerInfo(store(), &defaults, unknown, 7));
     EXPECT_FALSE(store().GetBuyerInfo(unknown));
 }
+
+TEST_F(ShopKeysStoreTest, SavingShopKeysKeepsShopNamesUnique)
+{
+    tAppKeyInfo fresh;
+    fresh.apiId = 0;
+    fresh.nick = QStringLiteral(" newshop ");
+    fresh.appkey = QStringLiteral("k9");
+    fresh.appsecret = QStringLiteral("s9");
+    fresh.sessionkey.clear();
+    ASSERT_TRUE(store().SaveAppKeyInfo(fresh));
+    EXPECT_GT(fresh.apiId, 0);
+
+    tAppKeyInfo clash = fresh;
+    clash.apiId = 0;
+    EXPECT_FALSE(store().SaveAppKeyInfo(clash)); // a second row with that name
+    EXPECT_EQ(clash.apiId, 0);
+
+    tAppKeyInfo edited = fresh; // the row that owns the name may change
+    edited.sessionkey = QStringLiteral("6100granted");
+    ASSERT_TRUE(store().SaveAppKeyInfo(edited));
+    EXPECT_EQ(edited.apiId, fresh.apiId);
+
+    tAppKeyInfo read;
+    read.apiId = fresh.apiId;
+    ASSERT_TRUE(store().GetAppKeyInfo(read));
+    EXPECT_EQ(read.nick, QStringLiteral("newshop"));
+    EXPECT_EQ(read.sessionkey, QStringLiteral("6100granted"));
+    EXPECT_TRUE(read.IsOk());
+
+    tAppKeyInfo renamed = read; // renaming onto another shop's name is refused too
+    renamed.nick = QStringLiteral("nokeys");
+    EXPECT_FALSE(store().SaveAppKeyInfo(renamed));
+}
