@@ -87,6 +87,7 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
+    idle.setTimerType(Qt::PreciseTimer);
     idle.setInterval(m_readTimeoutMs);
     bool timedOut = false;
     bool tooLarge = false;
