@@ -27,8 +27,29 @@ std::uint32_t ReplyReader::parseCardinal(const QString& text, std::uint32_t fall
 
 QDateTime ReplyReader::parseDateTime(const QString& text)
 {
-    QDateTime when = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return when.isValid() ? when : QDateTime();
+    // "yyyy-MM-dd HH:mm:ss" read by hand: a trade carries several of these, and
+    // the general format parser costs more than the rest of the trade.
+    const QString t = text.trimmed();
+    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' || t[16] != u':')
+        return {};
+    const auto number = [&t](int from, int count, bool* ok) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') {
+                *ok = false;
+                return 0;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
 }
 
 int ReplyReader::integer(const QDomElement& parent, const QString& name, int fallback)

@@ -234,6 +234,23 @@ TEST(PlatformRecords, FieldReadersFallBackOnOddValues)
     EXPECT_TRUE(ReplyReader::boolean(node, QStringLiteral("f")));
     EXPECT_FALSE(ReplyReader::boolean(node, QStringLiteral("g")));
     EXPECT_EQ(ReplyReader::date(node, QStringLiteral("h")), QDate(1990, 2, 3));
+
+    struct DateCase
+    {
+        QString text;
+        QDateTime expected;
+    };
+    const DateCase dates[] = {
+        {QStringLiteral(" 2013-05-12 23:59:58 "), QDateTime(QDate(2013, 5, 12), QTime(23, 59, 58))},
+        {QStringLiteral("2013-02-30 10:00:00"), QDateTime()},
+        {QStringLiteral("2013-05-12 24:00:00"), QDateTime()},
+        {QStringLiteral("2013-05-12T10:00:00"), QDateTime()},
+        {QStringLiteral("2013-05-12 10:00"), QDateTime()},
+        {QStringLiteral("2013-0５-12 10:00:00"), QDateTime()},
+        {QString(), QDateTime()},
+    };
+    for (const DateCase& c : dates)
+        EXPECT_EQ(ReplyReader::parseDateTime(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(PlatformRecords, ParamsKeepOrderAndReplaceByName)
