@@ -388,6 +388,25 @@ bool preservesWhiteSpace(GumboTag tag)
            tag == GUMBO_TAG_XMP;
 }
 
+bool isCell(const GumboNode* node)
+{
+    return isHtmlTag(node, GUMBO_TAG_TD) || isHtmlTag(node, GUMBO_TAG_TH);
+}
+
+// Cells of a row are separated by a tab; the last one gets none.
+bool hasLaterCell(const GumboNode* cell)
+{
+    const GumboNode* parent = cell->parent;
+    if (!parent)
+        return false;
+    const GumboVector* siblings = childrenOf(parent);
+    for (unsigned i = unsigned(cell->index_within_parent) + 1; siblings && i < siblings->length; ++i) {
+        if (isCell(childAt(siblings, i)))
+            return true;
+    }
+    return false;
+}
+
 QString innerTextOf(const GumboNode* root)
 {
     InnerTextBuilder builder;
@@ -406,8 +425,7 @@ QString innerTextOf(const GumboNode* root)
         if (!children || frame.next >= children->length) {
             if (stack.size() > 1 && frame.breaks > 0)
                 builder.requireBreaks(frame.breaks);
-            if (stack.size() > 1 &&
-                (isHtmlTag(frame.node, GUMBO_TAG_TD) || isHtmlTag(frame.node, GUMBO_TAG_TH)))
+            if (stack.size() > 1 && isCell(frame.node) && hasLaterCell(frame.node))
                 builder.tab();
             stack.pop_back();
             continue;
@@ -440,11 +458,7 @@ QString innerTextOf(const GumboNode* root)
             break;
         }
     }
-    QString text = builder.result();
-    // A trailing cell separator is not part of the text.
-    while (text.endsWith(u'\t'))
-        text.chop(1);
-    return text;
+    return builder.result();
 }
 
 const GumboAttribute* findAttribute(const GumboNode* node, const QString& name)
@@ -533,18 +547,54 @@ int estimateNestingDepth(const char* data, qsizetype size)
                 --depth;
             continue;
         }
-        // Find the end of the tag, honouring quoted attribute values.
+        // Find the end of the tag the way the tokenizer does (a quote opens a
+        // value only right after '='), and count the attributes.
+        enum { InName, BeforeValue, Quoted, Unquoted } state = InName;
         char quote = 0;
         bool selfClosing = false;
+        bool nameStarted = false;
+        int attributes = 0;
         while (i < size) {
             const char c = data[i];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                selfClosing = data[i - 1] == '/';
+            if (state == Quoted) {
+                if (c == quote) {
+                    state = InName;
+                    nameStarted = false;
+                }
+                ++i;
+                continue;
+            }
+            if (c == '>') {
+                selfClosing = state == InName && data[i - 1] == '/';
+                break;
+            }
+            switch (state) {
+            case InName:
+                if (isAsciiSpace(c) || c == '/') {
+                    nameStarted = false;
+                } else if (c == '=' && nameStarted) {
+                    state = BeforeValue;
+                } else if (!nameStarted) {
+                    nameStarted = true;
+                    if (++attributes > HtmlDocument::kMaxAttributes)
+                        return HtmlDocument::kMaxNestingDepth + 1;
+                }
+                break;
+            case BeforeValue:
+                if (c == '"' || c == '\'') {
+                    quote = c;
+                    state = Quoted;
+                } else if (!isAsciiSpace(c)) {
+                    state = Unquoted;
+                }
+                break;
+            case Unquoted:
+                if (isAsciiSpace(c)) {
+                    state = InName;
+                    nameStarted = false;
+                }
+                break;
+            case Quoted:
                 break;
             }
             ++i;

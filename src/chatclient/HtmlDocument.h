@@ -56,6 +56,8 @@ public:
     // Nesting deeper than this is refused: the tree builder's scope checks
     // make such input cost quadratic time, and no real page nests that deep.
     static constexpr int kMaxNestingDepth = 4096;
+    // The same holds for the attributes of one tag.
+    static constexpr int kMaxAttributes = 256;
 
     static std::shared_ptr<const HtmlDocument> parse(QByteArray utf8);
     ~HtmlDocument();
@@ -64,7 +66,7 @@ public:
 
     // Every element in document order.
     const std::vector<const GumboInternalNode*>& elements() const { return m_elements; }
-    // True when the markup was refused (see kMaxNestingDepth); the document is then empty.
+    // True when the markup was refused (see kMaxNestingDepth and kMaxAttributes); the document is then empty.
     bool refused() const { return m_refused; }
 
 private:
@@ -80,4 +82,6 @@ private:
 // A cheap look at how deep markup nests, from its tags alone (elements whose
 // end tag may be left out, void elements and the contents of comments and
 // raw-text elements are not counted). An upper bound for well-formed markup.
+// A tag with more than HtmlDocument::kMaxAttributes attributes counts as too
+// deep as well.
 int estimateNestingDepth(const char* data, qsizetype size);

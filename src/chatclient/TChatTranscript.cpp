@@ -39,11 +39,31 @@ struct Header
 
 struct Found
 {
+    QDateTime now; // one reading of the clock for the whole parse
     std::unique_ptr<TMsgCls> question;
     std::unique_ptr<TMsgCls> answer;
 };
 
-Header readHeader(const HtmlElement& head)
+QDateTime timeFromText(const QString& text, const QDateTime& now)
+{
+    const qsizetype open = text.indexOf(u'(');
+    const qsizetype close = text.indexOf(QLatin1String("):"));
+    const qsizetype begin = open + 1;
+    QDateTime value;
+    if (close > begin) {
+        QString piece = text.mid(begin, close - begin);
+        if (piece.size() <= 8)
+            piece = now.date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + piece;
+        value = StdStrToDateTime(piece);
+    }
+    // A bare time just after midnight may belong to the evening before; a
+    // stamp that far ahead cannot be right, so it becomes "now".
+    if (!value.isValid() || value > now.addSecs(kMaxFutureSeconds))
+        value = now;
+    return value;
+}
+
+Header readHeader(const HtmlElement& head, const QDateTime& now)
 {
     Header header;
     if (!head)
@@ -58,7 +78,7 @@ Header readHeader(const HtmlElement& head)
         header.self = sender.className().compare(QLatin1String("SenderNameSelf"), Qt::CaseInsensitive) == 0;
     }
     if (const HtmlElement time = spans->GetElementByName(QStringLiteral("MsgTime")))
-        header.time = TChatTranscript::readTimeText(trimControls(time.innerText()));
+        header.time = timeFromText(trimControls(time.innerText()), now);
     return header;
 }
 
@@ -108,7 +128,7 @@ void readMessageElement(const HtmlElement& element, Found& found)
     TDxWebElementCollection* divs = doc.WebElements()->GetCollection(QStringLiteral("DIV"));
     if (!divs)
         return;
-    const Header header = readHeader(divs->GetElementByName(QStringLiteral("MsgHead")));
+    const Header header = readHeader(divs->GetElementByName(QStringLiteral("MsgHead")), found.now);
     for (int i = 0; i < divs->ElementCount(); ++i) {
         const HtmlElement block = divs->GetElementByIndex(i);
         const QString cls = block.className();
@@ -161,6 +181,31 @@ int elementsNeeded(int MaxQ)
     return qMax(MaxQ, 0) + 1;
 }
 
+// Message elements before the oldest one read whose markup is checked too, so
+// that damage just before the part parsed is noticed.
+constexpr int kGuardElements = 4;
+
+// Where the shortcut would begin parsing and where its check begins; -1 when
+// the snapshot holds too few message elements for a shortcut.
+struct TailPlan
+{
+    qsizetype parseStart = -1;
+    qsizetype checkStart = -1;
+};
+
+TailPlan planTail(const QByteArray& snapshot, int MaxQ)
+{
+    const int needed = elementsNeeded(MaxQ);
+    const std::vector<qsizetype> starts =
+        TranscriptTail::findMessageStarts(snapshot, needed + kGuardElements);
+    TailPlan plan;
+    if (int(starts.size()) == needed + kGuardElements) {
+        plan.parseStart = starts[size_t(needed - 1)];
+        plan.checkStart = starts.back();
+    }
+    return plan;
+}
+
 bool hasUtf8Bom(const QByteArray& bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
@@ -196,7 +241,7 @@ bool finish(Found& found, std::unique_ptr<TMsgCls>& AdvisoryMsgCls, std::unique_
 
 TChatTranscript::Encoding TChatTranscript::detectEncoding(const QByteArray& snapshot, int MaxQ)
 {
-    return encodingFrom(snapshot, TranscriptTail::findMessageStart(snapshot, elementsNeeded(MaxQ)));
+    return encodingFrom(snapshot, planTail(snapshot, MaxQ).checkStart);
 }
 
 QString TChatTranscript::decode(const QByteArray& snapshot, int MaxQ)
@@ -206,22 +251,7 @@ QString TChatTranscript::decode(const QByteArray& snapshot, int MaxQ)
 
 QDateTime TChatTranscript::readTimeText(const QString& text)
 {
-    const QDateTime now = clockNow();
-    const qsizetype open = text.indexOf(u'(');
-    const qsizetype close = text.indexOf(QLatin1String("):"));
-    const qsizetype begin = open + 1;
-    QDateTime value;
-    if (close > begin) {
-        QString piece = text.mid(begin, close - begin);
-        if (piece.size() <= 8)
-            piece = now.date().toString(QStringLiteral("yyyy-MM-dd")) + u' ' + piece;
-        value = StdStrToDateTime(piece);
-    }
-    // A bare time just after midnight may belong to the evening before; a
-    // stamp that far ahead cannot be right, so it becomes "now".
-    if (!value.isValid() || value > now.addSecs(kMaxFutureSeconds))
-        value = now;
-    return value;
+    return timeFromText(text, clockNow());
 }
 
 bool TChatTranscript::GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<TMsgCls>& AdvisoryMsgCls,
@@ -230,19 +260,20 @@ bool TChatTranscript::GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<
     AdvisoryMsgCls.reset();
     AnswersMsgCls.reset();
     try {
-        const qsizetype tailStart = TranscriptTail::findMessageStart(snapshot, elementsNeeded(MaxQ));
-        const Encoding encoding = encodingFrom(snapshot, tailStart);
+        const TailPlan plan = planTail(snapshot, MaxQ);
+        const qsizetype tailStart = plan.parseStart;
+        const Encoding encoding = encodingFrom(snapshot, plan.checkStart);
         if (info)
             *info = ParseInfo{false, 0, encoding};
-        if (tailStart > 0 && TranscriptTail::isSelfContained(snapshot, tailStart)) {
-            Found found;
+        if (tailStart > 0 && TranscriptTail::isSelfContained(snapshot, plan.checkStart, tailStart)) {
+            Found found{clockNow()};
             if (walk(toUtf8(snapshot, tailStart, encoding), MaxQ, found)) {
                 if (info)
                     *info = ParseInfo{true, tailStart, encoding};
                 return finish(found, AdvisoryMsgCls, AnswersMsgCls);
             }
         }
-        Found found;
+        Found found{clockNow()};
         walk(toUtf8(snapshot, 0, encoding), MaxQ, found);
         return finish(found, AdvisoryMsgCls, AnswersMsgCls);
     } catch (...) {
@@ -259,7 +290,7 @@ bool TChatTranscript::GetLastMegClsWhole(const QByteArray& snapshot, std::unique
     AdvisoryMsgCls.reset();
     AnswersMsgCls.reset();
     try {
-        Found found;
+        Found found{clockNow()};
         walk(toUtf8(snapshot, 0, detectEncoding(snapshot, MaxQ)), MaxQ, found);
         return finish(found, AdvisoryMsgCls, AnswersMsgCls);
     } catch (...) {

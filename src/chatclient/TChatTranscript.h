@@ -13,9 +13,11 @@
 // The snapshot is the transcript page's body markup in the bytes it was stored
 // in. The chat client hands it over in code page 936 (GBK); files written by
 // people and tools are usually UTF-8. The encoding is judged on the newest
-// part of the snapshot, the part a parse reads (from the oldest message element
-// it may need to the end, see TranscriptTail): a UTF-8 byte-order mark at the
-// start, or that part being valid UTF-8, means UTF-8; anything else is GBK.
+// part of the snapshot, the part a parse looks at (from the oldest message
+// element it checks to the end, see GetLastMegCls; the whole snapshot when it
+// holds fewer message elements): a UTF-8 byte-order mark at the start, or that
+// part being valid UTF-8, means UTF-8; anything else is GBK. Judging the whole
+// snapshot would cost as much as parsing it.
 // Real GBK text with Chinese characters is practically never valid UTF-8.
 class TChatTranscript
 {
@@ -37,10 +39,13 @@ public:
     // The message elements are read newest first and at most MaxQ + 1 of them,
     // so only the end of a long transcript matters. The parse therefore starts
     // at the oldest message element it may need, found by a backward byte scan,
-    // when that part of the markup stands on its own (TranscriptTail::
-    // isSelfContained); otherwise, and whenever that part turns out to hold too
-    // few message elements, the whole snapshot is parsed. The answer is the same
-    // either way for markup as the browser serialises it.
+    // when the markup from four message elements further back to the end stands
+    // on its own (TranscriptTail::isSelfContained); otherwise, and whenever the
+    // parsed part turns out to hold too few message elements, the whole snapshot
+    // is parsed. The answer is the same either way as long as the older markup
+    // is closed properly, as it always is when a browser serialises a document;
+    // damage (a cut, an unclosed comment or element) within the checked part is
+    // noticed and sends the parse to the whole snapshot.
     static bool GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<TMsgCls>& AdvisoryMsgCls,
                               std::unique_ptr<TMsgCls>& AnswersMsgCls, int MaxQ, ParseInfo* info = nullptr);
 

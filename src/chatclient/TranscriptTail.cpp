@@ -269,16 +269,16 @@ constexpr size_t kMaxDepth = 512;
 
 } // namespace
 
-qsizetype findMessageStart(const QByteArray& snapshot, int count)
+std::vector<qsizetype> findMessageStarts(const QByteArray& snapshot, int count)
 {
+    std::vector<qsizetype> starts;
     const char* d = snapshot.constData();
     const qsizetype n = snapshot.size();
     qsizetype limit = n;
-    int found = 0;
-    while (limit > 0 && count > 0) {
+    while (limit > 0 && int(starts.size()) < count) {
         const void* lt = memrchr(d, '<', size_t(limit));
         if (!lt)
-            return -1;
+            break;
         const qsizetype pos = static_cast<const char*>(lt) - d;
         limit = pos;
         if (pos + 4 >= n || lower(d[pos + 1]) != 'd' || lower(d[pos + 2]) != 'i' ||
@@ -287,15 +287,13 @@ qsizetype findMessageStart(const QByteArray& snapshot, int count)
         const Tag tag = readTag(d, n, pos, true);
         if (tag.kind != TagKind::Start || tag.referenceInValue)
             continue;
-        if (tag.hasId && tag.id == "MsgElement" && tag.hasClass && tag.cls == "Msg") {
-            if (++found == count)
-                return pos;
-        }
+        if (tag.hasId && tag.id == "MsgElement" && tag.hasClass && tag.cls == "Msg")
+            starts.push_back(pos);
     }
-    return -1;
+    return starts;
 }
 
-bool isSelfContained(const QByteArray& snapshot, qsizetype start)
+bool isSelfContained(const QByteArray& snapshot, qsizetype start, qsizetype parseStart)
 {
     const char* d = snapshot.constData();
     const qsizetype n = snapshot.size();
@@ -305,6 +303,9 @@ bool isSelfContained(const QByteArray& snapshot, qsizetype start)
     if (start > 0 && static_cast<unsigned char>(d[start - 1]) >= 0x80)
         return false;
 
+    if (parseStart < start || parseStart >= n)
+        return false;
+    bool metParseStart = false;
     std::vector<std::string> open;
     qsizetype i = start;
     while (i < n) {
@@ -361,6 +362,15 @@ bool isSelfContained(const QByteArray& snapshot, qsizetype start)
         }
         if (i == start && !(tag.name == "div"))
             return false;
+        if (i == parseStart) {
+            // The elements open here become ancestors the shorter parse lacks;
+            // plain blocks do not change how the rest is built.
+            for (const std::string& name : open) {
+                if (name != "div" && name != "span")
+                    return false;
+            }
+            metParseStart = true;
+        }
         if (isPlainVoid(tag.name)) {
             i = tag.end;
             continue;
@@ -382,7 +392,7 @@ bool isSelfContained(const QByteArray& snapshot, qsizetype start)
         open.push_back(tag.name);
         i = tag.end;
     }
-    return true;
+    return metParseStart;
 }
 
 bool isValidUtf8(const QByteArray& bytes, qsizetype from)
