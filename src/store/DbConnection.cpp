@@ -4,6 +4,7 @@
 #include "DbSchema.h"
 
 #include "app/AppPaths.h"
+#include "app/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,19 @@ DbConnectionSettings DbConnectionSettings::fromUrl(const QString& url, const QSt
     else
         settings.filePath = text;
     return settings;
+}
+
+QString DbConnectionSettings::configuredUrl(const QString& option, const QString& iniFileName)
+{
+    if (!option.trimmed().isEmpty())
+        return option.trimmed();
+    const QString fromEnvironment = qEnvironmentVariable("VERBANDO_DB_URL").trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    IniFile ini(iniFileName);
+    if (!ini.exists() || !ini.load())
+        return {};
+    return ini.readString(QStringLiteral("Database"), QStringLiteral("Url")).trimmed();
 }
 
 QString DbConnectionSettings::displayName() const
@@ -287,14 +301,14 @@ bool DbConnection::compactSqlite(const QString& tempFolder)
         return false;
     const QString compacted = reserve.fileName();
     reserve.close();
-    // The copy next to the data file when the temporary folder is elsewhere,
-    // because only a rename within one file system replaces a file atomically.
-    QString staged = compacted;
+    // A copy next to the data file when the temporary folder is on another file
+    // system, because only a rename within one file system replaces a file atomically.
+    const QString staged = dataFile + QStringLiteral(".compact~");
     auto cleanUp = [&] {
         QFile::remove(compacted);
-        if (staged != compacted)
-            QFile::remove(staged);
+        QFile::remove(staged);
     };
+    const auto nativePath = [](const QString& path) { return fs::path(QFile::encodeName(path).constData()); };
 
     try {
         QSqlQuery query(m_db);
@@ -311,14 +325,6 @@ bool DbConnection::compactSqlite(const QString& tempFolder)
         cleanUp();
         return false;
     }
-    if (QFileInfo(compacted).absolutePath() != dataFolder) {
-        staged = dataFile + QStringLiteral(".compact~");
-        QFile::remove(staged);
-        if (!QFile::copy(compacted, staged) || !syncPath(staged)) {
-            cleanUp();
-            return false;
-        }
-    }
 
     close();
     // A WAL file left after closing belongs to another connection that is still
@@ -328,14 +334,21 @@ bool DbConnection::compactSqlite(const QString& tempFolder)
         return false;
     }
     std::error_code error;
-    fs::rename(fs::path(QFile::encodeName(staged).constData()),
-               fs::path(QFile::encodeName(dataFile).constData()), error);
+    fs::rename(nativePath(compacted), nativePath(dataFile), error);
+    if (error == std::errc::cross_device_link) {
+        error.clear();
+        QFile::remove(staged);
+        if (!QFile::copy(compacted, staged) || !syncPath(staged)) {
+            cleanUp();
+            return false;
+        }
+        fs::rename(nativePath(staged), nativePath(dataFile), error);
+    }
     if (error) {
         cleanUp();
         return false;
     }
     syncPath(dataFolder);
-    if (staged != compacted)
-        QFile::remove(compacted);
+    cleanUp();
     return true;
 }

@@ -44,7 +44,8 @@ QSqlQuery& TMyDbCls::openQuery(QSqlQuery& query, const QString& sql, const DbPar
         throw DbError(errorText(query, sql));
     for (const auto& [name, value] : params) {
         const QString placeholder = name.startsWith(u':') ? name : u':' + name;
-        if (value.typeId() == QMetaType::QString)
+        // A text goes through the dialect; an explicitly null value stays NULL.
+        if (value.typeId() == QMetaType::QString && !value.isNull())
             query.bindValue(placeholder, dialect().textParam(value.toString()));
         else
             query.bindValue(placeholder, value);
@@ -67,38 +68,38 @@ int TMyDbCls::MyExecSql(const QString& SqlStr, const DbParams& params)
     return execQuery(qryTempB, SqlStr, params);
 }
 
-QString TMyDbCls::rawText(const QSqlQuery& query, const QString& column) const
+QString TMyDbCls::fieldRawText(const QSqlQuery& query, const QString& column) const
 {
     return dialect().fromDbText(columnValue(query, column));
 }
 
-QString TMyDbCls::text(const QSqlQuery& query, const QString& column) const
+QString TMyDbCls::fieldText(const QSqlQuery& query, const QString& column) const
 {
-    return rawText(query, column).trimmed();
+    return fieldRawText(query, column).trimmed();
 }
 
-int TMyDbCls::integer(const QSqlQuery& query, const QString& column, int nullValue)
+int TMyDbCls::fieldInt(const QSqlQuery& query, const QString& column, int nullValue)
 {
     const QVariant value = columnValue(query, column);
     return value.isNull() ? nullValue : value.toInt();
 }
 
-bool TMyDbCls::isNull(const QSqlQuery& query, const QString& column)
+bool TMyDbCls::fieldIsNull(const QSqlQuery& query, const QString& column)
 {
     return columnValue(query, column).isNull();
 }
 
-Currency TMyDbCls::money(const QSqlQuery& query, const QString& column)
+Currency TMyDbCls::fieldMoney(const QSqlQuery& query, const QString& column)
 {
     return DbDialect::moneyFromDb(columnValue(query, column));
 }
 
-QDateTime TMyDbCls::dateTime(const QSqlQuery& query, const QString& column)
+QDateTime TMyDbCls::fieldDate(const QSqlQuery& query, const QString& column)
 {
     return DbDialect::dateFromDb(columnValue(query, column));
 }
 
-bool TMyDbCls::boolean(const QSqlQuery& query, const QString& column)
+bool TMyDbCls::fieldBool(const QSqlQuery& query, const QString& column)
 {
     const QVariant value = columnValue(query, column);
     if (value.isNull())

@@ -13,7 +13,9 @@ class tAccProfileList;
 
 // Named statement parameters: {{"key", value}, ...}; the statement text names
 // them with a leading colon (":key"). Values that come from people are always
-// passed this way, never spliced into the statement text.
+// passed this way, never spliced into the statement text. A QString value is
+// never bound as NULL (an empty text stays empty, so it can be looked up); pass
+// QVariant(QMetaType(QMetaType::QString)) for a deliberate NULL.
 using DbParams = QList<std::pair<QString, QVariant>>;
 
 // The data store. Operations are grouped by domain into TMyDbCls*.cpp files;
@@ -22,6 +24,8 @@ using DbParams = QList<std::pair<QString, QVariant>>;
 // Statement objects: qryTempA runs reads and single-record edits, qryTempB
 // statements without a result, keyword rows and exclusion-list rows,
 // qryTempThr the short-key lookup. An operation reuses its statement object.
+//
+// The object works on the connection it was made with and must not outlive it.
 class TMyDbCls : public IMyDbClsInt
 {
 public:
@@ -90,14 +94,14 @@ protected:
     // As openQuery for a statement without result; returns the affected rows.
     int execQuery(QSqlQuery& query, const QString& sql, const DbParams& params = {});
 
-    // Column values of the current row. Texts are trimmed (rawText keeps the blanks).
-    QString text(const QSqlQuery& query, const QString& column) const;
-    QString rawText(const QSqlQuery& query, const QString& column) const;
-    static int integer(const QSqlQuery& query, const QString& column, int nullValue = 0);
-    static bool isNull(const QSqlQuery& query, const QString& column);
-    static Currency money(const QSqlQuery& query, const QString& column);
-    static QDateTime dateTime(const QSqlQuery& query, const QString& column);
-    static bool boolean(const QSqlQuery& query, const QString& column);
+    // Column values of the current row. Texts are trimmed (fieldRawText keeps the blanks).
+    QString fieldText(const QSqlQuery& query, const QString& column) const;
+    QString fieldRawText(const QSqlQuery& query, const QString& column) const;
+    static int fieldInt(const QSqlQuery& query, const QString& column, int nullValue = 0);
+    static bool fieldIsNull(const QSqlQuery& query, const QString& column);
+    static Currency fieldMoney(const QSqlQuery& query, const QString& column);
+    static QDateTime fieldDate(const QSqlQuery& query, const QString& column);
+    static bool fieldBool(const QSqlQuery& query, const QString& column);
 
     QVariant textParam(const QString& value) const { return dialect().textParam(value); }
     QVariant moneyParam(Currency value) const { return dialect().moneyParam(value); }

@@ -10,14 +10,14 @@ void TMyDbCls::LoadProfiles(tAccProfileList& ProfileList)
                              {{QStringLiteral("sys"), 1}});
     while (q.next()) {
         auto profile = std::make_shared<tAccProfile>();
-        profile->iRunType = integer(q, QStringLiteral("iRunType"));
-        profile->cMenuName = text(q, QStringLiteral("cMenuName"));
+        profile->iRunType = fieldInt(q, QStringLiteral("iRunType"));
+        profile->cMenuName = fieldText(q, QStringLiteral("cMenuName"));
         tUserInfo info;
-        info.cAccount = text(q, QStringLiteral("cAccount"));
-        info.iSysType = integer(q, QStringLiteral("iSysType"));
-        info.iUserType = integer(q, QStringLiteral("iUserType"));
+        info.cAccount = fieldText(q, QStringLiteral("cAccount"));
+        info.iSysType = fieldInt(q, QStringLiteral("iSysType"));
+        info.iUserType = fieldInt(q, QStringLiteral("iUserType"));
         profile->UserInfo = info;
-        profile->apiId = integer(q, QStringLiteral("apiId"));
+        profile->apiId = fieldInt(q, QStringLiteral("apiId"));
         ProfileList.Add(std::move(profile));
     }
     q.finish();

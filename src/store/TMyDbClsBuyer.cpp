@@ -41,40 +41,41 @@ bool TMyDbCls::GetBuyerInfo(tBuyerInfo& BuyerInfo)
         q.finish();
         return false;
     }
-    BuyerInfo.alipay_no = text(q, QStringLiteral("cAlipay"));
-    BuyerInfo.nick = text(q, QStringLiteral("cClassAccName"));
-    BuyerInfo.cName = text(q, QStringLiteral("cName"));
-    BuyerInfo.location.city = text(q, QStringLiteral("cCity"));
-    BuyerInfo.location.state = text(q, QStringLiteral("cState"));
-    if (!isNull(q, QStringLiteral("iUserId"))) {
-        BuyerInfo.user_id = integer(q, QStringLiteral("iUserId"));
+    BuyerInfo.alipay_no = fieldText(q, QStringLiteral("cAlipay"));
+    BuyerInfo.nick = fieldText(q, QStringLiteral("cClassAccName"));
+    BuyerInfo.cName = fieldText(q, QStringLiteral("cName"));
+    BuyerInfo.location.city = fieldText(q, QStringLiteral("cCity"));
+    BuyerInfo.location.state = fieldText(q, QStringLiteral("cState"));
+    if (!fieldIsNull(q, QStringLiteral("iUserId"))) {
+        BuyerInfo.user_id = fieldInt(q, QStringLiteral("iUserId"));
         TUserCredit& buyer = BuyerInfo.buyer_credit;
-        buyer.level = integer(q, QStringLiteral("iLevel"), -1);
-        buyer.score = integer(q, QStringLiteral("iScore"), -1);
-        buyer.total_num = integer(q, QStringLiteral("iTotal_num"), -1);
-        buyer.good_num = integer(q, QStringLiteral("iGood_num"), -1);
-        BuyerInfo.fCredit = buyer.total_num > 0 ? money(q, QStringLiteral("fCredit")) : Currency::fromInt(-1);
+        buyer.level = fieldInt(q, QStringLiteral("iLevel"), -1);
+        buyer.score = fieldInt(q, QStringLiteral("iScore"), -1);
+        buyer.total_num = fieldInt(q, QStringLiteral("iTotal_num"), -1);
+        buyer.good_num = fieldInt(q, QStringLiteral("iGood_num"), -1);
+        BuyerInfo.fCredit =
+            buyer.total_num > 0 ? fieldMoney(q, QStringLiteral("fCredit")) : Currency::fromInt(-1);
         TUserCredit& seller = BuyerInfo.seller_credit;
-        seller.level = integer(q, QStringLiteral("iSeller_Level"), -1);
-        seller.score = integer(q, QStringLiteral("iSeller_Score"), -1);
-        seller.total_num = integer(q, QStringLiteral("iSeller_Total_num"), -1);
-        seller.good_num = integer(q, QStringLiteral("iSeller_Good_num"), -1);
+        seller.level = fieldInt(q, QStringLiteral("iSeller_Level"), -1);
+        seller.score = fieldInt(q, QStringLiteral("iSeller_Score"), -1);
+        seller.total_num = fieldInt(q, QStringLiteral("iSeller_Total_num"), -1);
+        seller.good_num = fieldInt(q, QStringLiteral("iSeller_Good_num"), -1);
         BuyerInfo.fSeller_Credit =
-            seller.total_num > 0 ? money(q, QStringLiteral("fSeller_Credit")) : Currency::fromInt(-1);
+            seller.total_num > 0 ? fieldMoney(q, QStringLiteral("fSeller_Credit")) : Currency::fromInt(-1);
     } else {
         BuyerInfo.buyer_credit.Clear();
         BuyerInfo.seller_credit.Clear();
         BuyerInfo.fCredit = Currency::fromInt(-1);
         BuyerInfo.fSeller_Credit = Currency::fromInt(-1);
     }
-    BuyerInfo.dAddTime = dateTime(q, QStringLiteral("dAddTime"));
-    BuyerInfo.created = dateTime(q, QStringLiteral("dCreated"));
-    BuyerInfo.last_visit = dateTime(q, QStringLiteral("dLast_visit"));
-    BuyerInfo.cTel = text(q, QStringLiteral("cTel"));
-    BuyerInfo.email = text(q, QStringLiteral("cMail"));
-    BuyerInfo.cRemarks = textLines(text(q, QStringLiteral("cRemarks")));
-    BuyerInfo.iBuyerid = integer(q, QStringLiteral("iBuyerid"));
-    BuyerInfo.iGetType = integer(q, QStringLiteral("iGetType"));
+    BuyerInfo.dAddTime = fieldDate(q, QStringLiteral("dAddTime"));
+    BuyerInfo.created = fieldDate(q, QStringLiteral("dCreated"));
+    BuyerInfo.last_visit = fieldDate(q, QStringLiteral("dLast_visit"));
+    BuyerInfo.cTel = fieldText(q, QStringLiteral("cTel"));
+    BuyerInfo.email = fieldText(q, QStringLiteral("cMail"));
+    BuyerInfo.cRemarks = textLines(fieldText(q, QStringLiteral("cRemarks")));
+    BuyerInfo.iBuyerid = fieldInt(q, QStringLiteral("iBuyerid"));
+    BuyerInfo.iGetType = fieldInt(q, QStringLiteral("iGetType"));
     q.finish();
     return true;
 }
@@ -86,7 +87,7 @@ bool TMyDbCls::SetBuyerInfo(tBuyerInfo& BuyerInfo, bool SaveAll, const QString& 
         openQuery(qryTempA, QStringLiteral("SELECT iBuyerid FROM tBuyerInfo WHERE cClassAccName = :acc"),
                   {{QStringLiteral("acc"), account}});
     const bool exists = q.next();
-    const int id = exists ? integer(q, QStringLiteral("iBuyerid")) : -1;
+    const int id = exists ? fieldInt(q, QStringLiteral("iBuyerid")) : -1;
     q.finish();
 
     if (!AddRemark.isEmpty() && !BuyerInfo.cRemarks.contains(AddRemark))

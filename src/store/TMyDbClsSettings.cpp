@@ -84,7 +84,7 @@ QString TMyDbCls::GetValue(const QString& key)
 {
     QSqlQuery& q = openQuery(qryTempA, QStringLiteral("SELECT cValue FROM tSetSys WHERE cKey = :key"),
                              {{QStringLiteral("key"), key}});
-    const QString value = q.next() ? text(q, QStringLiteral("cValue")) : QString();
+    const QString value = q.next() ? fieldText(q, QStringLiteral("cValue")) : QString();
     q.finish();
     return value;
 }
@@ -117,8 +117,8 @@ void TMyDbCls::GetNSaveList(SortedStringList& NMsgAnswersSaveList, SortedStringL
     QStringList questions = NMsgAdvisorySaveList.items();
     QSqlQuery& q = openQuery(qryTempB, QStringLiteral("SELECT cNMsg, iMsgType FROM tNSave"));
     while (q.next()) {
-        const QString entry = text(q, QStringLiteral("cNMsg"));
-        (integer(q, QStringLiteral("iMsgType")) == 0 ? answers : questions) << entry;
+        const QString entry = fieldText(q, QStringLiteral("cNMsg"));
+        (fieldInt(q, QStringLiteral("iMsgType")) == 0 ? answers : questions) << entry;
     }
     q.finish();
     NMsgAnswersSaveList.set(answers);
@@ -136,7 +136,7 @@ bool TMyDbCls::SetNSaveList(const QStringList& NSaveList, int MegType)
     QSqlQuery& q = openQuery(qryTempB, QStringLiteral("SELECT iId, cNMsg FROM tNSave WHERE iMsgType = :type"),
                              {{QStringLiteral("type"), MegType}});
     while (q.next())
-        rows.push_back({integer(q, QStringLiteral("iId")), text(q, QStringLiteral("cNMsg"))});
+        rows.push_back({fieldInt(q, QStringLiteral("iId")), fieldText(q, QStringLiteral("cNMsg"))});
     q.finish();
 
     // All or nothing: a list half replaced would keep texts the seller removed.

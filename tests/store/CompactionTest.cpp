@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 class CompactionTest : public StoreTest
 {
@@ -66,7 +69,7 @@ TEST_P(CompactionTest, CompactionShrinksTheFileAndKeepsEveryRow)
     EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("*.compact~")}).isEmpty());
 }
 
-TEST_P(CompactionTest, TemporaryFolderOnAnotherPathWorksThroughACopyBesideTheFile)
+TEST_P(CompactionTest, TemporaryFolderElsewhereWorks)
 {
     if (isPostgres())
         GTEST_SKIP() << "the server compacts its own files";
@@ -77,6 +80,29 @@ TEST_P(CompactionTest, TemporaryFolderOnAnotherPathWorksThroughACopyBesideTheFil
     ASSERT_TRUE(connection().MyCompactDatabase(temp));
     EXPECT_EQ(messageCount(), 100);
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("*.compact~")}).isEmpty());
+}
+
+TEST_P(CompactionTest, TemporaryFolderOnAnotherFileSystemIsCopiedBesideTheFileFirst)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the server compacts its own files";
+    QTemporaryDir other(QStringLiteral("/dev/shm/verbando-XXXXXX"));
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    if (!other.isValid() || ::stat(QFile::encodeName(home()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to put the temporary file on";
+    open();
+    addMessages(500, 5);
+    ASSERT_TRUE(connection().MyCompactDatabase(other.path()));
+    EXPECT_EQ(messageCount(), 100);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    EXPECT_TRUE(QDir(other.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("*.compact~")}).isEmpty());
 }
 

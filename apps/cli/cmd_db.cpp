@@ -1,0 +1,179 @@
+// verbando-cli db init|upgrade|compact|settings: the data store from the command line.
+#include "CliCommand.h"
+
+#include "app/AppPaths.h"
+#include "app/TMyComm.h"
+#include "store/DbConnection.h"
+#include "store/DbError.h"
+#include "store/DbSchema.h"
+#include "store/TMyDbCls.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+const QString kUsage =
+    QStringLiteral("db init|upgrade|compact|settings  create, upgrade or compact the database, "
+                   "or print every setting");
+
+QString databaseUrl(const CliContext& context)
+{
+    return DbConnectionSettings::configuredUrl(context.dbUrl, GetSoftPath() + QStringLiteral("Parlomat.ini"));
+}
+
+std::unique_ptr<DbConnection> openDatabase(const CliContext& context)
+{
+    DbConnectionSettings settings;
+    try {
+        settings = DbConnectionSettings::fromUrl(databaseUrl(context), GetSoftPath());
+    } catch (const DbError& error) {
+        throw CliError{error.message(), 2};
+    }
+    if (settings.kind == DbDialect::Kind::Sqlite && !ensureHomeFolders(GetSoftPath()))
+        throw CliError{QStringLiteral("cannot create the home folder %1").arg(GetSoftPath())};
+    auto connection = std::make_unique<DbConnection>(settings);
+    if (!connection->open())
+        throw CliError{DbConnection::connectFailedText() + u' ' + connection->lastError()};
+    return connection;
+}
+
+QJsonObject describe(const DbConnection& connection)
+{
+    QJsonObject object;
+    object[QStringLiteral("database")] = connection.settings().displayName();
+    object[QStringLiteral("backend")] =
+        connection.dialect().isSqlite() ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    return object;
+}
+
+int runInit(const CliContext& context)
+{
+    const DbConnectionSettings settings = DbConnectionSettings::fromUrl(databaseUrl(context), GetSoftPath());
+    const bool existed = settings.kind == DbDialect::Kind::Sqlite && QFileInfo::exists(settings.filePath);
+    auto connection = openDatabase(context);
+    QJsonObject result = describe(*connection);
+    if (settings.kind == DbDialect::Kind::Sqlite)
+        result[QStringLiteral("created")] = !existed;
+    QJsonArray tables;
+    for (const DbSchema::Table& table : DbSchema::tables()) {
+        if (connection->dialect().tableExists(connection->database(), QLatin1String(table.name)))
+            tables.append(QLatin1String(table.name));
+    }
+    result[QStringLiteral("tables")] = tables;
+    cliPrintJson(QJsonDocument(result));
+    return 0;
+}
+
+int runUpgrade(const CliContext& context)
+{
+    auto connection = openDatabase(context);
+    TMyDbCls store(*connection);
+    const bool ok = store.UpDbField();
+    QJsonObject result = describe(*connection);
+    result[QStringLiteral("ok")] = ok;
+    result[QStringLiteral("steps")] = QJsonArray::fromStringList(store.lastUpgradeSteps());
+    cliPrintJson(QJsonDocument(result));
+    if (!ok)
+        cliPrintError(QStringLiteral("the upgrade stopped at a failed step; the rest runs next time"));
+    return ok ? 0 : 1;
+}
+
+int runCompact(const CliContext& context)
+{
+    auto connection = openDatabase(context);
+    const qint64 before = connection->fileSize();
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = connection->MyCompactDatabase();
+    const qint64 elapsed = timer.elapsed();
+    QJsonObject result = describe(*connection);
+    result[QStringLiteral("ok")] = ok;
+    if (before >= 0) {
+        result[QStringLiteral("sizeBefore")] = before;
+        result[QStringLiteral("sizeAfter")] = connection->fileSize();
+    }
+    result[QStringLiteral("milliseconds")] = elapsed;
+    cliPrintJson(QJsonDocument(result));
+    return ok ? 0 : 1;
+}
+
+int runSettings(const CliContext& context)
+{
+    auto connection = openDatabase(context);
+    TMyDbCls store(*connection);
+    TMyComm c;
+    store.GetSysSet(c, false);
+    // Keys in the order they are read, each with the value the program works with.
+    const QList<std::pair<const char*, QJsonValue>> values = {
+        {"iPageMaxCount", c.iPageMaxCount.load()},
+        {"bLock", c.bLock.load()},
+        {"iSendType", c.iSendType.load()},
+        {"QCount", c.QCount.load()},
+        {"QSunCount", c.QSunCount.load()},
+        {"iMinWeight", c.iMinWeight.load()},
+        {"iAutoSendMinPP", c.iAutoSendMinPP.load()},
+        {"iAutoSendMinWeight", c.iAutoSendMinWeight.load()},
+        {"cNoFindSend", c.cNoFindSend.get()},
+        {"cAutoAdd_Hand", c.cAutoAdd_Hand.get()},
+        {"cAutoAdd_End", c.cAutoAdd_End.get()},
+        {"iMaxQKey", c.iMaxQKey.load()},
+        {"bIsSeftStudy", c.bIsSeftStudy.load()},
+        {"bAutoShortWordHide", c.bAutoShortWordHide.load()},
+        {"bAutoRecListHide", c.bAutoRecListHide.load()},
+        {"bAutoShortWordShow", c.bAutoShortWordShow.load()},
+        {"bAutoRecListShow", c.bAutoRecListShow.load()},
+        {"cEmotionsPath", c.cEmotionsPath.get()},
+        {"iMaxHideTime", c.iMaxHideTime.load()},
+        {"bOpenQQInf", c.bOpenQQInf.load()},
+        {"iSleepClose", c.iSleepClose.load()},
+        {"iReGetClsInfoDay", c.iReGetClsInfoDay.load()},
+        {"bSound", c.bSound.load()},
+        {"MinCredit", c.fMinCredit.load().toDouble()},
+        {"bShowWAITBUYERPAY", c.bShowWAITBUYERPAY.load()},
+        {"cAutoWLFormat", c.cAutoWLFormat.get()},
+        {"bAutoWL", c.bAutoWL.load()},
+        {"bAutoCheckAdd", c.bAutoCheckAdd.load()},
+        {"cAutoCheckAddFormat", c.cAutoCheckAddFormat.get()},
+    };
+    QJsonArray settings;
+    for (const auto& [key, value] : values) {
+        QJsonObject entry;
+        entry[QStringLiteral("key")] = QLatin1String(key);
+        entry[QStringLiteral("value")] = value;
+        entry[QStringLiteral("stored")] = store.GetValue(QLatin1String(key));
+        settings.append(entry);
+    }
+    QJsonObject result = describe(*connection);
+    result[QStringLiteral("settings")] = settings;
+    result[QStringLiteral("NMsgAnswersSaveList")] = QJsonArray::fromStringList(c.NMsgAnswersSaveList.items());
+    result[QStringLiteral("NMsgAdvisorySaveList")] =
+        QJsonArray::fromStringList(c.NMsgAdvisorySaveList.items());
+    cliPrintJson(QJsonDocument(result));
+    return 0;
+}
+
+int runDb(CliContext& context)
+{
+    cliExpectArgs(context.args, 1, kUsage);
+    const QString action = context.args.first();
+    try {
+        if (action == QLatin1String("init"))
+            return runInit(context);
+        if (action == QLatin1String("upgrade"))
+            return runUpgrade(context);
+        if (action == QLatin1String("compact"))
+            return runCompact(context);
+        if (action == QLatin1String("settings"))
+            return runSettings(context);
+    } catch (const DbError& error) {
+        throw CliError{error.message()};
+    }
+    throw CliError{QStringLiteral("unknown db action '%1'; usage: %2").arg(action, kUsage), 2};
+}
+
+const CliRegistration registration{{QStringLiteral("db"), kUsage, &runDb}};
+} // namespace

@@ -1,0 +1,89 @@
+#include "StoreTestSupport.h"
+
+#include "store/DbSchema.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+
+namespace {
+struct CliRun
+{
+    int exitCode = -1;
+    QJsonObject json;
+    QString error;
+};
+
+CliRun runCli(const QString& home, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VERBANDO_DB_URL"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VERBANDO_CLI), QStringList{QStringLiteral("--home"), home} + args);
+    process.waitForFinished(60000);
+    CliRun run;
+    run.exitCode = process.exitCode();
+    run.json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    run.error = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+} // namespace
+
+class CliDbTest : public HomeFolderTest
+{
+};
+
+TEST_F(CliDbTest, UpgradeCompactAndSettingsOnAnOldDatabase)
+{
+    {
+        DbConnection connection(DbConnectionSettings::fromUrl({}, home()));
+        ASSERT_TRUE(connection.open());
+        QSqlDatabase& db = connection.database();
+        for (const DbSchema::Table& table : DbSchema::tables())
+            QSqlQuery(db).exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table.name)));
+        DbSchema::createBaseSchema(db, connection.dialect());
+        QSqlQuery(db).exec(QStringLiteral("INSERT INTO tSetSys (cKey, cValue) VALUES ('QCount', '4')"));
+    }
+
+    const CliRun upgrade = runCli(home(), {QStringLiteral("db"), QStringLiteral("upgrade")});
+    ASSERT_EQ(upgrade.exitCode, 0) << upgrade.error.toStdString();
+    EXPECT_TRUE(upgrade.json[QStringLiteral("ok")].toBool());
+    const QJsonArray steps = upgrade.json[QStringLiteral("steps")].toArray();
+    ASSERT_EQ(steps.size(), 25);
+    EXPECT_EQ(steps.first().toString(), QStringLiteral("1 tSmartDb.iFrequency"));
+    EXPECT_EQ(runCli(home(), {QStringLiteral("db"), QStringLiteral("upgrade")})
+                  .json[QStringLiteral("steps")]
+                  .toArray()
+                  .size(),
+              0);
+
+    const CliRun compact = runCli(home(), {QStringLiteral("db"), QStringLiteral("compact")});
+    ASSERT_EQ(compact.exitCode, 0) << compact.error.toStdString();
+    EXPECT_GT(compact.json[QStringLiteral("sizeBefore")].toInteger(), 0);
+    EXPECT_GT(compact.json[QStringLiteral("sizeAfter")].toInteger(), 0);
+
+    const CliRun settings = runCli(home(), {QStringLiteral("db"), QStringLiteral("settings")});
+    ASSERT_EQ(settings.exitCode, 0) << settings.error.toStdString();
+    const QJsonArray entries = settings.json[QStringLiteral("settings")].toArray();
+    ASSERT_EQ(entries.size(), 29);
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject object = entry.toObject();
+        const QString key = object[QStringLiteral("key")].toString();
+        if (key == QLatin1String("QCount")) {
+            EXPECT_EQ(object[QStringLiteral("value")].toInt(), 4);
+        } else if (key == QLatin1String("iSleepClose")) {
+            EXPECT_EQ(object[QStringLiteral("value")].toInt(), 10000);
+        }
+    }
+}
+
+TEST_F(CliDbTest, UnusableDatabaseGivesTheConnectionFailureAndAnExitCode)
+{
+    writeFile(QStringLiteral("Data.db"), QByteArray("not a database").repeated(100));
+    const CliRun run = runCli(home(), {QStringLiteral("db"), QStringLiteral("init")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.error.contains(QStringLiteral("连接数据库失败！")));
+}
