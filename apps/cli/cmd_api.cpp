@@ -17,6 +17,7 @@
 #include "platform/TtradeList.h"
 #include "platform/tAppKeyInfo.h"
 #include "store/DbConnection.h"
+#include "store/DbError.h"
 #include "store/TMyDbCls.h"
 
 #include <QDomDocument>
@@ -245,11 +246,22 @@ QJsonValue elementJson(const QDomElement& element)
     return o;
 }
 
-// The data store of the home folder (or --db).
+// The data store the program uses (--db, $VERBANDO_DB_URL, the INI file, or the home folder's file).
 struct OpenStore
 {
-    explicit OpenStore(CliContext& context)
-        : connection(DbConnectionSettings::fromUrl(context.dbUrl, GetSoftPath()))
+    static DbConnectionSettings settingsOf(const CliContext& context)
+    {
+        try {
+            return DbConnectionSettings::fromUrl(
+                DbConnectionSettings::configuredUrl(context.dbUrl,
+                                                    GetSoftPath() + QStringLiteral("Parlomat.ini")),
+                GetSoftPath());
+        } catch (const DbError& error) {
+            throw CliError{error.message(), 2};
+        }
+    }
+
+    explicit OpenStore(CliContext& context) : connection(settingsOf(context))
     {
         if (!connection.open())
             throw CliError{QStringLiteral("cannot open the database: %1").arg(connection.lastError())};

@@ -25,11 +25,11 @@ bool TMyDbCls::GetAppKeyInfo(tAppKeyInfo& AppKeyInfo)
     // enough for buyer look-ups but never for a shop's orders.
     AppKeyInfo.Clear();
     if (q.next()) {
-        AppKeyInfo.apiId = integer(q, QStringLiteral("apiId"));
-        AppKeyInfo.nick = text(q, QStringLiteral("nick"));
-        AppKeyInfo.appkey = text(q, QStringLiteral("appkey"));
-        AppKeyInfo.appsecret = text(q, QStringLiteral("appsecret"));
-        AppKeyInfo.sessionkey = text(q, QStringLiteral("sessionkey"));
+        AppKeyInfo.apiId = fieldInt(q, QStringLiteral("apiId"));
+        AppKeyInfo.nick = fieldText(q, QStringLiteral("nick"));
+        AppKeyInfo.appkey = fieldText(q, QStringLiteral("appkey"));
+        AppKeyInfo.appsecret = fieldText(q, QStringLiteral("appsecret"));
+        AppKeyInfo.sessionkey = fieldText(q, QStringLiteral("sessionkey"));
     }
     q.finish();
     return true;
