@@ -6,6 +6,18 @@
 #include "platform/PlatformSettings.h"
 #include "platform/tAppKeyInfo.h"
 
+// The demo shop's own, authorised keys (as the local platform's fixture has them).
+inline tAppKeyInfo demoShopKeys()
+{
+    tAppKeyInfo keys;
+    keys.apiId = 1;
+    keys.nick = QStringLiteral("yunshang");
+    keys.appkey = QStringLiteral("12450001");
+    keys.appsecret = QStringLiteral("demo-shop-secret-yunshang");
+    keys.sessionkey = QStringLiteral("6100e1d8demo2b1f7a9c4e0session");
+    return keys;
+}
+
 // A home folder plus the local open platform serving the demo shop's fixture;
 // the program's address settings point at it for the test's duration.
 class PlatformServerTest : public HomeFolderTest
@@ -28,16 +40,7 @@ protected:
     LocalOpenPlatform& platform() { return m_platform; }
 
     // The demo shop's own, authorised keys.
-    static tAppKeyInfo shopKeys()
-    {
-        tAppKeyInfo keys;
-        keys.apiId = 1;
-        keys.nick = QStringLiteral("yunshang");
-        keys.appkey = QStringLiteral("12450001");
-        keys.appsecret = QStringLiteral("demo-shop-secret-yunshang");
-        keys.sessionkey = QStringLiteral("6100e1d8demo2b1f7a9c4e0session");
-        return keys;
-    }
+    static tAppKeyInfo shopKeys() { return demoShopKeys(); }
 
 private:
     LocalOpenPlatform m_platform;

@@ -1,4 +1,5 @@
 #include "PlatformTestSupport.h"
+#include "StoreTestSupport.h"
 
 #include "accounts/tAccProfile.h"
 #include "engine/MainThread.h"
@@ -7,6 +8,7 @@
 #include "platform/TUserReader.h"
 #include "platform/Terror_response.h"
 #include "store/DbConnection.h"
+#include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
@@ -19,54 +21,56 @@
 #include <thread>
 
 // The platform side of the data store: shop keys and buyer records fetched
-// from the local open platform, on a real SQLite file.
-class ShopKeysStoreTest : public PlatformServerTest
+// from the local open platform, on every store backend.
+class ShopKeysStoreTest : public StoreTest
 {
 protected:
     void SetUp() override
     {
-        PlatformServerTest::SetUp();
-        DbConnectionSettings settings;
-        settings.filePath = home() + QStringLiteral("Data.db");
-        m_connection = std::make_unique<DbConnection>(settings);
-        ASSERT_TRUE(m_connection->open()) << m_connection->lastError().toStdString();
-        m_store = std::make_shared<TMyDbCls>(*m_connection);
-        MyDbCls = m_store;
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        open();
+        ASSERT_TRUE(m_platform.loadFixture(QStringLiteral(VERBANDO_PLATFORM_FIXTURE)));
+        ASSERT_TRUE(m_platform.start());
+        PlatformSettings::install(m_platform.settings());
+        // The store belongs to the test; the global only borrows it.
+        MyDbCls = std::shared_ptr<IMyDbClsInt>(&store(), [](IMyDbClsInt*) {});
         const tAppKeyInfo keys = shopKeys();
-        m_store->MyExecSql(QStringLiteral("INSERT INTO tAppKeyInfo (nick, appkey, appsecret, sessionkey) "
-                                          "VALUES (:n, :k, :s, :sk)"),
-                           {{QStringLiteral("n"), QStringLiteral(" yunshang ")},
-                            {QStringLiteral("k"), QString(keys.appkey + u' ')},
-                            {QStringLiteral("s"), keys.appsecret},
-                            {QStringLiteral("sk"), QString(QStringLiteral(" ") + keys.sessionkey)}});
-        m_store->MyExecSql(QStringLiteral("INSERT INTO tAppKeyInfo (nick, appkey, appsecret, sessionkey) "
-                                          "VALUES ('nokeys', 'k', 's', '')"));
+        store().MyExecSql(QStringLiteral("INSERT INTO tAppKeyInfo (nick, appkey, appsecret, sessionkey) "
+                                         "VALUES (:n, :k, :s, :sk)"),
+                          {{QStringLiteral("n"), QStringLiteral(" yunshang ")},
+                           {QStringLiteral("k"), QString(keys.appkey + u' ')},
+                           {QStringLiteral("s"), keys.appsecret},
+                           {QStringLiteral("sk"), QString(QStringLiteral(" ") + keys.sessionkey)}});
+        store().MyExecSql(QStringLiteral("INSERT INTO tAppKeyInfo (nick, appkey, appsecret, sessionkey) "
+                                         "VALUES ('nokeys', 'k', 's', '')"));
     }
     void TearDown() override
     {
         MyDbCls.reset();
-        m_store.reset();
-        m_connection.reset();
-        PlatformServerTest::TearDown();
+        m_platform.stop();
+        PlatformSettings::install(std::nullopt);
+        StoreTest::TearDown();
     }
+
+    static tAppKeyInfo shopKeys() { return demoShopKeys(); }
+    LocalOpenPlatform& platform() { return m_platform; }
 
     int idOf(const QString& nick)
     {
-        QSqlQuery q(m_connection->database());
-        q.prepare(QStringLiteral("SELECT apiId FROM tAppKeyInfo WHERE nick = :n"));
-        q.bindValue(QStringLiteral(":n"), nick);
-        EXPECT_TRUE(q.exec() && q.next());
-        return q.value(0).toInt();
+        return scalar(QStringLiteral("SELECT apiId FROM tAppKeyInfo WHERE nick = :n"),
+                      {{QStringLiteral("n"), nick}})
+            .toInt();
     }
 
-    TMyDbCls& store() { return *m_store; }
-
 private:
-    std::unique_ptr<DbConnection> m_connection;
-    std::shared_ptr<TMyDbCls> m_store;
+    LocalOpenPlatform m_platform;
 };
 
-TEST_F(ShopKeysStoreTest, LoadingShopKeysByBindingOrShopName)
+VERBANDO_STORE_BACKENDS(ShopKeysStoreTest);
+
+TEST_P(ShopKeysStoreTest, LoadingShopKeysByBindingOrShopName)
 {
     const int shopId = idOf(QStringLiteral(" yunshang "));
     struct Case
@@ -115,7 +119,7 @@ TEST_F(ShopKeysStoreTest, LoadingShopKeysByBindingOrShopName)
     EXPECT_EQ(keys.apiId, shopId);
 }
 
-TEST_F(ShopKeysStoreTest, WorkerAnswersLogisticsForAServedAccount)
+TEST_P(ShopKeysStoreTest, WorkerAnswersLogisticsForAServedAccount)
 {
     tAccProfile bound;
     bound.apiId = idOf(QStringLiteral(" yunshang "));
@@ -210,7 +214,7 @@ TEST(PlatformUserRecord, UserReplyReading)
     EXPECT_EQ(error->sub_msg, QStringLiteral("用户不存在"));
 }
 
-TEST_F(ShopKeysStoreTest, FullBuyerSaveFromAUserReply)
+TEST_P(ShopKeysStoreTest, FullBuyerSaveFromAUserReply)
 {
     // A reply with the buyer's ratings: 19 good of 20 are stored as 95 percent.
     QDomDocument doc;
@@ -237,7 +241,7 @@ TEST_F(ShopKeysStoreTest, FullBuyerSaveFromAUserReply)
     EXPECT_EQ(read.alipay_no, QStringLiteral("m@example.com"));
 }
 
-TEST_F(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
+TEST_P(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
 {
     ScopedManualClock clock(QDateTime(QDate(2013, 5, 12), QTime(14, 0)));
     tAppKeyInfo defaults; // the default pair is enough for user look-ups
@@ -280,7 +284,7 @@ TEST_F(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
     EXPECT_FALSE(store().GetBuyerInfo(unknown));
 }
 
-TEST_F(ShopKeysStoreTest, SavingShopKeysKeepsShopNamesUnique)
+TEST_P(ShopKeysStoreTest, SavingShopKeysKeepsShopNamesUnique)
 {
     tAppKeyInfo fresh;
     fresh.apiId = 0;
