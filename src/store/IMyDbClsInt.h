@@ -37,6 +37,9 @@ public:
 
     // Shop API keys by the record's apiId (or nick).
     virtual bool GetAppKeyInfo(tAppKeyInfo& AppKeyInfo) = 0;
+    // Inserts (apiId < 1) or updates the shop's row, trimmed; false when
+    // another row already uses the shop name. A new row's key goes into apiId.
+    virtual bool SaveAppKeyInfo(tAppKeyInfo& AppKeyInfo) = 0;
 
     // One stored setting, trimmed; empty when there is none.
     virtual QString GetValue(const QString& key) = 0;

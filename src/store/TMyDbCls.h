@@ -72,6 +72,7 @@ public:
 
     // Shop keys.
     bool GetAppKeyInfo(tAppKeyInfo& AppKeyInfo) override;
+    bool SaveAppKeyInfo(tAppKeyInfo& AppKeyInfo) override;
 
     // Served accounts.
     bool ChgRunType(const QString& Account, int RunType) override;
