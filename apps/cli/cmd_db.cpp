@@ -20,11 +20,16 @@ const QString kUsage =
     QStringLiteral("db init|upgrade|compact|settings  create, upgrade or compact the database, "
                    "or print every setting");
 
+QString databaseUrl(const CliContext& context)
+{
+    return DbConnectionSettings::configuredUrl(context.dbUrl, GetSoftPath() + QStringLiteral("Parlomat.ini"));
+}
+
 std::unique_ptr<DbConnection> openDatabase(const CliContext& context)
 {
     DbConnectionSettings settings;
     try {
-        settings = DbConnectionSettings::fromUrl(context.dbUrl, GetSoftPath());
+        settings = DbConnectionSettings::fromUrl(databaseUrl(context), GetSoftPath());
     } catch (const DbError& error) {
         throw CliError{error.message(), 2};
     }
@@ -47,7 +52,7 @@ QJsonObject describe(const DbConnection& connection)
 
 int runInit(const CliContext& context)
 {
-    const DbConnectionSettings settings = DbConnectionSettings::fromUrl(context.dbUrl, GetSoftPath());
+    const DbConnectionSettings settings = DbConnectionSettings::fromUrl(databaseUrl(context), GetSoftPath());
     const bool existed = settings.kind == DbDialect::Kind::Sqlite && QFileInfo::exists(settings.filePath);
     auto connection = openDatabase(context);
     QJsonObject result = describe(*connection);

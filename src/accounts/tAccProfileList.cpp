@@ -32,11 +32,9 @@ std::vector<std::shared_ptr<tAccProfile>> tAccProfileList::Items() const
 
 void tAccProfileList::Clear()
 {
-    std::vector<std::shared_ptr<tAccProfile>> old;
-    {
-        std::lock_guard lock(m_mutex);
-        old.swap(m_items);
-    }
+    std::lock_guard lock(m_mutex);
+    m_removed.insert(m_removed.end(), m_items.begin(), m_items.end());
+    m_items.clear();
 }
 
 std::shared_ptr<tAccProfile> tAccProfileList::GetProfileOfAcc(const QString& Account) const
@@ -58,12 +56,11 @@ bool tAccProfileList::ChgRunType(const QString& Account, int RunType)
 
 void tAccProfileList::DelProfile(const QString& Account)
 {
-    std::shared_ptr<tAccProfile> removed;
     std::lock_guard lock(m_mutex);
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const auto& profile) { return profile->cAccount() == Account; });
     if (it != m_items.end()) {
-        removed = *it;
+        m_removed.push_back(*it);
         m_items.erase(it);
     }
 }

@@ -9,9 +9,9 @@
 class tAccProfile;
 
 // The profiles of all served seller accounts, in load order then order of
-// addition. Chat windows and the prompt window hold profiles as shared
-// references, so a profile taken out of the list lives on while one of them
-// still uses it. The list itself may be read from any thread.
+// addition. The list owns its profiles for the whole run: one taken out of the
+// list (DelProfile) stays alive, because chat windows, the prompt window and
+// the menu executor may still point at it. The list may be read from any thread.
 class tAccProfileList
 {
 public:
@@ -36,4 +36,5 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<tAccProfile>> m_items;
+    std::vector<std::shared_ptr<tAccProfile>> m_removed; // kept alive until the list dies
 };

@@ -12,8 +12,8 @@ class IClock
 {
 public:
     virtual ~IClock() = default;
-    virtual QDateTime now() const = 0;        // local wall-clock time
-    virtual qint64 steadyMs() const = 0;      // monotonic milliseconds
+    virtual QDateTime now() const = 0;   // local wall-clock time
+    virtual qint64 steadyMs() const = 0; // monotonic milliseconds
 };
 
 class SystemClock : public IClock
@@ -39,7 +39,7 @@ private:
     qint64 m_steady = 0;
 };
 
-void installClock(std::shared_ptr<IClock> clock);  // nullptr restores the system clock
+void installClock(std::shared_ptr<IClock> clock); // nullptr restores the system clock
 std::shared_ptr<IClock> currentClock();
 QDateTime clockNow();
 qint64 clockSteadyMs();

@@ -50,7 +50,8 @@ QString GetProcessExeDir(const QString& exeName)
 
 bool IsAsciiWordStr(const QString& text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 33 && c.unicode() <= 126; });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 33 && c.unicode() <= 126; });
 }
 
 bool IsChineseStr(const QString& text)
@@ -250,8 +251,8 @@ void WriteLog(const QString& text)
     const QDateTime now = clockNow();
     const QString folder = GetSoftPath() + QStringLiteral("log/");
     const QString fileName = folder + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
-    const QByteArray entry =
-        toAnsi(now.toString(QStringLiteral("yyyy/M/d H:mm:ss")) + QStringLiteral(":\r\n") + text + QStringLiteral("\r\n"));
+    const QByteArray entry = toAnsi(now.toString(QStringLiteral("yyyy/M/d H:mm:ss")) +
+                                    QStringLiteral(":\r\n") + text + QStringLiteral("\r\n"));
 
     std::lock_guard lock(logMutex);
     if (!QDir().mkpath(folder))

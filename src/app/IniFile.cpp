@@ -87,8 +87,9 @@ int IniFile::readInteger(const QString& section, const QString& key, int fallbac
 {
     const QString value = readString(section, key);
     bool ok = false;
-    const int number = value.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? value.mid(2).toInt(&ok, 16)
-                                                                                   : value.toInt(&ok);
+    const int number = value.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                           ? value.mid(2).toInt(&ok, 16)
+                           : value.toInt(&ok);
     return ok ? number : fallback;
 }
 

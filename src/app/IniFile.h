@@ -29,9 +29,9 @@ public:
 private:
     struct Line
     {
-        QString text;     // the original line
-        QString section;  // section it belongs to ("" before the first header)
-        QString key;      // empty for headers, comments and blank lines
+        QString text;    // the original line
+        QString section; // section it belongs to ("" before the first header)
+        QString key;     // empty for headers, comments and blank lines
         QString value;
     };
     qsizetype find(const QString& section, const QString& key) const;

@@ -5,8 +5,9 @@
 namespace {
 QStringList sortedUnique(QStringList items)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     QStringList result;
     for (const QString& item : items) {
         if (result.isEmpty() || result.last().compare(item, Qt::CaseInsensitive) != 0)

@@ -8,8 +8,7 @@
 // A value that one thread replaces while others read it: readers always get a
 // whole old or whole new value. Copies are cheap for Qt's implicitly shared
 // types, so the lock is held only for a reference-count bump.
-template <class T>
-class SharedValue
+template <class T> class SharedValue
 {
 public:
     SharedValue() = default;

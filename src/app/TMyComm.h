@@ -43,7 +43,7 @@ public:
     SharedValue<QString> cLastSelectString;
     SharedValue<QString> cNewUrl;
     std::atomic<bool> bLock{false};
-    std::atomic<int> iSleepClose{0};  // milliseconds
+    std::atomic<int> iSleepClose{0}; // milliseconds
     std::atomic<bool> bIsSeftStudy{false};
     std::atomic<int> QSunCount{0};
     std::atomic<int> QCount{0};

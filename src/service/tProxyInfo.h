@@ -7,9 +7,9 @@
 class tProxyInfo
 {
 public:
-    QString Proxy;     // host; empty means no proxy
+    QString Proxy; // host; empty means no proxy
     QString UserName;
-    QString Password;  // a protected value is not decoded here; clear text is accepted
+    QString Password; // a protected value is not decoded here; clear text is accepted
     int Port = 0;
 
     // A proxy is used only with a host and a port above 0.

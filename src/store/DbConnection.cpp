@@ -4,6 +4,7 @@
 #include "DbSchema.h"
 
 #include "app/AppPaths.h"
+#include "app/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,19 @@ DbConnectionSettings DbConnectionSettings::fromUrl(const QString& url, const QSt
     else
         settings.filePath = text;
     return settings;
+}
+
+QString DbConnectionSettings::configuredUrl(const QString& option, const QString& iniFileName)
+{
+    if (!option.trimmed().isEmpty())
+        return option.trimmed();
+    const QString fromEnvironment = qEnvironmentVariable("VERBANDO_DB_URL").trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    IniFile ini(iniFileName);
+    if (!ini.exists() || !ini.load())
+        return {};
+    return ini.readString(QStringLiteral("Database"), QStringLiteral("Url")).trimmed();
 }
 
 QString DbConnectionSettings::displayName() const

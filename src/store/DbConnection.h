@@ -25,6 +25,11 @@ struct DbConnectionSettings
     // "postgresql://user:password@host:port/dbname?schema=S&sslmode=M".
     // Throws DbError for a URL it cannot use.
     static DbConnectionSettings fromUrl(const QString& url, const QString& homeFolder);
+    // The database the program uses: the --db option when given, else
+    // $VERBANDO_DB_URL, else "Url" in section "Database" of the INI file, else ""
+    // (the SQLite file). A server password is best left out of the INI file:
+    // without one in the URL the PostgreSQL client reads it from ~/.pgpass.
+    static QString configuredUrl(const QString& option, const QString& iniFileName);
     // The URL with the password left out, for messages.
     QString displayName() const;
 };

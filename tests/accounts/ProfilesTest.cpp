@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "accounts/ProfileListLookup.h"
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
 #include "app/TMyComm.h"
@@ -125,6 +126,36 @@ TEST_P(ProfilesTest, DeletedProfileLivesOnForWhoeverStillHoldsIt)
 }
 
 VERBANDO_STORE_BACKENDS(ProfilesTest);
+
+TEST(ProfileLookup, ChatWindowsBindToProfilesThatOutliveTheirDeletion)
+{
+    tAccProfileList list;
+    for (const char* name : {"shop:a", "shop:b"}) {
+        auto profile = std::make_shared<tAccProfile>();
+        profile->UserInfo = tUserInfo{QString::fromUtf8(name), 1, 0};
+        profile->iRunType = kRunTypeAssist;
+        list.Add(profile);
+    }
+    ProfileListLookup lookup(list);
+    tAccProfile* bound = lookup.GetProfileOfAcc(QStringLiteral("shop:b"));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(lookup.GetProfileOfAcc(QStringLiteral("SHOP:b")), nullptr);
+    EXPECT_EQ(lookup.runTypeOf(bound), kRunTypeAssist);
+    EXPECT_EQ(lookup.runTypeOf(nullptr), kRunTypeNone);
+
+    // A change through the list reaches the bound window, and the other way round.
+    list.ChgRunType(QStringLiteral("shop:b"), kRunTypeAuto);
+    EXPECT_EQ(lookup.runTypeOf(bound), kRunTypeAuto);
+    lookup.setRunTypeOf(bound, kRunTypeMenu);
+    EXPECT_EQ(list.GetProfileOfAcc(QStringLiteral("shop:b"))->iRunType, kRunTypeMenu);
+
+    // Deleting the account leaves the window's profile usable until the window closes.
+    list.DelProfile(QStringLiteral("shop:b"));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(bound->cAccount(), QStringLiteral("shop:b"));
+    EXPECT_EQ(lookup.runTypeOf(bound), kRunTypeMenu);
+}
 
 TEST(RunTypes, TextsByValue)
 {

@@ -18,7 +18,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString home() const;                 // with trailing '/'
+    QString home() const; // with trailing '/'
     QString writeFile(const QString& relativePath, const QByteArray& bytes) const;
     RecordingMessageHandler& messages() { return *m_messages; }
 

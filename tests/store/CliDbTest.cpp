@@ -19,6 +19,9 @@ struct CliRun
 CliRun runCli(const QString& home, const QStringList& args)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VERBANDO_DB_URL"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VERBANDO_CLI), QStringList{QStringLiteral("--home"), home} + args);
     process.waitForFinished(60000);
     CliRun run;

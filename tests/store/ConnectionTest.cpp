@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
@@ -125,6 +126,26 @@ TEST(ConnectionSettings, UrlsAreReadOrRefused)
     }
 }
 
+class ConfiguredUrl : public HomeFolderTest
+{
+};
+
+TEST_F(ConfiguredUrl, OptionThenEnvironmentThenIniFile)
+{
+    const QString ini =
+        writeFile(QStringLiteral("Parlomat.ini"),
+                  "[Setup]\r\nProxy=0\r\n[Database]\r\nUrl=postgresql://agent@ini-host/shop\r\n");
+    qunsetenv("VERBANDO_DB_URL");
+    EXPECT_EQ(DbConnectionSettings::configuredUrl(QStringLiteral("/x/option.db"), ini),
+              QStringLiteral("/x/option.db"));
+    EXPECT_EQ(DbConnectionSettings::configuredUrl({}, ini),
+              QStringLiteral("postgresql://agent@ini-host/shop"));
+    qputenv("VERBANDO_DB_URL", "sqlite:/x/env.db");
+    EXPECT_EQ(DbConnectionSettings::configuredUrl({}, ini), QStringLiteral("sqlite:/x/env.db"));
+    qunsetenv("VERBANDO_DB_URL");
+    EXPECT_EQ(DbConnectionSettings::configuredUrl({}, home() + QStringLiteral("missing.ini")), QString());
+}
+
 // ---------------------------------------------------------------------------
 // Files that cannot serve as the database: the open fails cleanly.
 
@@ -171,6 +192,14 @@ TEST_F(SqliteFileTest, ReadOnlyFileFailsToOpenWhileAWritableOneOpens)
     // The child drops to an unprivileged user when the tests run as root, because
     // file permissions do not bind root.
     const QString uid = geteuid() == 0 ? QStringLiteral("65534") : QStringLiteral("-1");
+    if (geteuid() == 0) {
+        for (QDir dir(home()); dir.cdUp();) {
+            if (!(QFileInfo(dir.absolutePath()).permissions() & QFile::ExeOther))
+                GTEST_SKIP() << "the unprivileged user cannot reach " << dir.absolutePath().toStdString();
+            if (dir.isRoot())
+                break;
+        }
+    }
     QFile::setPermissions(home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const auto runChild = [&] {

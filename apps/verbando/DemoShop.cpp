@@ -1,0 +1,89 @@
+#include "DemoShop.h"
+
+#include "app/Clock.h"
+#include "app/TMyComm.h"
+#include "matching/TMyDict.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "store/DbDialect.h"
+#include "store/TMyDbCls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+int seedKnowledge(TMyDbCls& store, const QString& path, DemoShopReport& report)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        const QString question = line.left(tab).trimmed();
+        const QString answer =
+            line.mid(tab + 1).trimmed().replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        tNodeDataList known;
+        if (store.GetNodeDataListOfcAdvisoryMsg(question, known) && known.Count() > 0) {
+            ++report.pairsKnown;
+            continue;
+        }
+        tNodeData node;
+        node.SetNameText(answer);
+        node.iCateType = 0;
+        node._Type = 0;
+        node.ID = 0;
+        node.PID = -1;
+        node.iFrequency = 1;
+        node.cAdvisoryMsg = question;
+        MyComm->MyDict->GetMaxWordList(question, node.WordList);
+        if (store.SaveNodeDb(node, 1))
+            ++report.pairsAdded;
+    }
+    return 0;
+}
+
+} // namespace
+
+DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QString& scenarioFolder)
+{
+    DemoShopReport report;
+    const QString knowledge = shop.value(QStringLiteral("knowledge")).toString();
+    if (!knowledge.isEmpty())
+        seedKnowledge(store, QDir(scenarioFolder).filePath(knowledge), report);
+
+    for (const QJsonValue& value : shop.value(QStringLiteral("accounts")).toArray()) {
+        const QJsonObject account = value.toObject();
+        const QString name = account.value(QStringLiteral("account")).toString();
+        if (name.isEmpty())
+            continue;
+        store.MyExecSql(QStringLiteral("DELETE FROM tUserInfo WHERE cAccount = :acc"),
+                        {{QStringLiteral("acc"), name}});
+        store.MyExecSql(
+            QStringLiteral(
+                "INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, cRemark, dChgDate, "
+                "dCreateData, iOptId, apiId, cMenuName) VALUES (0, :run, :acc, 1, '', :now, :now, 0, 0, "
+                ":menu)"),
+            {{QStringLiteral("run"), account.value(QStringLiteral("runType")).toInt(1)},
+             {QStringLiteral("acc"), name},
+             {QStringLiteral("now"), DbDialect::dateParam(clockNow())},
+             {QStringLiteral("menu"), account.value(QStringLiteral("menu")).toString()}});
+        ++report.accounts;
+    }
+
+    const QJsonObject settings = shop.value(QStringLiteral("settings")).toObject();
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        const QString text =
+            it.value().isString() ? it.value().toString() : it.value().toVariant().toString();
+        if (store.SetValue(it.key(), text))
+            ++report.settings;
+    }
+    return report;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class TMyDbCls;
+
+// A demo shop named by a sandbox scenario's "shop" section: its knowledge base
+// (a tab-separated question/answer file beside the scenario), its served
+// accounts with their run modes, and settings. Seeding is idempotent: pairs
+// already stored are not added twice, accounts are replaced.
+struct DemoShopReport
+{
+    int pairsAdded = 0;
+    int pairsKnown = 0;
+    int accounts = 0;
+    int settings = 0;
+};
+
+DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QString& scenarioFolder);

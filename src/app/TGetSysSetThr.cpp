@@ -1,0 +1,160 @@
+#include "TGetSysSetThr.h"
+
+#include "AppPaths.h"
+#include "Clock.h"
+#include "CommonFunctions.h"
+#include "TMyComm.h"
+
+#include "engine/MainThread.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
+#include "menus/TMyIntfList.h"
+#include "store/DbConnection.h"
+#include "store/IMyDbClsInt.h"
+
+#include <QFile>
+
+#include <chrono>
+
+namespace {
+std::atomic<int> g_refreshCheckMs{10000};
+std::atomic<int> g_afterLoadMs{2000};
+} // namespace
+
+void TGetSysSetThr::setPauses(int refreshCheckMs, int afterLoadMs)
+{
+    g_refreshCheckMs = refreshCheckMs;
+    g_afterLoadMs = afterLoadMs;
+}
+
+TGetSysSetThr::TGetSysSetThr(DbConnection& connection, IMyDbClsInt& store, Hooks hooks)
+    : m_connection(connection), m_store(store), m_hooks(std::move(hooks))
+{
+    MyComm->bIsExit = false;
+    m_thread = std::thread([this] { Execute(); });
+}
+
+TGetSysSetThr::~TGetSysSetThr()
+{
+    processEventsUntil([this] { return m_over.load(); });
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool TGetSysSetThr::pause(int ms)
+{
+    const int slice = std::min(200, std::max(1, ms));
+    for (int waited = 0; waited < ms; waited += slice) {
+        if (MyComm->bIsExit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
+    }
+    return !MyComm->bIsExit;
+}
+
+void TGetSysSetThr::startUpValues()
+{
+    MyComm->cVer = GetFileVer();
+    MyComm->SetHomeFolder(GetSoftPath());
+    tUserH header = MyComm->UserH.get();
+    header.iSysType = 1;
+    header.cVer = MyComm->cVer.get();
+    header.dDate = clockNow();
+    MyComm->UserH = header;
+    // A first start has no dictionary yet: put the shipped one in place. A
+    // missing or broken dictionary leaves it empty; start-up goes on.
+    installShippedDictionary(MyComm->MySoftPath.get());
+    MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
+    MyComm->GetProxyInfo();
+    MyComm->MyIntfList->LoadData(MyComm->MyMenuPath.get());
+}
+
+void TGetSysSetThr::replaceUpdater()
+{
+    // The updater cannot replace its own running file, so it leaves the new
+    // copy packed beside it for us to put in place.
+    const QString packed = MyComm->MySoftPath.get() + QStringLiteral("Update.exe.~");
+    if (!QFile::exists(packed))
+        return;
+    try {
+        if (UnZipFile(packed, MyComm->MySoftPath.get() + QStringLiteral("Update.exe")))
+            QFile::remove(packed);
+    } catch (...) {
+    }
+}
+
+void TGetSysSetThr::Execute()
+{
+    auto status = [this](const QString& text) {
+        if (m_hooks.status)
+            m_hooks.status(text);
+    };
+    try {
+        startUpValues();
+        replaceUpdater();
+
+        if (MyComm->bIsFixUpdate) {
+            runOnMainThread([&] {
+                status(QStringLiteral("正在读取更新文件列表..."));
+                m_fixUpdateRet = m_hooks.fixUpdate ? m_hooks.fixUpdate() : -1;
+            });
+        }
+        if (m_fixUpdateRet == 1) {
+            MyComm->bIsExit = true;
+            MyComm->bIsLoadOver = true;
+            m_over = true;
+            return;
+        }
+
+        runOnMainThread([&] {
+            status(QStringLiteral("正在进行系统初始化..."));
+            try {
+                m_store.UpDbField();
+                m_connection.MyCompactDatabase();
+            } catch (...) {
+                // the upgrade and the compaction report their own failures
+            }
+        });
+        runOnMainThread([&] {
+            status(QStringLiteral("正在读取系统设置..."));
+            m_store.ReadSysSet(*MyComm);
+        });
+        runOnMainThread([&] {
+            status(QStringLiteral("正在更新设置...."));
+            if (m_hooks.createWindows)
+                m_hooks.createWindows();
+        });
+        runOnMainThread([&] {
+            if (m_hooks.netLoadSetData)
+                m_hooks.netLoadSetData();
+        });
+        runOnMainThread([&] {
+            MyComm->bIsLoadOver = true;
+            status(QStringLiteral("加载设置完成...."));
+            pause(g_afterLoadMs);
+        });
+
+        // Periodic refresh of the remote settings.
+        int interval = MyComm->iReLoadSetTime;
+        qint64 last = clockSteadyMs();
+        while (!MyComm->bIsExit) {
+            if (!pause(g_refreshCheckMs))
+                break;
+            if (clockSteadyMs() - last > interval) {
+                try {
+                    runOnMainThread([&] {
+                        if (m_hooks.netLoadSetData)
+                            m_hooks.netLoadSetData();
+                    });
+                } catch (...) {
+                }
+                interval = MyComm->iReLoadSetTime;
+                last = clockSteadyMs();
+            }
+        }
+    } catch (...) {
+        // Start-up failures are silent; the program goes on with defaults.
+        MyComm->bIsLoadOver = true;
+    }
+    m_over = true;
+}

@@ -1,0 +1,36 @@
+#include "TChatWebCls.h"
+
+#include "chatclient/TChatTranscript.h"
+#include "chatclient/TFunCommCls.h"
+
+TChatWebCls::TChatWebCls(HWND WebH, TChatWin* ChatWin) : TWebCls(WebH, ChatWin) {}
+
+bool TChatWebCls::GetChatListData(QByteArray& ChatListStr)
+{
+    if (!FWebDoc && FWebH != 0) {
+        // The document was not ready when the view was made; try again and
+        // keep what we get for the next snapshots.
+        std::shared_ptr<winsys::IBrowser> browser;
+        if (TFunCommCls::GetIEFromHWND(FWebH, browser) == winsys::kBrowserOk && browser) {
+            FWebIE = browser;
+            FWebDoc = browser->document();
+        }
+    }
+    if (!FWebDoc)
+        return false;
+    std::u16string body;
+    try {
+        if (!FWebDoc->bodyOuterHtml(body))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    ChatListStr.append(QString::fromUtf16(body.data(), static_cast<qsizetype>(body.size())).toUtf8());
+    return ChatListStr.size() > kMinSnapshotBytes;
+}
+
+bool TChatWebCls::GetLastMegCls(const QByteArray& ChatListStr, std::unique_ptr<TMsgCls>& AdvisoryMsgCls,
+                                std::unique_ptr<TMsgCls>& AnswersMsgCls, int MaxQ)
+{
+    return TChatTranscript::GetLastMegCls(ChatListStr, AdvisoryMsgCls, AnswersMsgCls, MaxQ);
+}

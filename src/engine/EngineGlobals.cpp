@@ -1,0 +1,12 @@
+#include "EngineGlobals.h"
+
+#include "IDialogueHistory.h"
+#include "IEngineObserver.h"
+#include "IPromptWindow.h"
+#include "IShortWordWindow.h"
+
+std::shared_ptr<IPromptWindow> frmRecList;
+std::shared_ptr<IShortWordWindow> frmShortWord;
+std::shared_ptr<IDialogueHistory> frmShowDList;
+std::shared_ptr<IEngineObserver> engineObserver;
+std::atomic<TChatWin*> ActiveChatWin{nullptr};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+class IDialogueHistory;
+class IEngineObserver;
+class IPromptWindow;
+class IShortWordWindow;
+class TChatWin;
+
+// The windows that follow the conversation. Set on the main thread at start-up
+// before the watcher starts; never replaced while workers run.
+extern std::shared_ptr<IPromptWindow> frmRecList;
+extern std::shared_ptr<IShortWordWindow> frmShortWord;
+extern std::shared_ptr<IDialogueHistory> frmShowDList;
+extern std::shared_ptr<IEngineObserver> engineObserver;
+
+// The chat window the prompt and quick-phrase windows currently serve.
+// Written only on the main thread; workers only compare it with their own.
+extern std::atomic<TChatWin*> ActiveChatWin;

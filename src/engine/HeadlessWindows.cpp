@@ -1,0 +1,88 @@
+#include "HeadlessWindows.h"
+
+#include "accounts/tAccProfile.h"
+#include "app/TMyComm.h"
+#include "chatclient/tAccInfoCls.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "store/IMyDbClsInt.h"
+#include "store/MyDbCls.h"
+
+HeadlessPromptWindow::HeadlessPromptWindow(HeadlessPrinter printer) : m_printer(std::move(printer)) {}
+
+void HeadlessPromptWindow::ShowAccInfoWW()
+{
+    tAccInfoCls seller;
+    seller.setcFullAccName(m_seft);
+    tAccInfoCls buyer;
+    buyer.setcFullAccName(m_cls);
+    if (!m_profile)
+        m_caption = QStringLiteral("Verbando");
+    else if (buyer.cAccNameAndSub().isEmpty())
+        m_caption = QStringLiteral("Verbando－当前旺旺号：%1").arg(seller.cAccNameAndSub());
+    else
+        m_caption = QStringLiteral("Verbando－当前旺旺号：%1  买家旺旺号：%2")
+                        .arg(seller.cAccNameAndSub(), buyer.cAccNameAndSub());
+}
+
+void HeadlessPromptWindow::ShowAccInfoQQ()
+{
+    tAccInfoCls buyer;
+    buyer.setcFullAccName(m_cls);
+    m_caption = QStringLiteral("Verbando－QQ客户昵称：%1").arg(buyer.cAccNameAndSub());
+}
+
+void HeadlessPromptWindow::showRows(const tNodeDataList& list, int keyCount)
+{
+    m_rows.clear();
+    const int perPage = MyComm->QCount > 0 ? MyComm->QCount.load() : list.Count();
+    for (int i = 0; i < list.Count() && i < perPage; ++i) {
+        tNodeData& node = list[i];
+        node.AdvisoryKeyCount = keyCount;
+        m_rows << node.GetTreeTextAndId(i);
+    }
+    if (m_printer) {
+        for (const QString& row : m_rows)
+            m_printer(QStringLiteral("    候选 ") + row);
+    }
+}
+
+void HeadlessPromptWindow::FillAnswersMsgListOfKey(const QString& InKey)
+{
+    QString key = InKey;
+    if (key.isEmpty() || key.startsWith(u'&'))
+        return;
+    key.remove(u'\'');
+    if (key.isEmpty() || !MyDbCls)
+        return;
+    tNodeDataList found;
+    try {
+        if (MyDbCls->QAnswersMsgListOfKey(key, found, MyComm->QSunCount))
+            showRows(found, 0);
+    } catch (...) {
+    }
+}
+
+void HeadlessPromptWindow::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
+{
+    if (WordList.isEmpty() || !MyDbCls)
+        return;
+    tNodeDataList found;
+    try {
+        if (MyDbCls->QAnswersMsgListOfWord(cAdvisoryMsg, WordList, found, MyComm->QSunCount,
+                                           MyComm->iMinWeight))
+            showRows(found, static_cast<int>(WordList.size()));
+    } catch (...) {
+    }
+}
+
+HeadlessDialogueHistory::HeadlessDialogueHistory(HeadlessPrinter printer) : m_printer(std::move(printer)) {}
+
+void HeadlessDialogueHistory::ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls)
+{
+    const auto lines = m_list.ShowData(AdvisoryMsgCls, AnswersMsgCls);
+    if (!m_printer)
+        return;
+    for (const auto& line : lines)
+        m_printer(QStringLiteral("  ") + line.heading + u' ' + line.text);
+}

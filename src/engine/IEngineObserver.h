@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class TChatWin;
+
+// What the conversation workers did, for the headless run's running
+// commentary and summary, and for tests. Calls come from worker threads;
+// implementations lock what they keep.
+class IEngineObserver
+{
+public:
+    enum class AnswerKind {
+        ExactMatch,   // the stored question equals the buyer's
+        KeywordMatch, // enough keywords and match degree
+        Fallback,     // nothing qualified: the no-answer text
+        Menu,         // the reply menu's answer
+    };
+
+    struct AutoAnswer
+    {
+        QString buyer;  // buyer name-and-sub
+        QString seller; // seller name-and-sub
+        QString question;
+        QString sentText; // head + answer + tail as put into the input box
+        AnswerKind kind = AnswerKind::Fallback;
+        double score = 0; // summed keyword score / 100 (keyword match)
+        int matchDegree = 0;
+        bool sent = false;         // the send went through
+        qint64 questionSeenMs = 0; // steady clock when the parse found the question
+        qint64 textPutMs = 0;      // steady clock when the text was in the input box
+    };
+
+    virtual ~IEngineObserver() = default;
+    virtual void onAutoAnswer(const AutoAnswer&) {}
+    virtual void onCandidates(const QString& /*buyer*/, const QString& /*question*/, int /*count*/) {}
+    virtual void onLearned(const QString& /*question*/, const QString& /*answer*/) {}
+    virtual void onConversationEnded(const QString& /*buyer*/) {}
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class tAccProfile;
+
+// What the conversation workers ask of the smart prompt window. The desktop
+// program implements it with the real window; the headless run and the tests
+// with HeadlessPromptWindow. Main thread only.
+class IPromptWindow
+{
+public:
+    virtual ~IPromptWindow() = default;
+
+    virtual bool isVisible() const = 0;
+    virtual bool isForeground() const = 0;
+    // Shows the window and puts the focus into its key field.
+    virtual void showAndFocusKey() = 0;
+
+    virtual QString clsFullAccName() const = 0;
+    virtual void setClsFullAccName(const QString& fullName) = 0;
+    virtual void setSeftFullAccName(const QString& fullName) = 0;
+    virtual void setProfile(tAccProfile* profile) = 0;
+
+    // Saves the buyer details being edited before another buyer is shown.
+    virtual void SaveBuyerInfo() = 0;
+    virtual void ShowAccInfoWW() = 0;
+    virtual void ShowAccInfoQQ() = 0;
+
+    // Candidate searches: by what the seller types, and by a buyer's question.
+    virtual void FillAnswersMsgListOfKey(const QString& InKey) = 0;
+    virtual void FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) = 0;
+};

@@ -1,0 +1,412 @@
+#include "TMyAutowwThr.h"
+
+#include "EngineGlobals.h"
+#include "IDialogueHistory.h"
+#include "IEngineObserver.h"
+#include "IPromptWindow.h"
+#include "IShortWordWindow.h"
+#include "MainThread.h"
+
+#include "accounts/tAccProfile.h"
+#include "app/Clock.h"
+#include "app/TMyComm.h"
+#include "chatclient/TChatTranscript.h"
+#include "chatclient/TChatWebCls.h"
+#include "chatclient/TChatWin.h"
+#include "chatclient/TFunCommCls.h"
+#include "chatclient/TMsgCls.h"
+#include "matching/tNodeData.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+std::atomic<int> g_cyclePauseMs{200};
+
+constexpr int kMaxQ = 5;
+
+bool isExiting()
+{
+    return !MyComm || MyComm->bIsExit.load();
+}
+
+QByteArray md5(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
+
+} // namespace
+
+void TMyAutowwThr::setCyclePauseMs(int ms)
+{
+    g_cyclePauseMs = std::max(1, ms);
+}
+
+int TMyAutowwThr::cyclePauseMs()
+{
+    return g_cyclePauseMs.load();
+}
+
+TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
+    : FChatWinH(ChatWinH), FChatType(ChatType), FChatWin(std::make_unique<TChatWin>(ChatWinH, ChatType)),
+      FNodeData(std::make_unique<tNodeData>())
+{
+    if (start)
+        FThread = std::thread([this] { Execute(); });
+}
+
+TMyAutowwThr::~TMyAutowwThr()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool TMyAutowwThr::WaitTime(int ms)
+{
+    const int slice = std::min(200, cyclePauseMs());
+    for (int waited = 0; waited < ms; waited += slice) {
+        if (isExiting())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
+    }
+    return !isExiting();
+}
+
+bool TMyAutowwThr::runInit()
+{
+    if (FChatType == TChatWin::kChatTypeQQ)
+        return true;
+    runOnMainThread([this] { ChatWinInit(); });
+    return FChatWin->InitSucc();
+}
+
+void TMyAutowwThr::runCycle()
+{
+    if (FChatType == TChatWin::kChatTypeQQ)
+        DoCycleQQ();
+    else
+        DoCycle();
+}
+
+void TMyAutowwThr::Execute()
+{
+    try {
+        if (runInit()) {
+            while (!isExiting() && FChatWin->ExistChatWin()) {
+                try {
+                    runCycle();
+                } catch (...) {
+                    // A failing step (a store error, say) costs this cycle only.
+                }
+                WaitTime(cyclePauseMs());
+            }
+        }
+        // Nobody may keep serving a chat window object that is about to go.
+        runOnMainThread([this] {
+            TChatWin* mine = FChatWin.get();
+            ActiveChatWin.compare_exchange_strong(mine, nullptr);
+        });
+    } catch (...) {
+    }
+    FOver = true;
+}
+
+// --- main-thread steps -------------------------------------------------------
+
+void TMyAutowwThr::ChatWinInit()
+{
+    FChatWin->WinInit();
+}
+
+void TMyAutowwThr::ReChatWinInit()
+{
+    FChatWin->ReWinInit();
+}
+
+void TMyAutowwThr::GetChatListData()
+{
+    FGetChatListDataSucc = false;
+    QByteArray fresh;
+    if (!FChatWin->ChatWebCls)
+        FChatWin->FillWebClsList();
+    if (!FChatWin->ChatWebCls || !FChatWin->ChatWebCls->GetChatListData(fresh))
+        return;
+    // Same size counts as unchanged: the cheap test first, the digest only
+    // when the sizes differ.
+    const bool changed =
+        FWinActionChg || (fresh.size() != FChatListData.size() && md5(fresh) != md5(FChatListData));
+    if (changed) {
+        FChatListData = fresh;
+        FGetChatListDataSucc = true;
+    }
+}
+
+void TMyAutowwThr::ReSetActionChatWin()
+{
+    ActiveChatWin = FChatWin.get();
+    ShowInfoAcc();
+    ShowWin();
+}
+
+void TMyAutowwThr::ShowInfoAcc()
+{
+    const QString buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
+    QString caption = QStringLiteral("快捷语设置");
+    if (FChatType == TChatWin::kChatTypeQQ) {
+        if (frmRecList) {
+            frmRecList->setClsFullAccName(FChatWin->ClsAccInfo.cFullAccName());
+            frmRecList->ShowAccInfoQQ();
+        }
+        if (!buyer.isEmpty())
+            caption += QStringLiteral("[QQ客户昵称：") + buyer + u']';
+    } else {
+        if (frmRecList) {
+            frmRecList->setSeftFullAccName(FChatWin->SeftAccInfo.cFullAccName());
+            if (frmRecList->clsFullAccName() != FChatWin->ClsAccInfo.cFullAccName()) {
+                frmRecList->SaveBuyerInfo();
+                frmRecList->setClsFullAccName(FChatWin->ClsAccInfo.cFullAccName());
+            }
+            frmRecList->setProfile(FChatWin->Profile);
+            frmRecList->ShowAccInfoWW();
+        }
+        const QString seller = FChatWin->SeftAccInfo.cAccNameAndSub();
+        QString inner;
+        if (!seller.isEmpty())
+            inner += QStringLiteral("当前旺旺号：") + seller + u' ';
+        if (!buyer.isEmpty())
+            inner += QStringLiteral("客户旺旺号：") + buyer;
+        if (!inner.isEmpty())
+            caption += u'[' + inner + u']';
+    }
+    if (frmShortWord)
+        frmShortWord->setCaption(caption);
+    ShowWin();
+}
+
+void TMyAutowwThr::ShowWin()
+{
+    if (FChatType != TChatWin::kChatTypeQQ && FChatWin->iRunType() <= 0)
+        return;
+    if (frmShortWord && !frmShortWord->isVisible())
+        ShowShortWord();
+    if (frmRecList && !frmRecList->isVisible())
+        ShowfrmRecList();
+}
+
+void TMyAutowwThr::ShowShortWord()
+{
+    if (MyComm->bAutoShortWordShow && frmShortWord && !frmShortWord->isVisible() &&
+        !frmShortWord->isForeground())
+        frmShortWord->showWindow();
+}
+
+void TMyAutowwThr::ShowfrmRecList()
+{
+    if (MyComm->bAutoRecListShow && frmRecList && !frmRecList->isVisible() && !frmRecList->isForeground())
+        frmRecList->showAndFocusKey();
+}
+
+void TMyAutowwThr::ShowData(const TMsgCls* advisory, const TMsgCls* answers)
+{
+    runOnMainThread([&] {
+        if (frmShowDList)
+            frmShowDList->ShowData(advisory, answers);
+    });
+}
+
+void TMyAutowwThr::FillAnswersMsgListOfKey()
+{
+    if (FEditStr == FAnswersStr || FEditStr.trimmed() == MyComm->cLastSelectString.get())
+        return;
+    FAnswersStr = FEditStr;
+    FAdvisoryStr.clear();
+    FChatListData.clear();
+    FAdvisoryMsgCls.reset();
+    if (frmRecList)
+        frmRecList->FillAnswersMsgListOfKey(FEditStr);
+    ShowWin();
+}
+
+// --- the cycle ---------------------------------------------------------------
+
+bool TMyAutowwThr::isFront() const
+{
+    return FChatWin->ChatWinIsActive();
+}
+
+void TMyAutowwThr::DoCycle()
+{
+    runOnMainThread([this] { ReChatWinInit(); });
+
+    const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
+    if (!buyer.isEmpty() && buyer != FLastClsFullName) {
+        FLastClsFullName = buyer;
+        FClsAccChg = true;
+    }
+    if (!FChatWin->Profile)
+        return;
+
+    if (isFront() && ActiveChatWin.load() != FChatWin.get()) {
+        // The seller has just switched to this window: start its conversation afresh.
+        FInKey.clear();
+        FEditStr.clear();
+        runOnMainThread([this] { ReSetActionChatWin(); });
+        FChatListData.clear();
+        FWinActionChg = true;
+        FSeftAccChg = true;
+        FAnswersMsgCls.reset();
+        FAdvisoryMsgCls.reset();
+    }
+
+    if (FChatWin->CloseBtnEnabled()) {
+        switch (FChatWin->iRunType()) {
+        case 1:
+            if (isFront())
+                DoRun();
+            break;
+        case 2:
+            DoAutoRun();
+            break;
+        case 3:
+            DoMenu();
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (FClsAccChg || FSeftAccChg) {
+        if (ActiveChatWin.load() == FChatWin.get())
+            runOnMainThread([this] { ShowInfoAcc(); });
+        FClsAccChg = false;
+        FSeftAccChg = false;
+    }
+}
+
+void TMyAutowwThr::DoCycleQQ()
+{
+    if (!FChatWin->GetAccInfo())
+        return;
+    const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
+    if (buyer.isEmpty() || !isFront())
+        return;
+    if (ActiveChatWin.load() == FChatWin.get()) {
+        if (buyer != FLastClsFullName)
+            runOnMainThread([this] { ShowInfoAcc(); });
+    } else {
+        runOnMainThread([this] { ReSetActionChatWin(); });
+    }
+    FLastClsFullName = buyer;
+}
+
+void TMyAutowwThr::DoRun()
+{
+    const QString typed = FChatWin->GetSendEditStr();
+    if (!typed.isEmpty() && typed != FEditStr) {
+        const QString expanded = runOnMainThreadResult([&] {
+                                     return frmShortWord ? frmShortWord->RepShortKey(typed) : typed;
+                                 }).value_or(typed);
+        FEditStr = expanded;
+        if (expanded != typed)
+            FChatWin->SetSendEditStr(FEditStr);
+    } else {
+        FEditStr = typed;
+    }
+    if (FEditStr != FInKey)
+        DoEditChg();
+    DoAssistChat();
+    if (FWinActionChg) {
+        FClsAccChg = true;
+        FSeftAccChg = true;
+        FWinActionChg = false;
+    }
+}
+
+void TMyAutowwThr::DoEditChg()
+{
+    if (!FEditStr.isEmpty() && FEditStr.size() < 6) {
+        runOnMainThread([this] { FillAnswersMsgListOfKey(); });
+        FEditStrChg = true;
+    } else {
+        // Nothing typed, or a real answer being written: look at the
+        // question afresh on the next snapshot.
+        FAdvisoryStr.clear();
+        FChatListData.clear();
+        FAdvisoryMsgCls.reset();
+    }
+    FInKey = FEditStr;
+}
+
+void TMyAutowwThr::DoAssistChat()
+{
+    runOnMainThread([this] { GetChatListData(); });
+    if (!FGetChatListDataSucc)
+        return;
+    if (!TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ))
+        return;
+
+    if (PAdvisoryMsgCls && !PAdvisoryMsgCls->bAnswersOver) {
+        PAnswersMsgCls.reset(); // older than the question
+        if ((!FAdvisoryMsgCls || FAdvisoryMsgCls->cMsgId != PAdvisoryMsgCls->cMsgId) && FInKey.isEmpty())
+            ShowAdvisoryAnswers(PAdvisoryMsgCls->cSendMsg);
+    } else if (PAdvisoryMsgCls && PAnswersMsgCls) {
+        if (!FAnswersMsgCls || FAnswersMsgCls->cMsgId != PAnswersMsgCls->cMsgId) {
+            SaveSmartDb(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+            ShowData(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+        }
+    }
+    if (PAdvisoryMsgCls &&
+        PAdvisoryMsgCls->SendIdInfo.cFullAccName() != FChatWin->ClsAccInfo.cFullAccName()) {
+        FChatWin->ClsAccInfo.setcFullAccName(PAdvisoryMsgCls->SendIdInfo.cFullAccName());
+        FClsAccChg = true;
+    }
+    SetListMsgCls();
+}
+
+void TMyAutowwThr::SetListMsgCls()
+{
+    FAnswersMsgCls = std::move(PAnswersMsgCls);
+    FAdvisoryMsgCls = std::move(PAdvisoryMsgCls);
+}
+
+void TMyAutowwThr::DoAutoRun()
+{
+    FWinActionChg = true; // every cycle parses afresh
+    runOnMainThread([this] { GetChatListData(); });
+    if (!FGetChatListDataSucc)
+        return;
+    TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);
+    FQuestionSeenMs = clockSteadyMs();
+
+    if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bAnswersOver) {
+        if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bIsHistory) {
+            if (!WaitTime(MyComm->iSleepClose))
+                return; // the program is ending: leave the conversation alone
+        }
+        if (FChatWin->DoWinClose() && engineObserver)
+            engineObserver->onConversationEnded(FChatWin->ClsAccInfo.cAccNameAndSub());
+        return;
+    }
+
+    const QString question = PAdvisoryMsgCls->cSendMsg.left(100);
+    FChatWin->ClsAccInfo.setcFullAccName(PAdvisoryMsgCls->SendIdInfo.cFullAccName());
+    if (!PAnswersMsgCls)
+        PAnswersMsgCls = std::make_unique<TMsgCls>();
+    PAnswersMsgCls->bIsSelfSendMsg = true;
+    PAnswersMsgCls->dSendMsgTime = clockNow();
+    DoAutoAnswers(question);
+    PAnswersMsgCls->SendIdInfo.setcFullAccName(FChatWin->SeftAccInfo.cFullAccName());
+    if (!PAnswersMsgCls->cSendMsg.isEmpty())
+        ShowData(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+}
+
+void TMyAutowwThr::DoMenu()
+{
+    // Reply menus are not wired into the worker yet: a window in menu mode is
+    // treated like one whose menu cannot be loaded, so the account falls back
+    // to assist mode.
+    FChatWin->setiRunType(1);
+}

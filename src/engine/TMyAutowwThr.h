@@ -1,0 +1,109 @@
+#pragma once
+
+#include "chatclient/IWindowSystem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class TChatWin;
+class TMsgCls;
+class tNodeData;
+
+// One conversation worker per open chat window: it reads the window's
+// transcript every cycle, notices a new buyer question and acts on it by the
+// run mode of the seller account (pause, assist, auto, menu). Everything that
+// touches the program's windows, the chat client's documents or the data store
+// is handed to the main thread; the parse, the decisions and the waits run here.
+class TMyAutowwThr
+{
+public:
+    using HWND = winsys::Handle;
+
+    // Starts the thread at once unless `start` is false (tests then drive the
+    // cycle themselves with runInit/runCycle from the main thread).
+    TMyAutowwThr(HWND ChatWinH, int ChatType, bool start = true);
+    // Joins the thread. The caller keeps main-thread hand-overs flowing while
+    // a running worker finishes (processEventsUntil).
+    ~TMyAutowwThr();
+    TMyAutowwThr(const TMyAutowwThr&) = delete;
+    TMyAutowwThr& operator=(const TMyAutowwThr&) = delete;
+
+    bool bOver() const { return FOver.load(); }
+    HWND ChatWinH() const { return FChatWinH; }
+    TChatWin* ChatWin() const { return FChatWin.get(); }
+
+    // Pause between two cycles and the slice of every wait, in milliseconds.
+    static void setCyclePauseMs(int ms);
+    static int cyclePauseMs();
+
+    // Test hooks: one initialisation and one cycle on the calling thread.
+    bool runInit();
+    void runCycle();
+
+private:
+    void Execute();
+    void DoCycle();
+    void DoCycleQQ();
+    bool WaitTime(int ms);
+
+    // main-thread steps
+    void ChatWinInit();
+    void ReChatWinInit();
+    void GetChatListData();
+    void ReSetActionChatWin();
+    void ShowInfoAcc();
+    void ShowWin();
+    void ShowShortWord();
+    void ShowfrmRecList();
+    void ShowData(const TMsgCls* advisory, const TMsgCls* answers);
+    void FillAnswersMsgListOfKey();
+
+    // mode steps
+    void DoRun();
+    void DoEditChg();
+    void DoAssistChat();
+    void DoAutoRun();
+    void DoMenu();
+    void SetListMsgCls();
+    bool isFront() const;
+
+    // reply selection
+    void GetWordList(const QString& AdvisoryStr);
+    void ShowAdvisoryAnswers(const QString& question);
+    void QBestAnswers();
+    void DoAutoAnswers(const QString& question);
+    void SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
+
+    HWND FChatWinH = 0;
+    int FChatType = 0;
+    QString FEditStr;
+    QString FInKey;
+    QByteArray FChatListData;
+    std::unique_ptr<TMsgCls> PAnswersMsgCls;
+    std::unique_ptr<TMsgCls> PAdvisoryMsgCls;
+    std::unique_ptr<TMsgCls> FAnswersMsgCls;
+    std::unique_ptr<TMsgCls> FAdvisoryMsgCls;
+    QStringList FWordList;
+    QString FSubSendMsg;
+    bool FSeftAccChg = false;
+    bool FClsAccChg = false;
+    bool FWinActionChg = false;
+    bool FGetChatListDataSucc = false;
+    bool FEditStrChg = false;
+    std::unique_ptr<TChatWin> FChatWin;
+    QString FAdvisoryStr;
+    QString FAnswersStr;
+    std::unique_ptr<tNodeData> FNodeData;
+    std::shared_ptr<tNodeData> RNodeData;
+    QString FLastLearnedAnswer; // the answer this worker learned last
+    std::atomic<bool> FOver{false};
+    QString FLastClsFullName; // the last buyer the cycle has seen
+    qint64 FQuestionSeenMs = 0;
+
+    std::thread FThread;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "chatclient/IWindowSystem.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TMyAutowwThr;
+
+// The running conversation workers, one per chat window handle. The list owns
+// them: a finished worker stays listed (and alive) until a pass removes it, so
+// no entry ever outlives its worker. Every access takes the list's lock.
+class TMyAutowwThrList
+{
+public:
+    TMyAutowwThrList() = default;
+    ~TMyAutowwThrList();
+    TMyAutowwThrList(const TMyAutowwThrList&) = delete;
+    TMyAutowwThrList& operator=(const TMyAutowwThrList&) = delete;
+
+    bool ExistWwThr(winsys::Handle ChatWinH) const;
+    void Add(std::unique_ptr<TMyAutowwThr> worker);
+    // Removes (and joins) the workers that are over; keeps the others in order.
+    void FreeSuspendAutowwThrList();
+    int Count() const;
+    bool allOver() const;
+    // Waits until every worker is over, running main-thread hand-overs
+    // meanwhile when called on the main thread, then removes them all.
+    void waitAll();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<TMyAutowwThr>> m_items;
+};

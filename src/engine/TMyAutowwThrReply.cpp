@@ -1,0 +1,149 @@
+// Reply selection of the conversation worker: cutting a question into stored
+// keywords, the assist-mode candidates, the auto-mode answer with its
+// thresholds, and self-learning of what the seller answered.
+#include "TMyAutowwThr.h"
+
+#include "EngineGlobals.h"
+#include "IEngineObserver.h"
+#include "IPromptWindow.h"
+#include "MainThread.h"
+
+#include "app/Clock.h"
+#include "app/TMyComm.h"
+#include "chatclient/TChatWin.h"
+#include "chatclient/TMsgCls.h"
+#include "matching/TMyDict.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "store/IMyDbClsInt.h"
+#include "store/MyDbCls.h"
+
+void TMyAutowwThr::GetWordList(const QString& AdvisoryStr)
+{
+    FWordList.clear();
+    FSubSendMsg.clear();
+    if (AdvisoryStr.trimmed().isEmpty() || MyComm->bIsExit)
+        return;
+    // The whole walk in one main-thread step: the same look-ups in the same
+    // order as handing over piece by piece, but one hand-over per question
+    // instead of one per character, so many busy windows don't queue up.
+    runOnMainThread([&] {
+        try {
+            if (MyDbCls)
+                FWordList = MyDbCls->questionKeywords(AdvisoryStr);
+        } catch (...) {
+            FWordList.clear(); // a failing look-up finds nothing
+        }
+    });
+}
+
+void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
+{
+    if (FChatWin->iRunType() != 1 || question.isEmpty() || question == FAdvisoryStr)
+        return;
+    FAdvisoryStr = question;
+    FAnswersStr.clear();
+    GetWordList(question);
+    if (FWordList.isEmpty())
+        return;
+    runOnMainThread([this] {
+        if (frmRecList)
+            frmRecList->FillAnswersMsgListOfWord(FAdvisoryStr, FWordList);
+        ShowWin();
+    });
+    if (engineObserver)
+        engineObserver->onCandidates(FChatWin->ClsAccInfo.cAccNameAndSub(), question,
+                                     static_cast<int>(FWordList.size()));
+}
+
+void TMyAutowwThr::QBestAnswers()
+{
+    RNodeData.reset();
+    try {
+        tNodeDataList found;
+        if (MyDbCls &&
+            MyDbCls->QAnswersMsgListOfWord(FAdvisoryStr, FWordList, found, 1,
+                                           MyComm->iAutoSendMinWeight * 100) &&
+            found.Count() > 0)
+            RNodeData = found.item(0);
+    } catch (...) {
+        // a failing search is no answer
+    }
+}
+
+void TMyAutowwThr::DoAutoAnswers(const QString& question)
+{
+    IEngineObserver::AutoAnswer report;
+    report.question = question;
+    report.questionSeenMs = FQuestionSeenMs;
+
+    FAdvisoryStr = question;
+    GetWordList(question);
+    QString text;
+    if (!FWordList.isEmpty()) {
+        runOnMainThread([this] { QBestAnswers(); });
+        if (RNodeData) {
+            report.score = RNodeData->fScore.toDouble() / 100.0;
+            report.matchDegree = RNodeData->GetPP();
+            if (RNodeData->fScore.raw() < 0) {
+                text = RNodeData->GetNameText(false);
+                report.kind = IEngineObserver::AnswerKind::ExactMatch;
+            } else if (RNodeData->GetPP() >= MyComm->iAutoSendMinPP) {
+                text = RNodeData->GetNameText(false);
+                report.kind = IEngineObserver::AnswerKind::KeywordMatch;
+            }
+        }
+    }
+    if (text.isEmpty()) {
+        text = MyComm->cNoFindSend;
+        report.kind = IEngineObserver::AnswerKind::Fallback;
+    }
+    const QString toSend = MyComm->cAutoAdd_Hand.get() + text + MyComm->cAutoAdd_End.get();
+    PAnswersMsgCls->cSendMsg = toSend;
+
+    report.textPutMs = clockSteadyMs();
+    report.sent = FChatWin->AutoSendEditStr(toSend);
+    if (report.sent)
+        FChatWin->DoWinClose();
+
+    if (engineObserver) {
+        report.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
+        report.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
+        report.sentText = toSend;
+        engineObserver->onAutoAnswer(report);
+    }
+}
+
+void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls)
+{
+    if (!AdvisoryMsgCls || !AnswersMsgCls || !MyComm->bIsSeftStudy)
+        return;
+    const QString answer = AnswersMsgCls->cSendMsg;
+    const QString question = AdvisoryMsgCls->cSendMsg;
+    if (answer == FLastLearnedAnswer || AdvisoryMsgCls->bIsHistory || MyComm->MsgExist(answer, 0) ||
+        MyComm->MsgExist(question, 1))
+        return;
+
+    FLastLearnedAnswer = answer;
+    *FNodeData = tNodeData();
+    FNodeData->SetNameText(answer);
+    FNodeData->iCateType = 0;
+    FNodeData->_Type = 0;
+    FNodeData->ID = 0;
+    FNodeData->PID = -1;
+    FNodeData->fScore = Currency();
+    FNodeData->cAdvisoryMsg = question;
+    if (MyComm->MyDict)
+        MyComm->MyDict->GetMaxWordList(question, FNodeData->WordList);
+
+    runOnMainThread([this] {
+        try {
+            if (MyDbCls)
+                MyDbCls->SaveNodeDb(*FNodeData, 1);
+        } catch (...) {
+            // learning is best effort; the buyer never hears of it
+        }
+    });
+    if (engineObserver)
+        engineObserver->onLearned(question, answer);
+}

@@ -1,0 +1,57 @@
+#include "TShowDList.h"
+
+#include "app/AnsiCodec.h"
+#include "app/AppPaths.h"
+#include "app/Clock.h"
+#include "chatclient/TMsgCls.h"
+
+#include <QDir>
+#include <QFile>
+
+QString TShowDList::logFileName(const QDateTime& day)
+{
+    return GetSoftPath() + QStringLiteral("log/D") + day.toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".log");
+}
+
+std::vector<TShowDList::Line> TShowDList::ShowData(const TMsgCls* AdvisoryMsgCls,
+                                                   const TMsgCls* AnswersMsgCls)
+{
+    std::vector<Line> added;
+    if (!AdvisoryMsgCls || MsgClsList.contains(AdvisoryMsgCls->cMsgId, Qt::CaseInsensitive))
+        return added;
+
+    QString logText;
+    for (const TMsgCls* msg : {AdvisoryMsgCls, AnswersMsgCls}) {
+        if (!msg)
+            continue;
+        Line line;
+        line.selfSent = msg->bIsSelfSendMsg;
+        line.heading = QStringLiteral("%1(%2):").arg(msg->SendIdInfo.cAccNameAndSub(),
+                                                     msg->dSendMsgTime.toString(QStringLiteral("hh:mm:ss")));
+        line.text = msg->cSendMsg;
+        logText += line.heading + QStringLiteral("\r\n") + line.text + QStringLiteral("\r\n");
+        added.push_back(line);
+        m_lines.push_back(std::move(line));
+    }
+
+    const QString fileName = logFileName(clockNow());
+    QDir().mkpath(GetSoftPath() + QStringLiteral("log"));
+    QFile file(fileName);
+    const QByteArray bytes = toAnsi(logText);
+    m_lastLogFailed =
+        !file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size();
+
+    if (MsgClsList.size() + 1 > kMaxListed) {
+        MsgClsList.clear();
+        m_lines.clear();
+    }
+    MsgClsList << AdvisoryMsgCls->cMsgId;
+    return added;
+}
+
+void TShowDList::clear()
+{
+    MsgClsList.clear();
+    m_lines.clear();
+}

@@ -1,0 +1,74 @@
+#include "tMySearchWinThr.h"
+
+#include "MainThread.h"
+#include "TMyAutowwThr.h"
+
+#include "app/TMyComm.h"
+#include "chatclient/TChatWin.h"
+#include "chatclient/TChatWinList.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+std::atomic<int> g_passPauseMs{1000};
+
+bool isExiting()
+{
+    return !MyComm || MyComm->bIsExit.load();
+}
+} // namespace
+
+void tMySearchWinThr::setPassPauseMs(int ms)
+{
+    g_passPauseMs = std::max(1, ms);
+}
+
+tMySearchWinThr::tMySearchWinThr(bool start)
+{
+    if (start)
+        m_thread = std::thread([this] { Execute(); });
+    else
+        m_over = true;
+}
+
+tMySearchWinThr::~tMySearchWinThr()
+{
+    processEventsUntil([this] { return m_over.load(); });
+    if (m_thread.joinable())
+        m_thread.join();
+    FMyAutowwThrList.waitAll();
+}
+
+void tMySearchWinThr::Execute()
+{
+    while (!isExiting()) {
+        try {
+            GetAutowwThrList();
+        } catch (...) {
+        }
+        FMyAutowwThrList.FreeSuspendAutowwThrList();
+        SleepTime(g_passPauseMs);
+    }
+    m_over = true;
+}
+
+void tMySearchWinThr::SleepTime(int ms)
+{
+    const int slice = std::min(200, ms);
+    for (int waited = 0; waited < ms && !isExiting(); waited += slice)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
+}
+
+void tMySearchWinThr::GetAutowwThrList()
+{
+    TChatWinList found;
+    if (TChatWinList::GetChatWinListAll(found, false) <= 0)
+        return;
+    for (int i = 0; i < found.Count(); ++i) {
+        const TChatWin* chatWin = found.Get(i);
+        if (!chatWin || FMyAutowwThrList.ExistWwThr(chatWin->MyChatWinH))
+            continue;
+        FMyAutowwThrList.Add(std::make_unique<TMyAutowwThr>(chatWin->MyChatWinH, chatWin->iChatType()));
+    }
+}
