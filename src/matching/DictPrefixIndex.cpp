@@ -90,12 +90,7 @@ void DictPrefixIndex::buildPairTable()
             std::size_t slot = pairSlot(key, m_pairShift);
             while (m_pairs[slot].key != 0)
                 slot = (slot + 1) & mask;
-            if (children[e] & kLeaf) {
-                m_pairs[slot] = {key, children[e] & ~kLeaf, 0, children[e]};
-            } else {
-                const std::uint32_t* child = m_pool.data() + children[e];
-                m_pairs[slot] = {key, child[0], child[1], children[e]};
-            }
+            m_pairs[slot] = {key, children[e]};
         }
     }
 }
@@ -269,16 +264,20 @@ DictPrefixIndex::Match DictPrefixIndex::find(QStringView rest) const
     // Nothing further down can beat the line already found.
     if (size >= 2 && root.below != 0 && (best == 0 || root.below < best)) {
         const Pair* second = secondNode(text[0], text[1]);
-        if (second) {
-            if (second->line != 0 && (best == 0 || second->line < best)) {
-                best = second->line;
+        if (second && (second->ref & kLeaf)) {
+            const std::uint32_t leafLine = second->ref & ~kLeaf;
+            if (best == 0 || leafLine < best) {
+                best = leafLine;
                 bestLength = 2;
             }
+        } else if (second) {
             const std::uint32_t* pool = m_pool.data();
-            const std::uint32_t* node = pool + second->node;
-            // The node itself is fetched only when a longer word may still win.
-            const bool deeper = size > 2 && second->below != 0 && (best == 0 || second->below < best);
-            for (qsizetype i = 2; deeper && i < size; ++i) {
+            const std::uint32_t* node = pool + second->ref;
+            if (node[0] != 0 && (best == 0 || node[0] < best)) {
+                best = node[0];
+                bestLength = 2;
+            }
+            for (qsizetype i = 2; i < size; ++i) {
                 const std::uint32_t below = node[1];
                 if (below == 0 || (best != 0 && below > best))
                     break;

@@ -63,12 +63,11 @@ private:
 
     // The node of a group's first two characters, found by hashing them: the
     // first step is where the big groups fan out into thousands of edges.
+    // Eight bytes, so that the table stays small enough to be mostly cached.
     struct Pair
     {
-        std::uint32_t key = 0;   // first << 16 | second; 0: empty slot
-        std::uint32_t line = 0;  // the node's own line, plus one, kept here to save a fetch
-        std::uint32_t below = 0; // the node's smallest line below, plus one
-        std::uint32_t node = 0;  // offset of the node
+        std::uint32_t key = 0; // first << 16 | second; 0: empty slot
+        std::uint32_t ref = 0; // the node's offset, or a leaf's line (as on an edge)
     };
     const Pair* secondNode(char16_t first, char16_t second) const;
     void buildPairTable();

@@ -145,7 +145,9 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     params.append({QStringLiteral("max"), Max});
     QString having;
     if (MinScore > 0) {
-        having = QStringLiteral(" AND g.fS > :minScore");
+        // Applied to the sums before any entry is read: most entries share a
+        // common keyword or two and never pass.
+        having = QStringLiteral(" HAVING SUM(w.fScore + COALESCE(w.iFrequency, 0)) > :minScore");
         params.append({QStringLiteral("minScore"), MinScore});
     }
     // Scores are summed over the keyword rows first, per entry; only then are
@@ -155,9 +157,9 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
         QStringLiteral(
             "SELECT %1, g.fS, g.fF FROM "
             "(SELECT w.iSmartId, SUM(w.fScore + COALESCE(w.iFrequency, 0)) AS fS, SUM(w.fScore) AS fF "
-            "FROM tWordList w WHERE w.cWord IN (%2) GROUP BY w.iSmartId) g "
+            "FROM tWordList w WHERE w.cWord IN (%2) GROUP BY w.iSmartId%3) g "
             "JOIN tSmartDb s ON s.iSmartId = g.iSmartId "
-            "WHERE s.cAdvisoryMsg <> :q%3 "
+            "WHERE s.cAdvisoryMsg <> :q "
             "ORDER BY s.iCateType DESC, g.fF DESC, COALESCE(s.iKeyCount, 0) ASC, s.iSmartId ASC "
             "LIMIT :max")
             .arg(kEntryColumns, placeholders(used), having);

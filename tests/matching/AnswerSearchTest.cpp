@@ -267,4 +267,21 @@ TEST_P(AnswerSearchTest, TextSearchKeepsWildcards)
     EXPECT_EQ(list.Count(), 1);
 }
 
+TEST_P(AnswerSearchTest, SearchesKeepWorkingAfterTheCompaction)
+{
+    add(U("问"), U("答案"), {U("发货"), U("快递")});
+    tNodeDataList list;
+    ASSERT_TRUE(store().QAnswersMsgListOfWord(U("什么时候发货"), store().questionKeywords(U("什么时候发货")),
+                                              list, 5, 0));
+    // The compaction closes and reopens the connection under the store's
+    // prepared statements.
+    ASSERT_TRUE(connection().MyCompactDatabase(home()));
+    add(U("问二"), U("答案二"), {U("发货")});
+    const QStringList keys = store().questionKeywords(U("什么时候发货"));
+    EXPECT_EQ(keys, QStringList{U("发货")});
+    ASSERT_TRUE(store().QAnswersMsgListOfWord(U("什么时候发货"), keys, list, 5, 0));
+    // Equal matches: the entry with fewer keywords first.
+    EXPECT_EQ(answers(list), (QStringList{U("答案二"), U("答案")}));
+}
+
 VERBANDO_STORE_BACKENDS(AnswerSearchTest);
