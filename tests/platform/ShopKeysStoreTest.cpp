@@ -225,14 +225,14 @@ TEST_P(ShopKeysStoreTest, FullBuyerSaveFromAUserReply)
         "<good_num>0</good_num></seller_credit><location><city>杭州</city><state>浙江</state></location>"
         "</user></user_get_response>")));
     tBuyerInfo buyer;
-    buyer.setAccNameAndSub(QStringLiteral("xiaomei2013"));
+    buyer.setcAccNameAndSub(QStringLiteral("xiaomei2013"));
     std::unique_ptr<Terror_response> error;
     ASSERT_TRUE(TUserReader::FillDataAll(buyer, doc, error));
     ASSERT_TRUE(store().SetBuyerInfo(buyer, true, QString()));
     EXPECT_EQ(buyer.fCredit, Currency::fromInt(95));
 
     tBuyerInfo read;
-    read.setAccNameAndSub(QStringLiteral("xiaomei2013"));
+    read.setcAccNameAndSub(QStringLiteral("xiaomei2013"));
     ASSERT_TRUE(store().GetBuyerInfo(read));
     EXPECT_EQ(read.user_id, 58412093);
     EXPECT_EQ(read.fCredit, Currency::fromInt(95));
@@ -248,7 +248,7 @@ TEST_P(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
 
     // Not stored yet: fetched (the platform answers with the user id only) and stored.
     tBuyerInfo buyer;
-    buyer.setAccNameAndSub(QStringLiteral("xiaomei2013:售后"));
+    buyer.setcAccNameAndSub(QStringLiteral("xiaomei2013:售后"));
     EXPECT_TRUE(TMyTaobao::RefreshBuyerInfo(store(), &defaults, buyer, 7));
     EXPECT_EQ(buyer.user_id, 58412093);
     EXPECT_GT(buyer.iBuyerid, 0);
@@ -258,14 +258,14 @@ TEST_P(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
 
     // Stored with a known credit level a day ago: nothing is asked.
     tBuyerInfo rated;
-    rated.setAccNameAndSub(QStringLiteral("xiaomei2013"));
+    rated.setcAccNameAndSub(QStringLiteral("xiaomei2013"));
     rated.buyer_credit = {5, 318, 20, 19};
     rated.seller_credit = {0, 0, 0, 0};
     ASSERT_TRUE(store().SetBuyerInfo(rated, true, QString()));
     clock.clock().set(clock.clock().now().addDays(1));
     platform().clearRequests();
     tBuyerInfo again;
-    again.setAccNameAndSub(QStringLiteral("xiaomei2013"));
+    again.setcAccNameAndSub(QStringLiteral("xiaomei2013"));
     EXPECT_FALSE(TMyTaobao::RefreshBuyerInfo(store(), &defaults, again, 7));
     EXPECT_TRUE(platform().requests().empty());
     // A week and a day later it is fetched again; without usable keys it is not.
@@ -279,7 +279,7 @@ TEST_P(ShopKeysStoreTest, BuyerRefreshFetchesOnlyWhenTheStoredDetailsAreStale)
 
     // A refused look-up stores nothing and reports false.
     tBuyerInfo unknown;
-    unknown.setAccNameAndSub(QStringLiteral("stranger"));
+    unknown.setcAccNameAndSub(QStringLiteral("stranger"));
     EXPECT_FALSE(TMyTaobao::RefreshBuyerInfo(store(), &defaults, unknown, 7));
     EXPECT_FALSE(store().GetBuyerInfo(unknown));
 }
