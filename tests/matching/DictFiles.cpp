@@ -28,7 +28,7 @@ std::vector<qint32> groupIndex(const QStringList& lines)
     return index;
 }
 
-QByteArray datContent(const DatSpec& spec)
+QByteArray datContent(const DatLayout& layout)
 {
     QByteArray out;
     char b[4];
@@ -37,29 +37,29 @@ QByteArray datContent(const DatSpec& spec)
         out.append(b, 4);
     };
     qint32 longest = 0;
-    for (const QString& line : spec.lines)
+    for (const QString& line : layout.lines)
         longest = std::max(longest, qint32(line.size()));
     put32(quint32(longest));
-    put32(quint32(spec.count.value_or(qint32(spec.lines.size()))));
+    put32(quint32(layout.count.value_or(qint32(layout.lines.size()))));
     const float version = 1.0f;
     quint32 bits;
     std::memcpy(&bits, &version, 4);
     put32(bits);
-    const std::vector<qint32> index = spec.index.value_or(groupIndex(spec.lines));
+    const std::vector<qint32> index = layout.index.value_or(groupIndex(layout.lines));
     for (int k = 0; k < kDictIndexSlots; ++k)
         put32(quint32(k < int(index.size()) ? index[k] : -1));
 
     QString text;
-    for (const QString& line : spec.lines)
-        text += line + spec.lineEnd;
-    switch (spec.encoding) {
+    for (const QString& line : layout.lines)
+        text += line + layout.lineEnd;
+    switch (layout.encoding) {
     case WordListEncoding::Utf8Bom:
         out.append("\xEF\xBB\xBF");
         out.append(text.toUtf8());
         break;
     case WordListEncoding::Utf16LeBom:
     case WordListEncoding::Utf16BeBom: {
-        const bool le = spec.encoding == WordListEncoding::Utf16LeBom;
+        const bool le = layout.encoding == WordListEncoding::Utf16LeBom;
         out.append(le ? "\xFF\xFE" : "\xFE\xFF", 2);
         for (QChar c : text) {
             const char lo = char(c.unicode() & 0xFF);
@@ -82,9 +82,9 @@ QByteArray zlibCompress(const QByteArray& plain)
     return qCompress(plain, 9).mid(4);
 }
 
-QByteArray makeDat(const DatSpec& spec)
+QByteArray makeDat(const DatLayout& layout)
 {
-    return zlibCompress(datContent(spec));
+    return zlibCompress(datContent(layout));
 }
 
 QByteArray zlibBomb(qint64 size)

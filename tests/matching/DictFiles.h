@@ -17,7 +17,7 @@ enum class WordListEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Ansi };
 // following character that has no group.
 std::vector<qint32> groupIndex(const QStringList& lines);
 
-struct DatSpec
+struct DatLayout
 {
     QStringList lines;
     std::optional<std::vector<qint32>> index; // default: groupIndex(lines)
@@ -27,9 +27,9 @@ struct DatSpec
 };
 
 // The decompressed content and the zlib file of a dictionary.
-QByteArray datContent(const DatSpec& spec);
+QByteArray datContent(const DatLayout& layout);
 QByteArray zlibCompress(const QByteArray& plain);
-QByteArray makeDat(const DatSpec& spec);
+QByteArray makeDat(const DatLayout& layout);
 
 // A zlib stream that inflates to `size` zero bytes, made without holding them.
 QByteArray zlibBomb(qint64 size);

@@ -53,9 +53,9 @@ QString U(const char* text)
 class DictTest : public HomeFolderTest
 {
 protected:
-    bool load(const DatSpec& spec, TMyDict& dict, const QString& name = QStringLiteral("Dict.dat"))
+    bool load(const DatLayout& layout, TMyDict& dict, const QString& name = QStringLiteral("Dict.dat"))
     {
-        writeFile(name, makeDat(spec));
+        writeFile(name, makeDat(layout));
         return dict.LoadDictFromDat(name);
     }
 };
@@ -143,10 +143,10 @@ TEST_F(DictTest, EncodingsAndLineEnds)
     };
     for (const Case& c : cases) {
         TMyDict dict;
-        DatSpec spec{lines};
-        spec.encoding = c.encoding;
-        spec.lineEnd = c.lineEnd;
-        EXPECT_TRUE(load(spec, dict)) << int(c.encoding);
+        DatLayout layout{lines};
+        layout.encoding = c.encoding;
+        layout.lineEnd = c.lineEnd;
+        EXPECT_TRUE(load(layout, dict)) << int(c.encoding);
         EXPECT_EQ(dict.DictList(), lines) << int(c.encoding);
         EXPECT_EQ(segment(dict, U("中华人民好的")), lines) << int(c.encoding);
     }
@@ -155,22 +155,22 @@ TEST_F(DictTest, EncodingsAndLineEnds)
 TEST_F(DictTest, HeaderAndIndexAreKeptAsRead)
 {
     TMyDict dict;
-    DatSpec spec{L({"中华人民", "中华", "好的"})};
-    ASSERT_TRUE(load(spec, dict));
+    DatLayout layout{L({"中华人民", "中华", "好的"})};
+    ASSERT_TRUE(load(layout, dict));
     EXPECT_EQ(dict.DictLen(), 3);
     EXPECT_EQ(dict.DictH().DictCount, 3);
     EXPECT_EQ(dict.DictH().DictLength, 4);
     EXPECT_FLOAT_EQ(dict.DictH().Version, 1.0f);
-    EXPECT_EQ(dict.DictIndex(), groupIndex(spec.lines));
+    EXPECT_EQ(dict.DictIndex(), groupIndex(layout.lines));
 }
 
 TEST_F(DictTest, CountThatDiffersFromTheLinesStillProvidesTheWords)
 {
     for (qint32 count : {0, 1, 99}) {
         TMyDict dict;
-        DatSpec spec{L({"中华", "好的"})};
-        spec.count = count;
-        EXPECT_FALSE(load(spec, dict));
+        DatLayout layout{L({"中华", "好的"})};
+        layout.count = count;
+        EXPECT_FALSE(load(layout, dict));
         EXPECT_EQ(dict.DictLen(), 2);
         EXPECT_EQ(segment(dict, U("好的中华")), L({"好的", "中华"}));
     }
@@ -205,10 +205,10 @@ TEST_F(DictTest, IndexBoundsDecideWhichGroupsAreSearched)
         std::vector<qint32> index = groupIndex(lines);
         if (c.slot >= 0)
             index[c.slot] = c.value;
-        DatSpec spec{lines};
-        spec.index = index;
+        DatLayout layout{lines};
+        layout.index = index;
         TMyDict dict;
-        load(spec, dict);
+        load(layout, dict);
         EXPECT_EQ(dict.FindWord(c.text), c.word) << c.what;
         EXPECT_EQ(dict.FindWordByScan(c.text), c.word) << c.what;
     }
@@ -321,10 +321,10 @@ TEST_F(DictTest, FastLookupAgreesWithTheGroupWalk)
                 index[k + int(rng.bounded(2))] = qint32(rng.bounded(count + 2)) - 1;
             }
         }
-        DatSpec spec{lines};
-        spec.index = index;
+        DatLayout layout{lines};
+        layout.index = index;
         TMyDict dict;
-        load(spec, dict);
+        load(layout, dict);
         for (int t = 0; t < 30; ++t) {
             const QString text = randomText(12);
             ASSERT_EQ(dict.FindWord(text), dict.FindWordByScan(text)) << round << " " << text.toStdString();
