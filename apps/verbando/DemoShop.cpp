@@ -59,6 +59,19 @@ DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QStr
     if (!knowledge.isEmpty())
         seedKnowledge(store, QDir(scenarioFolder).filePath(knowledge), report);
 
+    // The shop's reply menus go into the home folder's menu folder.
+    const QString menus = shop.value(QStringLiteral("menus")).toString();
+    if (!menus.isEmpty()) {
+        const QDir source(QDir(scenarioFolder).filePath(menus));
+        const QString target = MyComm->MyMenuPath.get();
+        QDir().mkpath(target);
+        for (const QString& name : source.entryList(QDir::Files)) {
+            QFile::remove(target + name);
+            if (QFile::copy(source.filePath(name), target + name))
+                ++report.menuFiles;
+        }
+    }
+
     for (const QJsonValue& value : shop.value(QStringLiteral("accounts")).toArray()) {
         const QJsonObject account = value.toObject();
         const QString name = account.value(QStringLiteral("account")).toString();

@@ -15,6 +15,7 @@ struct DemoShopReport
     int pairsKnown = 0;
     int accounts = 0;
     int settings = 0;
+    int menuFiles = 0;
 };
 
 DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QString& scenarioFolder);

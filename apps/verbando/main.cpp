@@ -309,11 +309,13 @@ int main(int argc, char* argv[])
             MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
             const DemoShopReport report =
                 seedDemoShop(*store, shop, QFileInfo(options.sandbox).absolutePath());
-            printLine(QStringLiteral("[shop] %1 pairs added, %2 already known, %3 accounts, %4 settings")
+            printLine(QStringLiteral(
+                          "[shop] %1 pairs added, %2 already known, %3 accounts, %4 settings, %5 menu files")
                           .arg(report.pairsAdded)
                           .arg(report.pairsKnown)
                           .arg(report.accounts)
-                          .arg(report.settings));
+                          .arg(report.settings)
+                          .arg(report.menuFiles));
         }
         TGetSysSetThr::setPauses(10000, 0);
         auto init = std::make_unique<TGetSysSetThr>(connection, *store, hooks);

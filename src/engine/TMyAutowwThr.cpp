@@ -16,6 +16,9 @@
 #include "chatclient/TFunCommCls.h"
 #include "chatclient/TMsgCls.h"
 #include "matching/tNodeData.h"
+#include "menus/TMenuInfo.h"
+#include "menus/TMyDoMenu.h"
+#include "platform/MenuOpenPlatform.h"
 
 #include <QCryptographicHash>
 
@@ -52,8 +55,10 @@ int TMyAutowwThr::cyclePauseMs()
 
 TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
     : FChatWinH(ChatWinH), FChatType(ChatType), FChatWin(std::make_unique<TChatWin>(ChatWinH, ChatType)),
-      FNodeData(std::make_unique<tNodeData>())
+      FNodeData(std::make_unique<tNodeData>()), FMenuInfo(std::make_unique<TMenuInfo>()),
+      FMyDoMenu(std::make_unique<TMyDoMenu>(FMenuInfo.get()))
 {
+    FMyDoMenu->setPlatform(std::make_shared<MenuOpenPlatform>());
     if (start)
         FThread = std::thread([this] { Execute(); });
 }
@@ -271,7 +276,11 @@ void TMyAutowwThr::DoCycle()
             DoAutoRun();
             break;
         case 3:
-            DoMenu();
+            // A menu that cannot be loaded turns the whole account to assist mode.
+            if (!FChatWin->Profile || FMenuInfo->InitMenu(FChatWin->Profile->cMenuName.get().trimmed()) < 0)
+                FChatWin->setiRunType(1);
+            else
+                DoMenu();
             break;
         default:
             break;
@@ -405,8 +414,34 @@ void TMyAutowwThr::DoAutoRun()
 
 void TMyAutowwThr::DoMenu()
 {
-    // Reply menus are not wired into the worker yet: a window in menu mode is
-    // treated like one whose menu cannot be loaded, so the account falls back
-    // to assist mode.
-    FChatWin->setiRunType(1);
+    FWinActionChg = true;
+    runOnMainThread([this] { GetChatListData(); });
+    if (!FGetChatListDataSucc)
+        return;
+    TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);
+    FQuestionSeenMs = clockSteadyMs();
+
+    if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bAnswersOver || PAdvisoryMsgCls->bIsHistory) {
+        if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bIsHistory) {
+            if (!WaitTime(MyComm->iSleepClose))
+                return;
+        }
+        if (FChatWin->DoWinClose() && engineObserver)
+            engineObserver->onConversationEnded(FChatWin->ClsAccInfo.cAccNameAndSub());
+        return;
+    }
+    FChatWin->ClsAccInfo.setcFullAccName(PAdvisoryMsgCls->SendIdInfo.cFullAccName());
+    // An answer older than five minutes no longer holds the buyer's place in
+    // the menu: the dialogue starts afresh.
+    const QDateTime now = clockNow();
+    if (PAnswersMsgCls) {
+        if (PAnswersMsgCls->dSendMsgTime.isValid() && PAnswersMsgCls->dSendMsgTime.secsTo(now) > 300)
+            PAnswersMsgCls->cSendMsg.clear();
+    } else {
+        PAnswersMsgCls = std::make_unique<TMsgCls>();
+        PAnswersMsgCls->bIsSelfSendMsg = true;
+        PAnswersMsgCls->dSendMsgTime = now;
+    }
+    if (FChatWin->Profile)
+        DoAnswersMenu();
 }

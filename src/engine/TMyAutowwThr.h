@@ -11,7 +11,9 @@
 #include <thread>
 
 class TChatWin;
+class TMenuInfo;
 class TMsgCls;
+class TMyDoMenu;
 class tNodeData;
 
 // One conversation worker per open chat window: it reads the window's
@@ -78,6 +80,7 @@ private:
     void QBestAnswers();
     void DoAutoAnswers(const QString& question);
     void SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
+    void DoAnswersMenu();
 
     HWND FChatWinH = 0;
     int FChatType = 0;
@@ -102,6 +105,8 @@ private:
     std::shared_ptr<tNodeData> RNodeData;
     QString FLastLearnedAnswer; // the answer this worker learned last
     std::atomic<bool> FOver{false};
+    std::unique_ptr<TMenuInfo> FMenuInfo;
+    std::unique_ptr<TMyDoMenu> FMyDoMenu;
     QString FLastClsFullName; // the last buyer the cycle has seen
     qint64 FQuestionSeenMs = 0;
 

@@ -8,6 +8,7 @@
 #include "IPromptWindow.h"
 #include "MainThread.h"
 
+#include "accounts/tAccProfile.h"
 #include "app/Clock.h"
 #include "app/TMyComm.h"
 #include "chatclient/TChatWin.h"
@@ -15,8 +16,36 @@
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "menus/IGuestbookSink.h"
+#include "menus/MenuTurnRunner.h"
+#include "menus/TMyDoMenu.h"
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
+#include "store/tGuestbook.h"
+
+namespace {
+
+// Guestbook messages of the reply menus go to the data store.
+class StoreGuestbookSink : public IGuestbookSink
+{
+public:
+    bool SaveGuestbook(const MenuGuestbookEntry& entry) override
+    {
+        tGuestbook record;
+        record.cSeftAccName = entry.cSeftAccName;
+        record.cClassAccName = entry.cClassAccName;
+        record.cMessage = entry.cMessage;
+        record.dData = entry.dData;
+        record.bCheck = entry.bCheck;
+        try {
+            return MyDbCls && MyDbCls->SaveGuestbook(record);
+        } catch (...) {
+            return false; // the buyer is not told about a store failure
+        }
+    }
+};
+
+} // namespace
 
 void TMyAutowwThr::GetWordList(const QString& AdvisoryStr)
 {
@@ -146,4 +175,39 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
     });
     if (engineObserver)
         engineObserver->onLearned(question, answer);
+}
+
+void TMyAutowwThr::DoAnswersMenu()
+{
+    FMyDoMenu->setProfile(FChatWin->Profile);
+    StoreGuestbookSink guestbook;
+    MenuTurnRunner runner(
+        *FMyDoMenu, [](const std::function<void()>& step) { runOnMainThread(step); }, &guestbook);
+    MenuTurnRequest request;
+    request.advisory = PAdvisoryMsgCls->cSendMsg;
+    request.lastAnswers = PAnswersMsgCls->cSendMsg;
+    request.buyerAccName = FChatWin->ClsAccInfo.cAccName();
+    request.buyerNameAndSub = FChatWin->ClsAccInfo.cAccNameAndSub();
+    request.sellerNameAndSub = FChatWin->SeftAccInfo.cAccNameAndSub();
+    const MenuTurnResult result = runner.run(request);
+    if (result.answer.isEmpty())
+        return;
+
+    IEngineObserver::AutoAnswer report;
+    report.question = PAdvisoryMsgCls->cSendMsg;
+    report.questionSeenMs = FQuestionSeenMs;
+    report.kind = IEngineObserver::AnswerKind::Menu;
+    PAnswersMsgCls->cSendMsg = result.answer;
+    report.textPutMs = clockSteadyMs();
+    report.sent = FChatWin->AutoSendEditStr(result.answer);
+    if (report.sent)
+        FChatWin->DoWinClose();
+    PAnswersMsgCls->SendIdInfo.setcFullAccName(FChatWin->SeftAccInfo.cFullAccName());
+    ShowData(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+    if (engineObserver) {
+        report.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
+        report.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
+        report.sentText = result.answer;
+        engineObserver->onAutoAnswer(report);
+    }
 }

@@ -1,5 +1,7 @@
 #include "tMenuDState.h"
 
+#include <QRegularExpression>
+
 void tMenuDState::Clare()
 {
     FMStateStr.clear();
@@ -11,7 +13,10 @@ bool tMenuDState::FillState(const QString& AnswersMsgStr)
 {
     Clare();
     const qsizetype a = AnswersMsgStr.indexOf(QLatin1String("--"));
-    const qsizetype b = AnswersMsgStr.indexOf(u'\r');
+    // The header line ends with CR LF as sent; read back from a transcript the
+    // line break may come as a bare LF.
+    static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n]"));
+    const qsizetype b = AnswersMsgStr.indexOf(lineEnd);
     if (a < 0 || b < 0 || b - a < 3)
         return false;
     const QString state = AnswersMsgStr.mid(a + 2, b - a - 2);

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "accounts/tAccProfile.h"
+#include "accounts/tAccProfileList.h"
 #include "app/TMyComm.h"
 #include "chatclient/TChatWin.h"
 #include "engine/MainThread.h"
@@ -9,6 +10,7 @@
 #include "store/TMyDbCls.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace {
 
@@ -172,6 +174,57 @@ TEST_F(WorkerTest, WatcherGivesEveryChatWindowOneWorkerAndExitEndsAllThreads)
     TMyAutowwThr::setCyclePauseMs(200);
     tMySearchWinThr::setPassPauseMs(1000);
     EXPECT_EQ(sellerTexts(QStringLiteral("b")).size(), 2) << "no question answered twice";
+}
+
+} // namespace
+
+namespace {
+
+class MenuWorkerTest : public WorkerTest
+{
+};
+
+TEST_F(MenuWorkerTest, MenuModeWalksTheMenuAcrossConversations)
+{
+    QFile::copy(QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/Menu/demo.xml"),
+                home() + QStringLiteral("Menu/demo.xml"));
+    addProfile(QStringLiteral("shop:a1"), 3);
+    MyComm->ProfileList->GetProfileOfAcc(QStringLiteral("shop:a1"))->cMenuName = QStringLiteral("demo");
+    startSandbox();
+
+    struct Step
+    {
+        const char16_t* says;
+        const char16_t* headerStart;
+    };
+    const Step steps[] = {
+        {u"你好", u"当前位置：主菜单--1"},
+        {u"2", u"当前位置：尺码指南--1-2"},
+        {u"1", u"当前位置：尺码指南[上衣]--1-2"},
+        {u"0", u"当前位置：主菜单--1"},
+    };
+    int answers = 0;
+    for (const Step& step : steps) {
+        sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QString::fromUtf16(step.says));
+        auto worker = workerFor(QStringLiteral("shop:a1"));
+        cycles(*worker, 2);
+        const QStringList texts = sellerTexts(QStringLiteral("b"));
+        ASSERT_EQ(texts.size(), ++answers) << QString::fromUtf16(step.says).toStdString();
+        EXPECT_TRUE(texts.last().startsWith(QString::fromUtf16(step.headerStart)))
+            << texts.last().toStdString();
+    }
+}
+
+TEST_F(MenuWorkerTest, UnloadableMenuTurnsTheAccountToAssistMode)
+{
+    addProfile(QStringLiteral("shop:a1"), 3);
+    MyComm->ProfileList->GetProfileOfAcc(QStringLiteral("shop:a1"))->cMenuName = QStringLiteral("missing");
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你好"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    EXPECT_EQ(MyComm->ProfileList->GetProfileOfAcc(QStringLiteral("shop:a1"))->iRunType.load(), 1);
+    EXPECT_TRUE(sellerTexts(QStringLiteral("b")).isEmpty());
 }
 
 } // namespace
