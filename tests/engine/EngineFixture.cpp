@@ -56,7 +56,7 @@ void EngineTest::TearDown()
     HomeFolderTest::TearDown();
 }
 
-SandboxWorkbench& EngineTest::startSandbox(const QByteArray& sellerOptions)
+SandboxWorkbench& EngineTest::startSandbox(const QByteArray& sellerOptions, const QByteArray& more)
 {
     QByteArray seller = R"({"account": "shop", "subAccounts": ["a1"])";
     if (!sellerOptions.isEmpty())
@@ -64,8 +64,11 @@ SandboxWorkbench& EngineTest::startSandbox(const QByteArray& sellerOptions)
     seller += "}";
     SandboxScenario scenario;
     QString error;
-    EXPECT_TRUE(SandboxScenario::fromJson(R"({"sellers": [)" + seller + "]}", scenario, error))
-        << error.toStdString();
+    QByteArray json = R"({"sellers": [)" + seller + "]";
+    if (!more.isEmpty())
+        json += ", " + more;
+    json += "}";
+    EXPECT_TRUE(SandboxScenario::fromJson(json, scenario, error)) << error.toStdString();
     m_sandbox = SandboxWorkbench::create(scenario, std::dynamic_pointer_cast<ManualClock>(currentClock()));
     TFunCommCls::setWindowSystem(m_sandbox);
     return *m_sandbox;

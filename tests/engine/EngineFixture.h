@@ -23,7 +23,8 @@ protected:
     void TearDown() override;
 
     // Starts the sandbox with one seller "shop" (sub-account "shop:a1").
-    SandboxWorkbench& startSandbox(const QByteArray& sellerOptions = {});
+    // `more` adds top-level scenario members, e.g. R"("qq": ["阿强"])".
+    SandboxWorkbench& startSandbox(const QByteArray& sellerOptions = {}, const QByteArray& more = {});
     // A served account with its run mode (stored and in memory).
     void addProfile(const QString& account, int runType);
     void addPair(const QString& question, const QString& answer);

@@ -4,6 +4,9 @@
 #include "accounts/tAccProfileList.h"
 #include "app/TMyComm.h"
 #include "chatclient/TChatWin.h"
+#include "chatclient/TChatWinList.h"
+#include "chatclient/TFunCommCls.h"
+#include "engine/EngineGlobals.h"
 #include "engine/MainThread.h"
 #include "engine/TMyAutowwThr.h"
 #include "engine/tMySearchWinThr.h"
@@ -225,6 +228,69 @@ TEST_F(MenuWorkerTest, UnloadableMenuTurnsTheAccountToAssistMode)
     cycles(*worker, 2);
     EXPECT_EQ(MyComm->ProfileList->GetProfileOfAcc(QStringLiteral("shop:a1"))->iRunType.load(), 1);
     EXPECT_TRUE(sellerTexts(QStringLiteral("b")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class FrontWindowTest : public WorkerTest
+{
+};
+
+TEST_F(FrontWindowTest, SwitchingToAWindowPointsThePhraseWindowsAtIt)
+{
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你好"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    auto* shortWord = static_cast<HeadlessShortWordWindow*>(frmShortWord.get());
+
+    sandbox().setForeground(0);
+    cycles(*worker, 1);
+    EXPECT_EQ(ActiveChatWin.load(), nullptr) << "a window in the background is not served";
+
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    cycles(*worker, 1);
+    EXPECT_EQ(ActiveChatWin.load(), worker->ChatWin());
+    EXPECT_EQ(shortWord->caption(), QStringLiteral("快捷语设置[当前旺旺号：shop:a1 客户旺旺号：b]"));
+    EXPECT_EQ(prompt().caption(), QStringLiteral("Verbando－当前旺旺号：shop:a1  买家旺旺号：b"));
+    EXPECT_TRUE(shortWord->isVisible()) << "shown for a served window when the setting says so";
+}
+
+TEST_F(FrontWindowTest, QqWindowsAreFollowedButNeverAnswered)
+{
+    MyComm->bOpenQQInf = true;
+    startSandbox({}, R"("qq": ["阿强"])");
+    TChatWinList chats;
+    ASSERT_EQ(TChatWinList::GetChatWinListOfqq(chats), 1);
+    const auto qqWindow = chats.Get(0)->MyChatWinH;
+    sandbox().setForeground(qqWindow);
+    TMyAutowwThr worker(qqWindow, TChatWin::kChatTypeQQ, false);
+    ASSERT_TRUE(worker.runInit());
+    for (int i = 0; i < 3; ++i)
+        worker.runCycle();
+    EXPECT_EQ(ActiveChatWin.load(), worker.ChatWin());
+    EXPECT_EQ(static_cast<HeadlessShortWordWindow*>(frmShortWord.get())->caption(),
+              QStringLiteral("快捷语设置[QQ客户昵称：阿强]"));
+    EXPECT_TRUE(sandbox().qqSent(qqWindow).isEmpty());
+}
+
+TEST_F(FrontWindowTest, ClosedChatWindowEndsItsWorker)
+{
+    addProfile(QStringLiteral("shop:a1"), 0);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你好"));
+    TMyAutowwThr::setCyclePauseMs(5);
+    TMyAutowwThr worker(sandbox().chatWindowOf(QStringLiteral("shop:a1")), 0);
+    QElapsedTimer timer;
+    timer.start();
+    processEventsUntil([&] { return ActiveChatWin.load() != nullptr || timer.elapsed() > 5000; });
+    sandbox().destroyWindow(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    processEventsUntil([&] { return worker.bOver() || timer.elapsed() > 10000; });
+    TMyAutowwThr::setCyclePauseMs(200);
+    EXPECT_TRUE(worker.bOver());
+    EXPECT_EQ(ActiveChatWin.load(), nullptr) << "the worker leaves no dangling active window behind";
 }
 
 } // namespace
