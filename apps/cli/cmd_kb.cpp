@@ -98,16 +98,7 @@ int runAdd(const CliContext& context, QStringList args)
     installShippedDictionary(GetSoftPath());
     MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
 
-    tNodeData node;
-    node.SetNameText(answer);
-    node.iCateType = 0;
-    node._Type = 0;
-    node.ID = 0;
-    node.PID = -1;
-    node.fScore = Currency();
-    node.iFrequency = 1;
-    node.cAdvisoryMsg = question;
-    MyComm->MyDict->GetMaxWordList(question, node.WordList);
+    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
     const bool saved = kb.store->SaveNodeDb(node, 1);
     cliPrintJson(QJsonDocument(
         QJsonObject{{QStringLiteral("learned"), saved},

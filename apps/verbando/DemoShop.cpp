@@ -35,15 +35,7 @@ int seedKnowledge(TMyDbCls& store, const QString& path, DemoShopReport& report)
             ++report.pairsKnown;
             continue;
         }
-        tNodeData node;
-        node.SetNameText(answer);
-        node.iCateType = 0;
-        node._Type = 0;
-        node.ID = 0;
-        node.PID = -1;
-        node.iFrequency = 1;
-        node.cAdvisoryMsg = question;
-        MyComm->MyDict->GetMaxWordList(question, node.WordList);
+        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
         if (store.SaveNodeDb(node, 1))
             ++report.pairsAdded;
     }

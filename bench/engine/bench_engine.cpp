@@ -211,12 +211,8 @@ int main(int argc, char** argv)
     MyComm->iAutoSendMinWeight = 1;
     installShippedDictionary(home);
     MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
-    tNodeData node;
-    node.SetNameText(QStringLiteral("亲，下午4点前付款当天发货"));
-    node.iCateType = 0;
-    node.PID = -1;
-    node.cAdvisoryMsg = QStringLiteral("什么时候发货");
-    MyComm->MyDict->GetMaxWordList(QStringLiteral("什么时候发货"), node.WordList);
+    tNodeData node = tNodeData::LearnedPair(
+        QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"), MyComm->MyDict.get());
     store->SaveNodeDb(node, 1);
 
     frmRecList = std::make_shared<HeadlessPromptWindow>();

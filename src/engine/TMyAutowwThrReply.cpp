@@ -154,16 +154,7 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
         return;
 
     FLastLearnedAnswer = answer;
-    *FNodeData = tNodeData();
-    FNodeData->SetNameText(answer);
-    FNodeData->iCateType = 0;
-    FNodeData->_Type = 0;
-    FNodeData->ID = 0;
-    FNodeData->PID = -1;
-    FNodeData->fScore = Currency();
-    FNodeData->cAdvisoryMsg = question;
-    if (MyComm->MyDict)
-        MyComm->MyDict->GetMaxWordList(question, FNodeData->WordList);
+    *FNodeData = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
 
     runOnMainThread([this] {
         try {

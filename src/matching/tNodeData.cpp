@@ -1,5 +1,7 @@
 #include "tNodeData.h"
 
+#include "TMyDict.h"
+
 #include "TextLines.h"
 
 QString tNodeData::GetNameText(bool IsNotEnter) const
@@ -101,4 +103,20 @@ bool tNodeData::DeleteNode()
 void tNodeData::SetNameText(const QString& text)
 {
     Name = splitTextLines(text);
+}
+
+tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer, const TMyDict* dict)
+{
+    tNodeData node;
+    node.SetNameText(answer);
+    node.iCateType = 0;
+    node._Type = 0;
+    node.ID = 0;
+    node.PID = -1;
+    node.fScore = Currency();
+    node.iFrequency = 1;
+    node.cAdvisoryMsg = question;
+    if (dict)
+        dict->GetMaxWordList(question, node.WordList);
+    return node;
 }

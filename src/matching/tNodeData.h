@@ -10,9 +10,16 @@
 
 // One knowledge-base entry, quick phrase, quick-phrase category or search
 // result in memory.
+class TMyDict;
+
 class tNodeData
 {
 public:
+    // A new knowledge-base entry for a question and its answer, keyed with the
+    // dictionary words of the question (none without a dictionary): what
+    // self-learning and every import store.
+    static tNodeData LearnedPair(const QString& question, const QString& answer, const TMyDict* dict);
+
     int ID = 0;       // tSmartDb.iSmartId of an entry, tNodeData.ID of a category; 0 until stored
     int PID = 0;      // entry: iClassID (-1 for a knowledge-base entry); category: parent category
     int _Type = 0;    // 0: entry; otherwise a category of that iType

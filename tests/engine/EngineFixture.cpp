@@ -86,12 +86,7 @@ void EngineTest::addProfile(const QString& account, int runType)
 
 void EngineTest::addPair(const QString& question, const QString& answer)
 {
-    tNodeData node;
-    node.SetNameText(answer);
-    node.iCateType = 0;
-    node.PID = -1;
-    node.cAdvisoryMsg = question;
-    MyComm->MyDict->GetMaxWordList(question, node.WordList);
+    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
     ASSERT_TRUE(m_store->SaveNodeDb(node, 1));
 }
 
