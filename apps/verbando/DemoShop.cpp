@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSqlQuery>
 
 namespace {
 
@@ -71,14 +72,26 @@ DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QStr
             continue;
         store.MyExecSql(QStringLiteral("DELETE FROM tUserInfo WHERE cAccount = :acc"),
                         {{QStringLiteral("acc"), name}});
+        // An account bound to a shop takes the shop keys stored for that nick
+        // (scripts/local-platform stores the demo shop's).
+        int apiId = 0;
+        const QString shopNick = account.value(QStringLiteral("shop")).toString();
+        if (!shopNick.isEmpty()) {
+            QSqlQuery q(store.connection().database());
+            q.prepare(QStringLiteral("SELECT apiId FROM tAppKeyInfo WHERE nick = :nick"));
+            q.bindValue(QStringLiteral(":nick"), shopNick);
+            if (q.exec() && q.next())
+                apiId = q.value(0).toInt();
+        }
         store.MyExecSql(
             QStringLiteral(
                 "INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, cRemark, dChgDate, "
-                "dCreateData, iOptId, apiId, cMenuName) VALUES (0, :run, :acc, 1, '', :now, :now, 0, 0, "
+                "dCreateData, iOptId, apiId, cMenuName) VALUES (0, :run, :acc, 1, '', :now, :now, 0, :api, "
                 ":menu)"),
             {{QStringLiteral("run"), account.value(QStringLiteral("runType")).toInt(1)},
              {QStringLiteral("acc"), name},
              {QStringLiteral("now"), DbDialect::dateParam(clockNow())},
+             {QStringLiteral("api"), apiId},
              {QStringLiteral("menu"), account.value(QStringLiteral("menu")).toString()}});
         ++report.accounts;
     }
