@@ -41,6 +41,11 @@ protected:
             std::lock_guard lock(mutex);
             answers.push_back(a);
         }
+        void onCandidates(const QString&, const QString& question, int) override
+        {
+            std::lock_guard lock(mutex);
+            candidateSearches.push_back(question);
+        }
         void onLearned(const QString& q, const QString& a) override
         {
             std::lock_guard lock(mutex);
@@ -49,6 +54,7 @@ protected:
         std::mutex mutex;
         std::vector<AutoAnswer> answers;
         std::vector<std::pair<QString, QString>> learned;
+        std::vector<QString> candidateSearches;
     };
     std::shared_ptr<Recorder> recorder;
 

@@ -294,3 +294,43 @@ TEST_F(FrontWindowTest, ClosedChatWindowEndsItsWorker)
 }
 
 } // namespace
+
+namespace {
+
+class TypingTest : public WorkerTest
+{
+};
+
+TEST_F(TypingTest, WhileTheSellerTypesCandidatesFollowTheTypedKeyNotTheNewQuestion)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
+    addPair(QStringLiteral("可以开发票吗"), QStringLiteral("亲，可以开电子发票"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你好"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+
+    // The seller starts typing a short key: the prompt window searches by it.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QStringLiteral("发票")));
+    cycles(*worker, 1);
+    ASSERT_FALSE(prompt().rows().isEmpty());
+    EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，可以开电子发票")));
+
+    // A new question meanwhile is not searched: the typed key keeps the window.
+    recorder->candidateSearches.clear();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    cycles(*worker, 2);
+    EXPECT_TRUE(recorder->candidateSearches.empty());
+    EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，可以开电子发票")));
+
+    // Once the input box is empty again the open question gets its candidates.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QString()));
+    cycles(*worker, 2);
+    ASSERT_EQ(recorder->candidateSearches.size(), 1u);
+    EXPECT_EQ(recorder->candidateSearches[0], QStringLiteral("什么时候发货"));
+    EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，下午4点前付款当天发货")));
+}
+
+} // namespace
