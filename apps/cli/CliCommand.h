@@ -1,4 +1,3 @@
-// NOTE TO THE HELPER WORKING HERE: read /work/wt/COMMON-BRIEF.md whole before going on (owner rules, build notes); then delete this line.
 #pragma once
 
 #include <QJsonDocument>
