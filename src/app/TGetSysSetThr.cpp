@@ -43,13 +43,7 @@ TGetSysSetThr::~TGetSysSetThr()
 
 bool TGetSysSetThr::pause(int ms)
 {
-    const int slice = std::min(200, std::max(1, ms));
-    for (int waited = 0; waited < ms; waited += slice) {
-        if (MyComm->bIsExit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
-    }
-    return !MyComm->bIsExit;
+    return WaitUnlessExiting(ms);
 }
 
 void TGetSysSetThr::startUpValues()

@@ -5,6 +5,10 @@
 #include "matching/TMyDict.h"
 #include "menus/TMyIntfList.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 std::unique_ptr<TMyComm> MyComm;
 
 TMyComm::TMyComm()
@@ -48,4 +52,15 @@ bool fixUpdateFromArgument(const QString* firstArgument)
     bool ok = false;
     const int value = firstArgument->trimmed().toInt(&ok);
     return !(ok && value != 0);
+}
+
+bool WaitUnlessExiting(int ms, int sliceMs)
+{
+    const int slice = std::max(1, std::min(sliceMs, ms));
+    for (int waited = 0; waited < ms; waited += slice) {
+        if (!MyComm || MyComm->bIsExit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
+    }
+    return MyComm && !MyComm->bIsExit;
 }

@@ -93,6 +93,12 @@ public:
 // thread starts and kept until the process ends.
 extern std::unique_ptr<TMyComm> MyComm;
 
+// Sleeps `ms` milliseconds in slices of at most `sliceMs`, ending early as soon
+// as the program is exiting (MyComm->bIsExit, or no MyComm). Every thread's
+// waits go through here so that exiting is never delayed by more than a slice.
+// True when the whole time passed.
+bool WaitUnlessExiting(int ms, int sliceMs = 200);
+
 // First command-line argument rule: a non-zero integer turns the start-up
 // update check off; "0", a non-number or no argument leaves it on.
 bool fixUpdateFromArgument(const QString* firstArgument);

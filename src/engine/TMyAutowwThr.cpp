@@ -71,13 +71,7 @@ TMyAutowwThr::~TMyAutowwThr()
 
 bool TMyAutowwThr::WaitTime(int ms)
 {
-    const int slice = std::min(200, cyclePauseMs());
-    for (int waited = 0; waited < ms; waited += slice) {
-        if (isExiting())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
-    }
-    return !isExiting();
+    return WaitUnlessExiting(ms, std::min(200, cyclePauseMs()));
 }
 
 bool TMyAutowwThr::runInit()

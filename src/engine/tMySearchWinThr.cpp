@@ -55,9 +55,7 @@ void tMySearchWinThr::Execute()
 
 void tMySearchWinThr::SleepTime(int ms)
 {
-    const int slice = std::min(200, ms);
-    for (int waited = 0; waited < ms && !isExiting(); waited += slice)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(slice, ms - waited)));
+    WaitUnlessExiting(ms);
 }
 
 void tMySearchWinThr::GetAutowwThrList()
