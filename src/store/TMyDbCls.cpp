@@ -108,3 +108,28 @@ bool TMyDbCls::fieldBool(const QSqlQuery& query, const QString& column)
         return value.toBool();
     return value.toLongLong() != 0;
 }
+
+int TMyDbCls::saveRow(const QString& table, const QString& keyColumn, bool exists, int id, DbParams values)
+{
+    QStringList columns;
+    for (const auto& value : values)
+        columns << value.first;
+    if (exists) {
+        QStringList assignments;
+        for (const QString& column : columns)
+            assignments << column + QStringLiteral(" = :") + column;
+        values.append({QStringLiteral("id"), id});
+        execQuery(
+            qryTempA,
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :id").arg(table, assignments.join(u','), keyColumn),
+            values);
+        return id;
+    }
+    QSqlQuery& insert = openQuery(qryTempA,
+                                  QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                                      .arg(table, columns.join(u','), columns.join(QStringLiteral(",:"))),
+                                  values);
+    const int newId = insert.lastInsertId().toInt();
+    insert.finish();
+    return newId;
+}

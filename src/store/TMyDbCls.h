@@ -97,6 +97,10 @@ protected:
     QSqlQuery& openQuery(QSqlQuery& query, const QString& sql, const DbParams& params = {});
     // As openQuery for a statement without result; returns the affected rows.
     int execQuery(QSqlQuery& query, const QString& sql, const DbParams& params = {});
+    // Writes one record on qryTempA: updates row `id` (key column `keyColumn`)
+    // when `exists`, else inserts it. The column names are the caller's own
+    // constants, every value a parameter. Returns the row's key.
+    int saveRow(const QString& table, const QString& keyColumn, bool exists, int id, DbParams values);
 
     // Column values of the current row. Texts are trimmed (fieldRawText keeps the blanks).
     QString fieldText(const QSqlQuery& query, const QString& column) const;

@@ -129,26 +129,8 @@ bool TMyDbCls::SetBuyerInfo(tBuyerInfo& BuyerInfo, bool SaveAll, const QString& 
     }
 
     // Column names are the program's own constants above; every value is a parameter.
-    QStringList columns;
-    for (const auto& value : values)
-        columns << value.first;
-    if (exists) {
-        QStringList assignments;
-        for (const QString& column : columns)
-            assignments << column + QStringLiteral(" = :") + column;
-        values.append({QStringLiteral("id"), id});
-        execQuery(qryTempA,
-                  QStringLiteral("UPDATE tBuyerInfo SET %1 WHERE iBuyerid = :id").arg(assignments.join(u',')),
-                  values);
-        BuyerInfo.iBuyerid = id;
-    } else {
-        QSqlQuery& insert = openQuery(qryTempA,
-                                      QStringLiteral("INSERT INTO tBuyerInfo (%1) VALUES (:%2)")
-                                          .arg(columns.join(u','), columns.join(QStringLiteral(",:"))),
-                                      values);
-        BuyerInfo.iBuyerid = insert.lastInsertId().toInt();
-        insert.finish();
-    }
+    BuyerInfo.iBuyerid =
+        saveRow(QStringLiteral("tBuyerInfo"), QStringLiteral("iBuyerid"), exists, id, values);
     return true;
 }
 

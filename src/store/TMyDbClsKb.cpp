@@ -226,26 +226,7 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
         values.append({QStringLiteral("iOptId"), 0});
     }
     // Column names are the constants above; every value is a parameter.
-    QStringList columns;
-    for (const auto& value : values)
-        columns << value.first;
-    if (exists) {
-        QStringList assignments;
-        for (const QString& column : columns)
-            assignments << column + QStringLiteral(" = :") + column;
-        values.append({QStringLiteral("id"), rowId});
-        execQuery(qryTempA,
-                  QStringLiteral("UPDATE tSmartDb SET %1 WHERE iSmartId = :id").arg(assignments.join(u',')),
-                  values);
-        NodeData.ID = rowId;
-    } else {
-        QSqlQuery& insert = openQuery(qryTempA,
-                                      QStringLiteral("INSERT INTO tSmartDb (%1) VALUES (:%2)")
-                                          .arg(columns.join(u','), columns.join(QStringLiteral(",:"))),
-                                      values);
-        NodeData.ID = insert.lastInsertId().toInt();
-        insert.finish();
-    }
+    NodeData.ID = saveRow(QStringLiteral("tSmartDb"), QStringLiteral("iSmartId"), exists, rowId, values);
 
     QStringList words = NodeData.WordList.items();
     const bool saved = SaveWordList(NodeData.ID, words, SaveType == 0);

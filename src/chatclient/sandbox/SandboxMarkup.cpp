@@ -1,5 +1,7 @@
 #include "SandboxMarkup.h"
 
+#include "chatclient/TranscriptMarkup.h"
+
 namespace SandboxMarkup {
 
 QString attribute(const QString& name, const QString& value)
@@ -23,32 +25,8 @@ QString attribute(const QString& name, const QString& value)
 
 QString escapeText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        case 0x00A0:
-            out += QStringLiteral("&nbsp;");
-            break;
-        case u'\r':
-            break;
-        case u'\n':
-            out += QStringLiteral("<BR>");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    // The browser escapes transcript text the same way wherever it comes from.
+    return TranscriptMarkup::escapeText(text);
 }
 
 QString timeText(const QDateTime& time, const QDate& today)
