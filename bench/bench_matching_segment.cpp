@@ -1,7 +1,9 @@
 // Segmentation throughput of the shipped dictionary: the indexed first-match
 // lookup against the plain walk of a first-character group, on the same text,
 // in one run. Figures are MB/s of UTF-16 text (two bytes per character).
+#include "matching/DictPrefixIndex.h"
 #include "matching/ShippedDictionary.h"
+#include "matching/TDictH.h"
 #include "matching/TMyDict.h"
 
 #include <QCoreApplication>
@@ -134,6 +136,54 @@ int main(int argc, char** argv)
     const double fast = segmentation(text);
     const qsizetype found = out.size();
 
+    // The way a worker calls it: one question of 10 to 40 characters at a
+    // time, each into a fresh list.
+    std::vector<QStringView> questions;
+    {
+        std::mt19937 rng(11);
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype length = std::min<qsizetype>(10 + qsizetype(rng() % 31), text.size() - at);
+            questions.push_back(QStringView(text).sliced(at, length));
+            at += length;
+        }
+    }
+    const double perQuestion = measure(
+        [&] {
+            qsizetype words = 0;
+            for (const QStringView question : questions) {
+                QStringList list;
+                dict.GetMaxWordList(question, list);
+                words += list.size();
+            }
+            benchmark::DoNotOptimize(words);
+        },
+        text.size() * 2);
+
+    // The index alone, without building the word list: what the lookups cost.
+    DictPrefixIndex index;
+    index.build(words, dict.DictIndex());
+    const double lookupOnly = measure(
+        [&] {
+            const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16());
+            const qsizetype n = text.size();
+            qsizetype p = 0, found = 0;
+            while (p < n) {
+                for (qsizetype ahead = p + 2; ahead <= p + 4 && ahead + 1 < n; ++ahead)
+                    index.prefetch(t[ahead], t[ahead + 1]);
+                if (isCommonIdeograph(t[p])) {
+                    const DictPrefixIndex::Match m = index.find(QStringView(text).sliced(p));
+                    if (m.line >= 0) {
+                        p += m.length;
+                        ++found;
+                        continue;
+                    }
+                }
+                ++p;
+            }
+            benchmark::DoNotOptimize(found);
+        },
+        text.size() * 2);
+
     // The same segmentation with the group walk, on a slice of the text (it is slow).
     const QString slice = text.left(64 * 1024);
     const double walk = measure(
@@ -179,6 +229,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(text.size()), double(text.size()) * 2 / 1e6,
                 static_cast<long long>(found));
     std::printf("segmentation, indexed lookup:           %8.1f MB/s (target > 100)\n", fast);
+    std::printf("segmentation, question by question:    %8.1f MB/s (%zu questions)\n", perQuestion,
+                questions.size());
+    std::printf("index lookups alone (no word list):     %8.1f MB/s, index %.1f MB\n", lookupOnly,
+                double(index.memoryBytes()) / 1e6);
     std::printf("segmentation, group walk:               %8.1f MB/s\n", walk);
     std::printf("ratio indexed / group walk:             %8.1f x\n", fast / walk);
     std::printf("segmentation, %u threads together:      %8.1f MB/s\n", threads, mt);

@@ -1,13 +1,18 @@
 // The answer search.
 #include "TMyDbCls.h"
 
+#include "DbDialect.h"
 #include "DbError.h"
+#include "KeywordRows.h"
 
 #include "app/CommonFunctions.h"
 #include "app/TMyComm.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -48,6 +53,50 @@ private:
     DbConnection& m_connection;
     bool m_owned = false;
 };
+
+struct KeywordMatch
+{
+    qint64 id = 0;
+    Currency s; // sum of the matched rows' score plus frequency
+    Currency f; // sum of the matched rows' score
+};
+
+struct RankedMatch
+{
+    KeywordMatch match;
+    int cateType = 0;
+    qint64 keyCount = 0;
+};
+
+// Runs `run` with "IN" lists over the ids of `matches` (sorted or not), in
+// chunks of a few fixed sizes so that each statement is prepared once; a
+// short chunk repeats its last id.
+template <class Run> void forEachIdChunk(const std::vector<KeywordMatch>& matches, Run&& run)
+{
+    static const QList<qsizetype> sizes{8, 64, 512};
+    static const QStringList lists{placeholders(8).replace(QStringLiteral(":k"), QStringLiteral(":i")),
+                                   placeholders(64).replace(QStringLiteral(":k"), QStringLiteral(":i")),
+                                   placeholders(512).replace(QStringLiteral(":k"), QStringLiteral(":i"))};
+    static const QStringList names = [] {
+        QStringList all;
+        for (int i = 0; i < 512; ++i)
+            all << QStringLiteral("i%1").arg(i);
+        return all;
+    }();
+    for (std::size_t at = 0; at < matches.size();) {
+        const std::size_t left = matches.size() - at;
+        int which = 0;
+        while (which < 2 && sizes.at(which) < qsizetype(left))
+            ++which;
+        const std::size_t size = std::size_t(sizes.at(which));
+        DbParams params;
+        params.reserve(qsizetype(size) + 1);
+        for (std::size_t i = 0; i < size; ++i)
+            params.append({names.at(qsizetype(i)), matches[at + std::min(i, left - 1)].id});
+        run(lists.at(which), params);
+        at += std::min(size, left);
+    }
+}
 
 const QString kEntryColumns = QStringLiteral(
     "s.iSmartId, s.iClassID, s.iCateType, s.cShortKey, s.cAnswersMsg, s.cAdvisoryMsg, s.iFrequency");
@@ -105,7 +154,41 @@ QStringList IMyDbClsInt::questionKeywords(const QString& question)
 QStringList TMyDbCls::questionKeywords(const QString& question)
 {
     ReadSnapshot snapshot(FconData);
-    return IMyDbClsInt::questionKeywords(question);
+    const std::atomic<bool>* exitFlag = MyComm ? &MyComm->bIsExit : nullptr;
+    // The walk asks a few dozen look-ups of a few candidates each. Where the
+    // database allows it, the walk runs twice: once to learn every candidate,
+    // which are then looked up together, and once more answering each
+    // look-up from those results. The keywords come out as AddExKey call by
+    // call gives them.
+    QStringList asked;
+    QSet<QString> seen;
+    QuestionKeywords::extract(
+        question,
+        [&](const QString& Str, QStringList&) {
+            for (const QString& candidate : QuestionKeywords::candidates(Str)) {
+                if (!seen.contains(candidate)) {
+                    seen.insert(candidate);
+                    asked.append(candidate);
+                }
+            }
+            return false;
+        },
+        exitFlag);
+    QHash<QString, QString> stored; // candidate -> the stored keyword it found
+    if (!findStoredKeywordsDirect(FconData.database(), asked, stored))
+        return IMyDbClsInt::questionKeywords(question);
+    return QuestionKeywords::extract(
+        question,
+        [&](const QString& Str, QStringList& KeyList) {
+            QStringList found;
+            for (const QString& candidate : QuestionKeywords::candidates(Str)) {
+                const auto it = stored.constFind(candidate);
+                if (it != stored.cend())
+                    found.append(*it);
+            }
+            return !found.isEmpty() && QuestionKeywords::appendFound(found, KeyList);
+        },
+        exitFlag);
 }
 
 bool TMyDbCls::GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList)
@@ -138,42 +221,123 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     const qsizetype used = std::min<qsizetype>(std::max(0, maxQKey()), WordList.size());
     if (used == 0)
         return !NodeDataList.isEmpty();
-    DbParams params;
-    for (qsizetype i = 0; i < used; ++i)
-        params.append({QStringLiteral("k%1").arg(i), WordList.at(i)});
-    params.append({QStringLiteral("q"), cAdvisoryMsg});
-    params.append({QStringLiteral("max"), Max});
-    QString having;
-    if (MinScore > 0) {
-        // Applied to the sums before any entry is read: most entries share a
-        // common keyword or two and never pass.
-        having = QStringLiteral(" HAVING SUM(w.fScore + COALESCE(w.iFrequency, 0)) > :minScore");
-        params.append({QStringLiteral("minScore"), MinScore});
+
+    // The keyword rows are summed per entry here rather than by a GROUP BY:
+    // the database reads the rows of a keyword in index order cheaply, but
+    // grouping the rows of several keywords goes through a temporary tree and
+    // costs several times the reading. Sums are exact (ten-thousandths).
+    std::vector<KeywordRow> rows;
+    if (!readKeywordRowsDirect(FconData.database(), WordList.mid(0, used), rows)) {
+        DbParams keys;
+        for (qsizetype i = 0; i < used; ++i)
+            keys.append({QStringLiteral("k%1").arg(i), WordList.at(i)});
+        QSqlQuery& q = runCached(
+            QStringLiteral("SELECT w.iSmartId, w.fScore, w.iFrequency FROM tWordList w WHERE w.cWord IN (%1)")
+                .arg(placeholders(used)),
+            keys);
+        while (q.next()) {
+            const QVariant id = q.value(0);
+            if (id.isNull())
+                continue; // joins no entry
+            rows.push_back({id.toLongLong(), DbDialect::moneyFromDb(q.value(1)),
+                            Currency::fromInt(q.value(2).toLongLong())}); // a null frequency counts 0
+        }
+        q.finish();
     }
-    // Scores are summed over the keyword rows first, per entry; only then are
-    // the entries read. An entry whose stored question is null never matches
-    // (null <> q is not true), as the stored question is compared as SQL does.
-    const QString sql =
-        QStringLiteral(
-            "SELECT %1, g.fS, g.fF FROM "
-            "(SELECT w.iSmartId, SUM(w.fScore + COALESCE(w.iFrequency, 0)) AS fS, SUM(w.fScore) AS fF "
-            "FROM tWordList w WHERE w.cWord IN (%2) GROUP BY w.iSmartId%3) g "
-            "JOIN tSmartDb s ON s.iSmartId = g.iSmartId "
-            "WHERE s.cAdvisoryMsg <> :q "
-            "ORDER BY s.iCateType DESC, g.fF DESC, COALESCE(s.iKeyCount, 0) ASC, s.iSmartId ASC "
-            "LIMIT :max")
-            .arg(kEntryColumns, placeholders(used), having);
-    QSqlQuery& q = runCached(sql, params);
-    int rank = 0;
-    const int room = Max - exact;
-    while (rank < room && q.next()) {
-        tNodeData& node = NodeDataList.Add(std::make_shared<tNodeData>());
-        readEntryNode(q, node);
-        node.fScore = fieldMoney(q, QStringLiteral("fS"));
-        node.Sort = rank++;
-        node.AdvisoryKeyCount = int(WordList.size());
+    std::vector<KeywordMatch> matches;
+    matches.reserve(rows.size());
+    for (const KeywordRow& row : rows)
+        matches.push_back({row.iSmartId, row.score + row.frequency, row.score});
+    std::sort(matches.begin(), matches.end(),
+              [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; });
+    std::vector<KeywordMatch> passing;
+    const Currency threshold = Currency::fromInt(MinScore);
+    for (std::size_t i = 0; i < matches.size();) {
+        KeywordMatch sum = matches[i];
+        std::size_t j = i + 1;
+        for (; j < matches.size() && matches[j].id == sum.id; ++j) {
+            sum.s = sum.s + matches[j].s;
+            sum.f = sum.f + matches[j].f;
+        }
+        // The threshold applies to the sums before any entry is read: most
+        // entries share a common keyword or two and never pass.
+        if (MinScore <= 0 || sum.s > threshold)
+            passing.push_back(sum);
+        i = j;
     }
-    q.finish();
+    if (passing.empty())
+        return !NodeDataList.isEmpty();
+
+    // What the order needs of the entries that passed, and whether their
+    // stored question differs from this one (compared as the database
+    // compares; a null question never differs). Asked in chunks of ids.
+    std::vector<RankedMatch> ranked;
+    ranked.reserve(passing.size());
+    forEachIdChunk(passing, [&](const QString& in, DbParams params) {
+        params.append({QStringLiteral("q"), cAdvisoryMsg});
+        QSqlQuery& q = runCached(QStringLiteral("SELECT s.iSmartId, s.iCateType, s.iKeyCount FROM tSmartDb s "
+                                                "WHERE s.iSmartId IN (%1) AND s.cAdvisoryMsg <> :q")
+                                     .arg(in),
+                                 params);
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            const auto it = std::lower_bound(passing.begin(), passing.end(), id,
+                                             [](const KeywordMatch& m, qint64 v) { return m.id < v; });
+            if (it == passing.end() || it->id != id)
+                continue;
+            ranked.push_back({*it, q.value(1).toInt(), q.value(2).toLongLong()}); // null key count sorts as 0
+        }
+        q.finish();
+    });
+    // Quick phrases first, then more matched keywords, then the more specific
+    // entry (fewer keywords), then the older one.
+    const auto before = [](const RankedMatch& a, const RankedMatch& b) {
+        if (a.cateType != b.cateType)
+            return a.cateType > b.cateType;
+        if (a.match.f != b.match.f)
+            return a.match.f > b.match.f;
+        if (a.keyCount != b.keyCount)
+            return a.keyCount < b.keyCount;
+        return a.match.id < b.match.id;
+    };
+    const std::size_t room = std::size_t(std::max(0, Max - exact));
+    const std::size_t taken = std::min(room, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(taken), ranked.end(), before);
+    ranked.resize(taken);
+    if (ranked.empty())
+        return !NodeDataList.isEmpty();
+
+    std::vector<KeywordMatch> chosen;
+    for (const RankedMatch& r : ranked)
+        chosen.push_back(r.match);
+    std::vector<std::shared_ptr<tNodeData>> nodes(chosen.size());
+    std::vector<KeywordMatch> byId = chosen;
+    std::sort(byId.begin(), byId.end(),
+              [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; });
+    forEachIdChunk(byId, [&](const QString& in, const DbParams& params) {
+        QSqlQuery& q = runCached(
+            QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.iSmartId IN (%2)").arg(kEntryColumns, in),
+            params);
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            for (std::size_t rank = 0; rank < chosen.size(); ++rank) {
+                if (chosen[rank].id != id || nodes[rank])
+                    continue;
+                auto node = std::make_shared<tNodeData>();
+                readEntryNode(q, *node);
+                node->fScore = chosen[rank].s;
+                node->Sort = int(rank);
+                node->AdvisoryKeyCount = int(WordList.size());
+                nodes[rank] = std::move(node);
+                break;
+            }
+        }
+        q.finish();
+    });
+    for (std::shared_ptr<tNodeData>& node : nodes) {
+        if (node) // an entry deleted in between is left out
+            NodeDataList.Add(std::move(node));
+    }
     return !NodeDataList.isEmpty();
 }
 

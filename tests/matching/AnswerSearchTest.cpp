@@ -6,6 +6,7 @@
 #include "matching/tNodeDataList.h"
 #include "store/DbError.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 namespace {
@@ -107,6 +108,39 @@ TEST_P(AnswerSearchTest, QuestionKeywordsFromTheStore)
     MyComm->bIsExit = true;
     EXPECT_TRUE(store().questionKeywords(U("我想问一下这个什么时候发货")).isEmpty());
     MyComm->bIsExit = false;
+}
+
+// The extraction in one store call looks every candidate up at once, in
+// chunks; it must give what the look-ups one by one give, also for long
+// questions, stored keywords that differ only in case, and repeated pieces.
+TEST_P(AnswerSearchTest, QuestionKeywordsInOneCallAgreeWithLookUpsOneByOne)
+{
+    add(U("问"), U("答"),
+        {U("什么时候"), U("发货"), U("时候"), U("发"), QStringLiteral("IPhone12"), U("快递费"), U("快递"),
+         QStringLiteral("ok"), U("包邮吗")});
+    add(U("问二"), U("答二"), {U("什么"), U("货到付款"), U("付款"), QStringLiteral("iphone12")});
+    const QStringList pieces{U("什么时候"),
+                             U("发货"),
+                             U("快递费"),
+                             U("包邮"),
+                             U("吗"),
+                             U("货到付款"),
+                             QStringLiteral("iphone12"),
+                             QStringLiteral("IPHONE12"),
+                             QStringLiteral("OK"),
+                             QStringLiteral(" "),
+                             U("，"),
+                             U("的"),
+                             U("时"),
+                             QStringLiteral("x")};
+    QRandomGenerator rng(4242);
+    for (int round = 0; round < 60; ++round) {
+        QString question;
+        const int parts = 1 + int(rng.bounded(round < 50 ? 12 : 60)); // the last ones ask hundreds
+        for (int i = 0; i < parts; ++i)
+            question += pieces.at(int(rng.bounded(int(pieces.size()))));
+        ASSERT_EQ(store().questionKeywords(question), keywordsOf(question)) << question.toStdString();
+    }
 }
 
 TEST_P(AnswerSearchTest, ExactMatchesComeFirstAndAreNeverCut)

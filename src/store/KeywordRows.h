@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/Currency.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <vector>
+
+class QSqlDatabase;
+
+// The keyword rows of some words, as the answer search sums them per entry.
+struct KeywordRow
+{
+    qint64 iSmartId = 0;
+    Currency score;     // fScore
+    Currency frequency; // iFrequency, 0 when null
+};
+
+// On an SQLite connection: reads every tWordList row whose cWord equals one
+// of `words` (compared as the database compares them), appends it to `rows`
+// and returns true. Rows without an entry id are left out, as no entry can
+// join them. Returns false, reading nothing, on any other database.
+//
+// A common keyword has thousands of rows. They are read through the engine's
+// own statement interface on the connection's handle: the general query
+// class builds a variant per column and row, which costs several times what
+// reading the row does.
+bool readKeywordRowsDirect(QSqlDatabase& db, const QStringList& words, std::vector<KeywordRow>& rows);
+
+// On an SQLite connection: looks each of `candidates` up among the stored
+// keywords, records the stored form (trimmed) of those found in `found` and
+// returns true. Returns false, looking nothing up, on any other database.
+// One prepared statement stepped per candidate: a question asks about a
+// hundred, and the round trip of a statement per look-up would cost more
+// than the index reads.
+bool findStoredKeywordsDirect(QSqlDatabase& db, const QStringList& candidates,
+                              QHash<QString, QString>& found);
