@@ -66,6 +66,7 @@ struct RankedMatch
     KeywordMatch match;
     int cateType = 0;
     qint64 keyCount = 0;
+    std::shared_ptr<tNodeData> node; // the entry, when read with its ranking columns
 };
 
 // Runs `run` with "IN" lists over the ids of `matches` (sorted or not), in
@@ -270,22 +271,34 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
 
     // What the order needs of the entries that passed, and whether their
     // stored question differs from this one (compared as the database
-    // compares; a null question never differs). Asked in chunks of ids.
+    // compares; a null question never differs). Asked in chunks of ids. A
+    // few entries are read whole at once; of many, only the chosen are read.
+    const bool whole = passing.size() <= 64;
+    const QString columns = whole ? kEntryColumns + QStringLiteral(", s.iKeyCount")
+                                  : QStringLiteral("s.iSmartId, s.iCateType, s.iKeyCount");
+    const int cateColumn = whole ? 2 : 1;
+    const int keyCountColumn = whole ? 7 : 2;
     std::vector<RankedMatch> ranked;
     ranked.reserve(passing.size());
     forEachIdChunk(passing, [&](const QString& in, DbParams params) {
         params.append({QStringLiteral("q"), cAdvisoryMsg});
-        QSqlQuery& q = runCached(QStringLiteral("SELECT s.iSmartId, s.iCateType, s.iKeyCount FROM tSmartDb s "
-                                                "WHERE s.iSmartId IN (%1) AND s.cAdvisoryMsg <> :q")
-                                     .arg(in),
-                                 params);
+        QSqlQuery& q = runCached(
+            QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.iSmartId IN (%2) AND s.cAdvisoryMsg <> :q")
+                .arg(columns, in),
+            params);
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
             const auto it = std::lower_bound(passing.begin(), passing.end(), id,
                                              [](const KeywordMatch& m, qint64 v) { return m.id < v; });
             if (it == passing.end() || it->id != id)
                 continue;
-            ranked.push_back({*it, q.value(1).toInt(), q.value(2).toLongLong()}); // null key count sorts as 0
+            RankedMatch match{*it, q.value(cateColumn).toInt(), q.value(keyCountColumn).toLongLong(),
+                              nullptr}; // null key count sorts as 0
+            if (whole) {
+                match.node = std::make_shared<tNodeData>();
+                readEntryNode(q, *match.node);
+            }
+            ranked.push_back(std::move(match));
         }
         q.finish();
     });
@@ -307,33 +320,39 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     if (ranked.empty())
         return !NodeDataList.isEmpty();
 
-    std::vector<KeywordMatch> chosen;
-    for (const RankedMatch& r : ranked)
-        chosen.push_back(r.match);
-    std::vector<std::shared_ptr<tNodeData>> nodes(chosen.size());
-    std::vector<KeywordMatch> byId = chosen;
-    std::sort(byId.begin(), byId.end(),
-              [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; });
-    forEachIdChunk(byId, [&](const QString& in, const DbParams& params) {
-        QSqlQuery& q = runCached(
-            QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.iSmartId IN (%2)").arg(kEntryColumns, in),
-            params);
-        while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            for (std::size_t rank = 0; rank < chosen.size(); ++rank) {
-                if (chosen[rank].id != id || nodes[rank])
-                    continue;
-                auto node = std::make_shared<tNodeData>();
-                readEntryNode(q, *node);
-                node->fScore = chosen[rank].s;
-                node->Sort = int(rank);
-                node->AdvisoryKeyCount = int(WordList.size());
-                nodes[rank] = std::move(node);
-                break;
+    std::vector<std::shared_ptr<tNodeData>> nodes;
+    for (RankedMatch& r : ranked)
+        nodes.push_back(std::move(r.node));
+    if (!whole) {
+        std::vector<KeywordMatch> byId;
+        for (const RankedMatch& r : ranked)
+            byId.push_back(r.match);
+        std::sort(byId.begin(), byId.end(),
+                  [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; });
+        forEachIdChunk(byId, [&](const QString& in, const DbParams& params) {
+            QSqlQuery& q = runCached(
+                QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.iSmartId IN (%2)").arg(kEntryColumns, in),
+                params);
+            while (q.next()) {
+                const qint64 id = q.value(0).toLongLong();
+                for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
+                    if (ranked[rank].match.id == id && !nodes[rank]) {
+                        nodes[rank] = std::make_shared<tNodeData>();
+                        readEntryNode(q, *nodes[rank]);
+                        break;
+                    }
+                }
             }
-        }
-        q.finish();
-    });
+            q.finish();
+        });
+    }
+    for (std::size_t rank = 0; rank < nodes.size(); ++rank) {
+        if (!nodes[rank])
+            continue; // deleted in between
+        nodes[rank]->fScore = ranked[rank].match.s;
+        nodes[rank]->Sort = int(rank);
+        nodes[rank]->AdvisoryKeyCount = int(WordList.size());
+    }
     for (std::shared_ptr<tNodeData>& node : nodes) {
         if (node) // an entry deleted in between is left out
             NodeDataList.Add(std::move(node));

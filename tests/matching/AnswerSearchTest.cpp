@@ -238,6 +238,87 @@ TEST_P(AnswerSearchTest, TiesRankQuickPhrasesAndSpecificEntriesFirst)
     EXPECT_EQ(answers(list), (QStringList{U("快捷短语"), U("三个关键词"), U("十个关键词"), U("一个关键词")}));
 }
 
+// Many matching entries, some quick phrases, some carrying the asked question,
+// keyword counts all over: the ranking must be the one a single grouped
+// statement gives (quick phrases, then matched keywords, then fewer keywords,
+// then the older entry), also past the sizes at which entries are read in
+// several chunks or only once chosen.
+TEST_P(AnswerSearchTest, ManyMatchesRankAsOneGroupedStatementRanksThem)
+{
+    const QStringList k{U("发货"), U("快递"), U("包邮"), U("退货")};
+    QRandomGenerator rng(77);
+    QSqlDatabase& db = connection().database();
+    ASSERT_TRUE(db.transaction());
+    int askedCount = 0;
+    for (int id = 1; id <= 700; ++id) {
+        const bool asked = rng.bounded(40) == 0; // exact matches, never keyword matches
+        askedCount += asked ? 1 : 0;
+        store().MyExecSql(QStringLiteral("INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, "
+                                         "cAnswersMsg, cAdvisoryMsg, iFrequency, iKeyCount, bIsOver, iOptId) "
+                                         "VALUES (:id, -1, :cate, '', :a, :q, 1, :n, :over, 0)"),
+                          {{QStringLiteral("id"), id},
+                           {QStringLiteral("cate"), rng.bounded(10) == 0 ? 1 : 0},
+                           {QStringLiteral("a"), QStringLiteral("A%1").arg(id)},
+                           {QStringLiteral("q"), asked ? U("问题") : QStringLiteral("Q%1").arg(id)},
+                           {QStringLiteral("n"), 1 + int(rng.bounded(12))},
+                           {QStringLiteral("over"), true}});
+        for (const QString& word : k) {
+            if (rng.bounded(2) == 0)
+                continue;
+            store().MyExecSql(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, "
+                                             "fScore, iFrequency) VALUES (:w, :id, 0.25, 4, 100, :f)"),
+                              {{QStringLiteral("w"), word},
+                               {QStringLiteral("id"), id},
+                               {QStringLiteral("f"), int(rng.bounded(3))}});
+        }
+    }
+    ASSERT_TRUE(db.commit());
+
+    ASSERT_GT(askedCount, 0);
+    for (const auto& [room, minScore] :
+         std::vector<std::pair<int, int>>{{1, 200}, {5, 0}, {40, 100}, {700, 0}}) {
+        const int max = askedCount + room;
+        QSqlQuery reference(db);
+        ASSERT_TRUE(reference.prepare(
+            QStringLiteral("SELECT s.iSmartId, g.fS FROM (SELECT w.iSmartId, SUM(w.fScore + "
+                           "COALESCE(w.iFrequency, 0)) AS fS, SUM(w.fScore) AS fF FROM tWordList w WHERE "
+                           "w.cWord IN (:k0, :k1, :k2, :k3) GROUP BY w.iSmartId HAVING SUM(w.fScore + "
+                           "COALESCE(w.iFrequency, 0)) > :min) g JOIN tSmartDb s ON s.iSmartId = g.iSmartId "
+                           "WHERE s.cAdvisoryMsg <> :q ORDER BY s.iCateType DESC, g.fF DESC, "
+                           "COALESCE(s.iKeyCount, 0) ASC, s.iSmartId ASC LIMIT :max")));
+        for (int i = 0; i < 4; ++i)
+            reference.bindValue(QStringLiteral(":k%1").arg(i), k.at(i));
+        reference.bindValue(QStringLiteral(":min"), minScore);
+        reference.bindValue(QStringLiteral(":q"), U("问题"));
+        reference.bindValue(QStringLiteral(":max"), room);
+        ASSERT_TRUE(reference.exec());
+        QList<int> expectedIds;
+        QList<Currency> expectedScores;
+        while (reference.next()) {
+            expectedIds << reference.value(0).toInt();
+            expectedScores << Currency::fromDouble(reference.value(1).toDouble());
+        }
+        ASSERT_FALSE(expectedIds.isEmpty());
+
+        tNodeDataList list;
+        store().QAnswersMsgListOfWord(U("问题"), k, list, max, minScore);
+        QList<int> ids;
+        QList<Currency> scores;
+        for (int i = 0; i < list.Count(); ++i) {
+            if (i < askedCount) {
+                EXPECT_EQ(list[i].fScore, Currency::fromInt(-1));
+                continue;
+            }
+            ids << list[i].ID;
+            scores << list[i].fScore;
+            EXPECT_EQ(list[i].Sort, i - askedCount);
+            EXPECT_EQ(list[i].GetNameText(false), QStringLiteral("A%1").arg(list[i].ID));
+        }
+        EXPECT_EQ(ids, expectedIds) << room << "/" << minScore;
+        EXPECT_EQ(scores, expectedScores) << room << "/" << minScore;
+    }
+}
+
 TEST_P(AnswerSearchTest, OnlyTheFirstMaxQKeyKeywordsAreUsed)
 {
     add(U("a"), U("第一"), {QStringLiteral("k0")});
