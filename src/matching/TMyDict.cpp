@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -152,6 +153,9 @@ template <class Sink> void TMyDict::segment(QStringView instr, Sink&& sink) cons
 
 void TMyDict::GetMaxWordList(QStringView instr, QStringList& WordList) const
 {
+    // Words are mostly two characters or more: room for them up front spares
+    // a question the list's several regrowths (a third of its cost).
+    WordList.reserve(WordList.size() + std::min<qsizetype>(instr.size() / 2 + 1, 1024));
     segment(instr, [&WordList](QStringView word) { WordList.append(word.toString()); });
 }
 
