@@ -121,6 +121,17 @@ int main(int argc, char** argv)
         text = makeUniformText(words, 1 << 20);
     }
     const QString uniform = makeUniformText(words, 1 << 20);
+    // What a shop's buyers and sellers write: the demo clothing shop's
+    // questions and answers, over and over. Its words are few and stay cached.
+    QString shop;
+    {
+        QFile file(QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/knowledge.tsv"));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString pairs = QString::fromUtf8(file.readAll());
+            while (!pairs.isEmpty() && shop.size() < (1 << 20))
+                shop += pairs;
+        }
+    }
 
     QStringList out;
     auto segmentation = [&](const QString& input) {
@@ -133,31 +144,34 @@ int main(int argc, char** argv)
             input.size() * 2);
     };
     const double uniformFast = segmentation(uniform);
+    const double shopFast = shop.isEmpty() ? 0 : segmentation(shop);
     const double fast = segmentation(text);
     const qsizetype found = out.size();
 
     // The way a worker calls it: one question of 10 to 40 characters at a
     // time, each into a fresh list.
-    std::vector<QStringView> questions;
-    {
+    auto questionByQuestion = [&](const QString& input) {
+        std::vector<QStringView> questions;
         std::mt19937 rng(11);
-        for (qsizetype at = 0; at < text.size();) {
-            const qsizetype length = std::min<qsizetype>(10 + qsizetype(rng() % 31), text.size() - at);
-            questions.push_back(QStringView(text).sliced(at, length));
+        for (qsizetype at = 0; at < input.size();) {
+            const qsizetype length = std::min<qsizetype>(10 + qsizetype(rng() % 31), input.size() - at);
+            questions.push_back(QStringView(input).sliced(at, length));
             at += length;
         }
-    }
-    const double perQuestion = measure(
-        [&] {
-            qsizetype words = 0;
-            for (const QStringView question : questions) {
-                QStringList list;
-                dict.GetMaxWordList(question, list);
-                words += list.size();
-            }
-            benchmark::DoNotOptimize(words);
-        },
-        text.size() * 2);
+        return measure(
+            [&] {
+                qsizetype count = 0;
+                for (const QStringView question : questions) {
+                    QStringList list;
+                    dict.GetMaxWordList(question, list);
+                    count += list.size();
+                }
+                benchmark::DoNotOptimize(count);
+            },
+            input.size() * 2);
+    };
+    const double perQuestion = questionByQuestion(text);
+    const double shopPerQuestion = shop.isEmpty() ? 0 : questionByQuestion(shop);
 
     // The index alone, without building the word list: what the lookups cost.
     DictPrefixIndex index;
@@ -229,13 +243,16 @@ int main(int argc, char** argv)
                 static_cast<long long>(text.size()), double(text.size()) * 2 / 1e6,
                 static_cast<long long>(found));
     std::printf("segmentation, indexed lookup:           %8.1f MB/s (target > 100)\n", fast);
-    std::printf("segmentation, question by question:    %8.1f MB/s (%zu questions)\n", perQuestion,
-                questions.size());
+    std::printf("segmentation, question by question:    %8.1f MB/s (10 to 40 characters each)\n",
+                perQuestion);
     std::printf("index lookups alone (no word list):     %8.1f MB/s, index %.1f MB\n", lookupOnly,
                 double(index.memoryBytes()) / 1e6);
     std::printf("segmentation, group walk:               %8.1f MB/s\n", walk);
     std::printf("ratio indexed / group walk:             %8.1f x\n", fast / walk);
     std::printf("segmentation, %u threads together:      %8.1f MB/s\n", threads, mt);
     std::printf("segmentation, evenly drawn words (cold): %8.1f MB/s\n", uniformFast);
+    std::printf("shop text (the demo shop's questions and answers):\n");
+    std::printf("  segmentation, indexed lookup:         %8.1f MB/s (target > 100)\n", shopFast);
+    std::printf("  segmentation, question by question:  %8.1f MB/s\n", shopPerQuestion);
     return 0;
 }
