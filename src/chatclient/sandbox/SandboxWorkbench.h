@@ -29,6 +29,13 @@ struct SandboxMessage
     QDateTime time;
     qint64 atMs = 0; // milliseconds since the sandbox started
     QString msgId;
+    // When the message could first be seen in a chat window, in milliseconds
+    // since the sandbox started: at once when its conversation is the one
+    // shown, else when the conversation comes up (a chat window opens for it,
+    // or the one before it is ended). -1 while it waits unseen, and for good
+    // when the window closed with the conversation still waiting.
+    qint64 shownAtMs = -1;
+    bool shownInNewWindow = false; // a chat window was opened to show it
 };
 
 // A contact request the client sent on the seller's behalf.
@@ -220,6 +227,7 @@ private:
         bool active = false;
         int nextMessage = 0;
         bool waitingForAnswer = false;
+        std::vector<qsizetype> unseen; // buyer messages (indexes into m_messages) not shown yet
     };
 
     struct Session
@@ -269,6 +277,7 @@ private:
     void sellerMessage(int session, const QString& text);
     void activate(int conversation);
     void show(int session, int conversation);
+    void markShown(int conversation, bool newWindow);
     void createChatWindow(int session);
     void endConversation(int session);
     void closeChatWindow(int session);
