@@ -76,6 +76,7 @@ private:
 
     // reply selection
     void GetWordList(const QString& AdvisoryStr);
+    void LookUpWordList(const QString& AdvisoryStr); // main thread
     void ShowAdvisoryAnswers(const QString& question);
     void QBestAnswers();
     void DoAutoAnswers(const QString& question);

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class ManualClock;
@@ -296,8 +297,8 @@ private:
     std::shared_ptr<ManualClock> m_clock;
     SandboxScenario m_scenario;
     qint64 m_startSteady = 0;
-    std::map<Handle, Window> m_windows;
-    std::vector<Handle> m_zOrder; // top-level windows, topmost first
+    std::unordered_map<Handle, Window> m_windows; // looked up on every call
+    std::vector<Handle> m_zOrder;                 // top-level windows, topmost first
     Handle m_nextHandle = 0x10010;
     std::uint32_t m_nextThread = 4100;
     std::uint32_t m_qqThread = 0;
