@@ -73,6 +73,7 @@ private:
     void DoMenu();
     void SetListMsgCls();
     bool isFront() const;
+    void reportParsed() const;
 
     // reply selection
     void GetWordList(const QString& AdvisoryStr);
