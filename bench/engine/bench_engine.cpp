@@ -91,6 +91,8 @@ public:
 
     void onAutoAnswer(const AutoAnswer& a) override
     {
+        if (!a.sent)
+            return; // the question stays open and is answered again
         const qint64 now = clockSteadyMs();
         std::lock_guard lock(m_mutex);
         m_answers.push_back(Answer{a.buyer, a.seller, a.textPutMs, now});
@@ -273,18 +275,18 @@ Row run(int windows, tAccProfileList& profiles)
     processEventsUntil([&] { return timer.elapsed() > 2500; }); // let every worker start
     double cpu0 = cpuSeconds();
     timer.restart();
-    processEventsUntil([&] { return timer.elapsed() > 4000; });
+    processEventsUntil([&] { return timer.elapsed() > 8000; });
     row.idleCpuPerWindow = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) / windows * 100.0;
 
     // Busy: the other buyers of each seller queue behind the open
     // conversation, auto mode answers one after the other, and every buyer
     // asks again a few seconds after being answered.
+    const qint64 busyStart = clockSteadyMs();
     for (int k = 1; k < kBuyersPerSeller; ++k) {
         for (int i = 0; i < windows; ++i)
             workbench->buyerSays(QStringLiteral("b%1_%2").arg(i).arg(k), sellerName(i),
                                  QStringLiteral("什么时候发货"));
     }
-    const qint64 busyStart = clockSteadyMs();
     answers->setAskAgain(true);
     setRunType(2);
     cpu0 = cpuSeconds();
