@@ -281,11 +281,13 @@ TEST_F(FrontWindowTest, ClosedChatWindowEndsItsWorker)
     addProfile(QStringLiteral("shop:a1"), 0);
     startSandbox();
     sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你好"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     TMyAutowwThr::setCyclePauseMs(5);
     TMyAutowwThr worker(sandbox().chatWindowOf(QStringLiteral("shop:a1")), 0);
     QElapsedTimer timer;
     timer.start();
     processEventsUntil([&] { return ActiveChatWin.load() != nullptr || timer.elapsed() > 5000; });
+    EXPECT_EQ(ActiveChatWin.load(), worker.ChatWin()) << "the window in front is the one served";
     sandbox().destroyWindow(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     processEventsUntil([&] { return worker.bOver() || timer.elapsed() > 10000; });
     TMyAutowwThr::setCyclePauseMs(200);
