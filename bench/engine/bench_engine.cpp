@@ -1,8 +1,15 @@
 // Runs the whole robot (watcher, one worker per chat window, the main thread
 // serving their hand-overs) against the sandbox in real time and prints, per
 // number of chat windows:
-//   - reaction: from the buyer's message appearing to the answer text being
-//     in the input box (the fixed 500 ms pause before Enter comes after that);
+//   - reaction: from a buyer's message appearing in a chat window that already
+//     has its worker to the answer text being in the input box. Every seller
+//     has several buyers; in auto mode each answer ends the conversation and
+//     the window shows the next waiting one, so a queued buyer's message
+//     appears when the conversation before it is ended. The worker's own fixed
+//     pause after pressing "end" is shown apart, as is the fixed pause between
+//     putting the text and pressing Enter;
+//   - discovery: the first question in a chat window that did not exist yet,
+//     which waits for the watcher's once-a-second pass;
 //   - CPU per window per second, with idle windows and with busy ones;
 //   - peak memory of the process.
 #include "accounts/ProfileListLookup.h"
@@ -61,38 +68,69 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-class Reactions : public IEngineObserver
+// Every automatic answer with the times around it, and the buyers' next
+// questions, which the main loop sends when they are due.
+class Answers : public IEngineObserver
 {
 public:
-    void asked(const QString& buyer, qint64 atMs)
+    struct Answer
     {
-        std::lock_guard lock(m_mutex);
-        m_asked[buyer] = atMs;
-    }
+        QString buyer;
+        QString seller;
+        qint64 textPutMs = 0; // steady clock
+        qint64 endedMs = 0;   // steady clock, right after the conversation was ended
+    };
+    struct Ask
+    {
+        QString buyer;
+        QString seller;
+        qint64 dueMs = 0;
+    };
+
+    explicit Answers(qint64 askAgainAfterMs) : m_askAgainAfterMs(askAgainAfterMs) {}
+
     void onAutoAnswer(const AutoAnswer& a) override
     {
+        if (!a.sent)
+            return; // the question stays open and is answered again
+        const qint64 now = clockSteadyMs();
         std::lock_guard lock(m_mutex);
-        auto it = m_asked.find(a.buyer);
-        if (it == m_asked.end())
-            return;
-        m_reactions.push_back(a.textPutMs - it->second);
-        m_asked.erase(it);
+        m_answers.push_back(Answer{a.buyer, a.seller, a.textPutMs, now});
+        if (m_askAgain)
+            m_asks.push_back(Ask{a.buyer, a.seller, now + m_askAgainAfterMs});
     }
-    std::vector<qint64> take()
+    void setAskAgain(bool on)
     {
         std::lock_guard lock(m_mutex);
-        return std::exchange(m_reactions, {});
+        m_askAgain = on;
     }
-    size_t waiting() const
+    std::vector<Ask> dueAsks(qint64 now)
     {
         std::lock_guard lock(m_mutex);
-        return m_asked.size();
+        std::vector<Ask> due;
+        auto keep = std::stable_partition(m_asks.begin(), m_asks.end(),
+                                          [&](const Ask& ask) { return ask.dueMs > now; });
+        std::move(keep, m_asks.end(), std::back_inserter(due));
+        m_asks.erase(keep, m_asks.end());
+        return due;
+    }
+    std::vector<Answer> answers() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_answers;
+    }
+    size_t count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_answers.size();
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::map<QString, qint64> m_asked;
-    std::vector<qint64> m_reactions;
+    const qint64 m_askAgainAfterMs;
+    bool m_askAgain = false;
+    std::vector<Answer> m_answers;
+    std::vector<Ask> m_asks;
 };
 
 qint64 percentile(std::vector<qint64> values, double p)
@@ -105,80 +143,196 @@ qint64 percentile(std::vector<qint64> values, double p)
     return values[index];
 }
 
+struct Spread
+{
+    qint64 median = -1;
+    qint64 p99 = -1;
+    size_t samples = 0;
+
+    static Spread of(const std::vector<qint64>& values)
+    {
+        return Spread{percentile(values, 0.5), percentile(values, 0.99), values.size()};
+    }
+};
+
 struct Row
 {
     int windows = 0;
-    qint64 median = 0;
-    qint64 p99 = 0;
-    size_t samples = 0;
+    Spread reaction;             // message appeared -> text in the input box (existing window)
+    Spread endPause;             // part of it the worker still spent in its own pause after ending
+    Spread net;                  // reaction without that pause
+    Spread toEnter;              // text in the input box -> message sent
+    Spread discovery;            // first question in a new window -> text in the input box
     double idleCpuPerWindow = 0; // percent of one core per window
     double busyCpuPerWindow = 0;
     long peakKb = 0;
 };
 
-Row run(int windows, TMyDbCls& store, tAccProfileList& profiles)
+QString sellerName(int i)
 {
-    Q_UNUSED(store);
-    // Sellers "s0".."sN-1", one chat window each.
+    return QStringLiteral("s%1").arg(i);
+}
+
+// Pairs every answer with the buyer question it answered: the buyer's latest
+// question that was on screen when the text was put. Each buyer asks once per
+// conversation and asks again only after the answer.
+struct Paired
+{
+    Answers::Answer answer;
+    SandboxMessage question;
+    qint64 shownMs = 0; // steady clock
+    qint64 sentMs = -1; // steady clock, the answer reaching the buyer
+};
+
+std::vector<Paired> pair(const std::vector<Answers::Answer>& answers, const QList<SandboxMessage>& messages,
+                         qint64 sandboxStart)
+{
+    std::map<QString, std::vector<const SandboxMessage*>> questions;
+    std::map<QString, std::vector<const SandboxMessage*>> sent;
+    for (const SandboxMessage& m : messages)
+        (m.fromSeller ? sent : questions)[m.buyer].push_back(&m);
+    std::vector<Paired> paired;
+    for (const Answers::Answer& a : answers) {
+        const SandboxMessage* question = nullptr;
+        for (const SandboxMessage* m : questions[a.buyer]) {
+            if (m->shownAtMs >= 0 && sandboxStart + m->shownAtMs <= a.textPutMs)
+                question = m;
+        }
+        if (!question)
+            continue;
+        Paired p{a, *question, sandboxStart + question->shownAtMs};
+        for (const SandboxMessage* m : sent[a.buyer]) {
+            if (sandboxStart + m->atMs >= a.textPutMs) {
+                p.sentMs = sandboxStart + m->atMs;
+                break;
+            }
+        }
+        paired.push_back(p);
+    }
+    return paired;
+}
+
+Row run(int windows, tAccProfileList& profiles)
+{
+    constexpr int kBuyersPerSeller = 4;
+    constexpr qint64 kAskAgainMs = 3000;
+    constexpr qint64 kBusyMs = 15000;
+
     QJsonArray sellers;
     for (int i = 0; i < windows; ++i)
-        sellers.append(QJsonObject{{QStringLiteral("account"), QStringLiteral("s%1").arg(i)}});
+        sellers.append(QJsonObject{{QStringLiteral("account"), sellerName(i)}});
     SandboxScenario scenario;
     QString error;
     SandboxScenario::fromJson(QJsonDocument(QJsonObject{{QStringLiteral("sellers"), sellers}}).toJson(),
                               scenario, error);
     auto workbench = SandboxWorkbench::create(scenario);
     TFunCommCls::setWindowSystem(workbench);
+    const qint64 sandboxStart = clockSteadyMs() - workbench->elapsedMs();
 
-    auto reactions = std::make_shared<Reactions>();
-    engineObserver = reactions;
+    auto answers = std::make_shared<Answers>(kAskAgainMs);
+    engineObserver = answers;
     MyComm->bIsExit = false;
+    auto setRunType = [&](int runType) {
+        for (const auto& profile : profiles.Items())
+            profile->iRunType = runType;
+    };
 
     Row row;
     row.windows = windows;
-    // Idle: every seller in pause mode with an open conversation.
-    for (const auto& profile : profiles.Items())
-        profile->iRunType = 0;
-    for (int i = 0; i < windows; ++i)
-        workbench->buyerSays(QStringLiteral("b%1").arg(i), QStringLiteral("s%1").arg(i),
-                             QStringLiteral("你好"));
     auto watcher = std::make_unique<tMySearchWinThr>();
     QElapsedTimer timer;
+
+    // Discovery: auto mode, one buyer per seller, the first questions spread
+    // over three seconds; each opens a chat window that nobody serves yet.
+    setRunType(2);
+    const qint64 spreadMs = 3000;
+    int asked = 0;
     timer.start();
+    processEventsUntil([&] {
+        while (asked < windows && timer.elapsed() >= asked * spreadMs / windows) {
+            workbench->buyerSays(QStringLiteral("d%1").arg(asked), sellerName(asked),
+                                 QStringLiteral("什么时候发货"));
+            ++asked;
+        }
+        return (asked == windows && answers->count() >= static_cast<size_t>(windows)) ||
+               timer.elapsed() > spreadMs + 10000;
+    });
+    // With nobody waiting, each answered window has closed; let the workers go.
+    processEventsUntil([&] {
+        for (int i = 0; i < windows; ++i) {
+            if (workbench->chatWindowOf(sellerName(i)) != 0)
+                return timer.elapsed() > spreadMs + 12000;
+        }
+        return true;
+    });
+
+    // Idle: pause mode, every seller with an open conversation.
+    const qint64 idleStart = clockSteadyMs();
+    setRunType(0);
+    for (int i = 0; i < windows; ++i)
+        workbench->buyerSays(QStringLiteral("b%1_0").arg(i), sellerName(i), QStringLiteral("你好"));
+    timer.restart();
     processEventsUntil([&] { return timer.elapsed() > 2500; }); // let every worker start
     double cpu0 = cpuSeconds();
     timer.restart();
-    processEventsUntil([&] { return timer.elapsed() > 4000; });
+    processEventsUntil([&] { return timer.elapsed() > 8000; });
     row.idleCpuPerWindow = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) / windows * 100.0;
 
-    // Busy: auto mode, every buyer asks again every ~3 s.
-    for (const auto& profile : profiles.Items())
-        profile->iRunType = 2;
+    // Busy: the other buyers of each seller queue behind the open
+    // conversation, auto mode answers one after the other, and every buyer
+    // asks again a few seconds after being answered.
+    const qint64 busyStart = clockSteadyMs();
+    for (int k = 1; k < kBuyersPerSeller; ++k) {
+        for (int i = 0; i < windows; ++i)
+            workbench->buyerSays(QStringLiteral("b%1_%2").arg(i).arg(k), sellerName(i),
+                                 QStringLiteral("什么时候发货"));
+    }
+    answers->setAskAgain(true);
+    setRunType(2);
     cpu0 = cpuSeconds();
     timer.restart();
-    const qint64 runMs = 12000;
-    qint64 nextRound = 0;
-    int round = 0;
     processEventsUntil([&] {
-        if (timer.elapsed() >= nextRound && timer.elapsed() < runMs - 3000) {
-            ++round;
-            for (int i = 0; i < windows; ++i) {
-                const QString buyer = QStringLiteral("b%1").arg(i);
-                reactions->asked(buyer, clockSteadyMs());
-                workbench->buyerSays(buyer, QStringLiteral("s%1").arg(i), QStringLiteral("什么时候发货"));
-            }
-            nextRound += 3000;
-        }
-        return timer.elapsed() > runMs;
+        for (const Answers::Ask& ask : answers->dueAsks(clockSteadyMs()))
+            workbench->buyerSays(ask.buyer, ask.seller, QStringLiteral("什么时候发货"));
+        return timer.elapsed() > kBusyMs;
     });
     row.busyCpuPerWindow = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) / windows * 100.0;
 
     MyComm->bIsExit = true;
     watcher.reset();
-    const std::vector<qint64> values = reactions->take();
-    row.samples = values.size();
-    row.median = percentile(values, 0.5);
-    row.p99 = percentile(values, 0.99);
+
+    std::vector<Answers::Answer> all = answers->answers();
+    std::map<QString, std::vector<qint64>> endedBySeller;
+    for (const Answers::Answer& a : all)
+        endedBySeller[a.seller].push_back(a.endedMs);
+    std::vector<qint64> reaction, endPause, net, toEnter, discovery;
+    for (const Paired& p : pair(all, workbench->messages(), sandboxStart)) {
+        const qint64 value = p.answer.textPutMs - p.shownMs;
+        const qint64 askedAt = sandboxStart + p.question.atMs;
+        if (askedAt >= idleStart && askedAt < busyStart)
+            continue; // asked while nobody answered
+        if (p.question.shownInNewWindow) {
+            discovery.push_back(value);
+            continue;
+        }
+        reaction.push_back(value);
+        // The worker that ended the conversation before this one was still
+        // in its fixed pause after the press when this one came up.
+        qint64 ended = p.shownMs;
+        for (const qint64 e : endedBySeller[p.answer.seller]) {
+            if (e <= p.answer.textPutMs)
+                ended = std::max(ended, e);
+        }
+        endPause.push_back(ended - p.shownMs);
+        net.push_back(p.answer.textPutMs - ended);
+        if (p.sentMs >= 0)
+            toEnter.push_back(p.sentMs - p.answer.textPutMs);
+    }
+    row.reaction = Spread::of(reaction);
+    row.endPause = Spread::of(endPause);
+    row.net = Spread::of(net);
+    row.toEnter = Spread::of(toEnter);
+    row.discovery = Spread::of(discovery);
     row.peakKb = peakRssKb();
     engineObserver.reset();
     TFunCommCls::setWindowSystem(nullptr);
@@ -222,30 +376,43 @@ int main(int argc, char** argv)
     std::vector<int> sizes = {1, 10, 50, 200};
     if (argc > 1)
         sizes = {std::atoi(argv[1])};
-    std::printf("%8s %10s %10s %8s %16s %16s %10s\n", "windows", "median ms", "p99 ms", "answers",
-                "idle %core/win", "busy %core/win", "peak MB");
+    std::printf(
+        "reaction: buyer message on screen in a window with its worker -> answer text in the input box\n"
+        "  (median/p99 ms); 'after end' = the part spent in the worker's own fixed pause after pressing\n"
+        "  the end button (the queued conversation comes up at that press); 'net' = reaction without it\n"
+        "discovery: first question in a chat window that did not exist -> text in the input box\n"
+        "to Enter: text in the input box -> message sent (the fixed 500 ms pause before Enter)\n\n");
+    std::printf("%7s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "windows", "reaction",
+                "after end", "net", "n", "discovery", "n", "to Enter", "idle", "busy", "peak");
+    std::printf("%7s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "", "med / p99", "med / p99",
+                "med / p99", "", "med / p99", "", "median", "%core/win", "%core/win", "MB");
     Row last;
     for (int windows : sizes) {
         for (int i = 0; i < windows; ++i) {
             store->MyExecSql(
                 QStringLiteral("INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, "
                                "cRemark, iOptId, apiId, cMenuName) VALUES (0, 0, :acc, 1, '', 0, 0, '')"),
-                {{QStringLiteral("acc"), QStringLiteral("s%1").arg(i)}});
+                {{QStringLiteral("acc"), sellerName(i)}});
         }
         MyComm->ProfileList->Clear();
         store->LoadProfiles(*MyComm->ProfileList);
         setProfileLookup(std::make_shared<ProfileListLookup>(*MyComm->ProfileList));
-        const Row row = run(windows, *store, *MyComm->ProfileList);
+        const Row row = run(windows, *MyComm->ProfileList);
         last = row;
-        std::printf("%8d %10lld %10lld %8zu %16.3f %16.3f %10.1f\n", row.windows,
-                    static_cast<long long>(row.median), static_cast<long long>(row.p99), row.samples,
-                    row.idleCpuPerWindow, row.busyCpuPerWindow, static_cast<double>(row.peakKb) / 1024.0);
+        auto pairText = [](const Spread& s) {
+            return QStringLiteral("%1 / %2").arg(s.median, 5).arg(s.p99, 5).toStdString();
+        };
+        std::printf("%7d | %13s %13s %13s %6zu | %13s %5zu | %11lld | %9.3f %9.3f | %7.1f\n", row.windows,
+                    pairText(row.reaction).c_str(), pairText(row.endPause).c_str(), pairText(row.net).c_str(),
+                    row.reaction.samples, pairText(row.discovery).c_str(), row.discovery.samples,
+                    static_cast<long long>(row.toEnter.median), row.idleCpuPerWindow, row.busyCpuPerWindow,
+                    static_cast<double>(row.peakKb) / 1024.0);
         std::fflush(stdout);
         store->MyExecSql(QStringLiteral("DELETE FROM tUserInfo"));
     }
-    std::printf("\nreaction p99 at %d windows / the 200 ms cycle: %.2f; idle CPU of all %d windows: %.1f%% "
-                "of one core\n",
-                last.windows, static_cast<double>(last.p99) / 200.0, last.windows,
+    std::printf("\nat %d windows: net reaction p99 / the 200 ms cycle: %.2f (target < 1.25); "
+                "idle CPU of all windows: %.1f%% of one core (target < 10%%)\n",
+                last.windows, static_cast<double>(last.net.p99) / 200.0,
                 last.idleCpuPerWindow * last.windows);
     setProfileLookup(nullptr);
     frmRecList.reset();

@@ -2,6 +2,8 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
+
 namespace {
 QTextCodec* gbk()
 {
@@ -16,14 +18,20 @@ QTextCodec* gbk()
 }
 } // namespace
 
+// The code page is ASCII-compatible: plain ASCII text is the same bytes
+// either way, and the codec costs far more than a copy. Account names and
+// page addresses are read many times a second and are nearly always ASCII.
 QByteArray toAnsi(const QString& text)
 {
-    return gbk()->fromUnicode(text);
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? text.toLatin1() : gbk()->fromUnicode(text);
 }
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    return gbk()->toUnicode(bytes);
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                   [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    return ascii ? QString::fromLatin1(bytes) : gbk()->toUnicode(bytes);
 }
 
 qsizetype ansiLength(const QString& text)

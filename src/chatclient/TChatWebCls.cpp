@@ -5,6 +5,8 @@
 
 TChatWebCls::TChatWebCls(HWND WebH, TChatWin* ChatWin) : TWebCls(WebH, ChatWin) {}
 
+TChatWebCls::TChatWebCls(const TWebCls& scanned) : TWebCls(scanned, SameControl{}) {}
+
 bool TChatWebCls::GetChatListData(QByteArray& ChatListStr)
 {
     if (!FWebDoc && FWebH != 0) {

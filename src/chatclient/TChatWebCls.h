@@ -14,6 +14,8 @@ class TChatWebCls : public TWebCls
 {
 public:
     TChatWebCls(HWND WebH, TChatWin* ChatWin);
+    // The transcript view of a control the scan has already reached.
+    explicit TChatWebCls(const TWebCls& scanned);
 
     // Appends the body's outer markup to the stream, as UTF-8: buyers write
     // emoticons and names the ANSI code page cannot hold, and the parser reads

@@ -8,4 +8,6 @@ class TInfoWebCls : public TWebCls
 {
 public:
     using TWebCls::TWebCls;
+    // The information view of a control the scan has already reached.
+    explicit TInfoWebCls(const TWebCls& scanned) : TWebCls(scanned, SameControl{}) {}
 };

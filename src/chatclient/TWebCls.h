@@ -55,6 +55,13 @@ public:
     static QString DecodeAddressAccount(const QString& value);
 
 protected:
+    // A view of a control that `scanned` has already reached: the same
+    // browser object, document and page kind, without asking again.
+    struct SameControl
+    {
+    };
+    TWebCls(const TWebCls& scanned, SameControl);
+
     QString AccountFromAddress(const QString& key) const;
 
     HWND FWebH = 0;

@@ -55,6 +55,7 @@ void HeadlessPromptWindow::FillAnswersMsgListOfKey(const QString& InKey)
     key.remove(u'\'');
     if (key.isEmpty() || !MyDbCls)
         return;
+    m_key = InKey;
     tNodeDataList found;
     try {
         if (MyDbCls->QAnswersMsgListOfKey(key, found, MyComm->QSunCount))

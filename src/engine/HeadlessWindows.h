@@ -39,6 +39,8 @@ public:
 
     // The rows the window would list, as the numbered texts it shows.
     QStringList rows() const { return m_rows; }
+    // The typed key the window last searched by (shown in its key field).
+    QString searchedKey() const { return m_key; }
     QString caption() const { return m_caption; }
     tAccProfile* profile() const { return m_profile; }
 
@@ -51,6 +53,7 @@ private:
     QString m_seft;
     tAccProfile* m_profile = nullptr;
     QString m_caption;
+    QString m_key;
     QStringList m_rows;
 };
 

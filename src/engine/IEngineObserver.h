@@ -36,4 +36,6 @@ public:
     virtual void onCandidates(const QString& /*buyer*/, const QString& /*question*/, int /*count*/) {}
     virtual void onLearned(const QString& /*question*/, const QString& /*answer*/) {}
     virtual void onConversationEnded(const QString& /*buyer*/) {}
+    // A transcript snapshot that counted as changed was parsed.
+    virtual void onTranscriptParsed(const QString& /*buyer*/) {}
 };

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
 #include <memory>
@@ -150,11 +152,28 @@ void resetMainThreadHandOver()
 
 void processEventsUntil(const std::function<bool()>& done, int sliceMs)
 {
+    if (!QCoreApplication::instance() || !isMainThread()) {
+        while (!done())
+            QThread::msleep(static_cast<unsigned long>(sliceMs));
+        return;
+    }
+    // An event loop, not processing and sleeping in turns: a hand-over posted
+    // by a worker wakes the main thread at once, instead of waiting out the
+    // rest of a sleep. The condition is looked at every slice.
     while (!done()) {
-        if (QCoreApplication::instance() && isMainThread())
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        tick.start(sliceMs);
+        if (loop.exec() != 0) {
+            // No nested loop may run now (the application is quitting):
+            // fall back to processing and sleeping in turns.
             QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
-        if (done())
-            break;
-        QThread::msleep(static_cast<unsigned long>(sliceMs));
+            if (!done())
+                QThread::msleep(static_cast<unsigned long>(sliceMs));
+        }
     }
 }

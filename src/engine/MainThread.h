@@ -34,7 +34,7 @@ void shutdownMainThreadHandOver();
 // Undoes shutdownMainThreadHandOver (tests create several programs in a row).
 void resetMainThreadHandOver();
 
-// Runs pending main-thread steps and other events until `done` returns true,
-// sleeping in short slices between rounds. Shutdown uses it to join threads
-// that may be blocked in a hand-over.
+// Runs main-thread steps and other events as they come until `done` returns
+// true, which is looked at every `sliceMs`. Shutdown uses it to join threads
+// that may be blocked in a hand-over. Off the main thread it only waits.
 void processEventsUntil(const std::function<bool()>& done, int sliceMs = 5);

@@ -231,6 +231,12 @@ void TMyAutowwThr::FillAnswersMsgListOfKey()
 
 // --- the cycle ---------------------------------------------------------------
 
+void TMyAutowwThr::reportParsed() const
+{
+    if (engineObserver)
+        engineObserver->onTranscriptParsed(FChatWin->ClsAccInfo.cAccNameAndSub());
+}
+
 bool TMyAutowwThr::isFront() const
 {
     return FChatWin->ChatWinIsActive();
@@ -348,7 +354,9 @@ void TMyAutowwThr::DoAssistChat()
     runOnMainThread([this] { GetChatListData(); });
     if (!FGetChatListDataSucc)
         return;
-    if (!TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ))
+    const bool found = TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);
+    reportParsed();
+    if (!found)
         return;
 
     if (PAdvisoryMsgCls && !PAdvisoryMsgCls->bAnswersOver) {
@@ -383,6 +391,7 @@ void TMyAutowwThr::DoAutoRun()
         return;
     TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);
     FQuestionSeenMs = clockSteadyMs();
+    reportParsed();
 
     if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bAnswersOver) {
         if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bIsHistory) {
@@ -414,6 +423,7 @@ void TMyAutowwThr::DoMenu()
         return;
     TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);
     FQuestionSeenMs = clockSteadyMs();
+    reportParsed();
 
     if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bAnswersOver || PAdvisoryMsgCls->bIsHistory) {
         if (!PAdvisoryMsgCls || PAdvisoryMsgCls->bIsHistory) {

@@ -73,9 +73,11 @@ private:
     void DoMenu();
     void SetListMsgCls();
     bool isFront() const;
+    void reportParsed() const;
 
     // reply selection
     void GetWordList(const QString& AdvisoryStr);
+    void LookUpWordList(const QString& AdvisoryStr); // main thread
     void ShowAdvisoryAnswers(const QString& question);
     void QBestAnswers();
     void DoAutoAnswers(const QString& question);

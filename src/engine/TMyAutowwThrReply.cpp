@@ -56,14 +56,17 @@ void TMyAutowwThr::GetWordList(const QString& AdvisoryStr)
     // The whole walk in one main-thread step: the same look-ups in the same
     // order as handing over piece by piece, but one hand-over per question
     // instead of one per character, so many busy windows don't queue up.
-    runOnMainThread([&] {
-        try {
-            if (MyDbCls)
-                FWordList = MyDbCls->questionKeywords(AdvisoryStr);
-        } catch (...) {
-            FWordList.clear(); // a failing look-up finds nothing
-        }
-    });
+    runOnMainThread([&] { LookUpWordList(AdvisoryStr); });
+}
+
+void TMyAutowwThr::LookUpWordList(const QString& AdvisoryStr)
+{
+    try {
+        if (MyDbCls)
+            FWordList = MyDbCls->questionKeywords(AdvisoryStr);
+    } catch (...) {
+        FWordList.clear(); // a failing look-up finds nothing
+    }
 }
 
 void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
@@ -107,10 +110,21 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
     report.questionSeenMs = FQuestionSeenMs;
 
     FAdvisoryStr = question;
-    GetWordList(question);
+    FWordList.clear();
+    FSubSendMsg.clear();
+    RNodeData.reset();
+    // The keyword look-up and the best-answer search follow each other on
+    // the main thread with nothing between them: one hand-over for both
+    // saves every busy window a round trip before its answer.
+    if (!question.trimmed().isEmpty() && !MyComm->bIsExit) {
+        runOnMainThread([&] {
+            LookUpWordList(question);
+            if (!FWordList.isEmpty())
+                QBestAnswers();
+        });
+    }
     QString text;
     if (!FWordList.isEmpty()) {
-        runOnMainThread([this] { QBestAnswers(); });
         if (RNodeData) {
             report.score = RNodeData->fScore.toDouble() / 100.0;
             report.matchDegree = RNodeData->GetPP();

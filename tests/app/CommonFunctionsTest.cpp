@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextCodec>
 
 #include <zlib.h>
 
@@ -278,3 +279,32 @@ TEST_F(WriteLogTest, UnwritableFolderRaises)
 }
 
 } // namespace
+
+TEST(AnsiCodec, AsciiAndChineseTextMatchTheCodePageExactly)
+{
+    QTextCodec* codec = QTextCodec::codecForName("GBK");
+    ASSERT_NE(codec, nullptr);
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("cntaobaoshop:a1"),
+        QString::fromLatin1("nul\0inside\x7f", 11),
+        QStringLiteral("中文账号:客服"),
+        QStringLiteral("mixed 店铺 name"),
+        QString(QChar(0x80)) + QStringLiteral("euro-ish"),
+        QStringLiteral("é"), // not in the code page
+    };
+    for (const QString& text : texts) {
+        EXPECT_EQ(toAnsi(text), codec->fromUnicode(text)) << text.toStdString();
+        EXPECT_EQ(ansiLength(text), codec->fromUnicode(text).size()) << text.toStdString();
+    }
+    const QByteArray byteTexts[] = {
+        QByteArray(),
+        QByteArray("plain ascii"),
+        QByteArray("\xD6\xD0"
+                   "a"),
+        QByteArray("\x80\x7f"),
+        QByteArray("\xD6"), // a lead byte without its trail
+    };
+    for (const QByteArray& bytes : byteTexts)
+        EXPECT_EQ(fromAnsi(bytes), codec->toUnicode(bytes)) << bytes.toHex().toStdString();
+}

@@ -6,6 +6,7 @@
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,7 +52,9 @@ protected:
             std::lock_guard lock(mutex);
             learned.push_back({q, a});
         }
+        void onTranscriptParsed(const QString&) override { ++parses; }
         std::mutex mutex;
+        std::atomic<int> parses{0};
         std::vector<AutoAnswer> answers;
         std::vector<std::pair<QString, QString>> learned;
         std::vector<QString> candidateSearches;

@@ -1,7 +1,9 @@
 #include "engine/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,33 @@ TEST(MainThreadHandOver, ShutdownReleasesWaitingWorkers)
     processEventsUntil([&] { return done.load(); });
     again.join();
     EXPECT_TRUE(ranAgain);
+}
+
+TEST(MainThreadHandOver, WaitingServesHandOversAlsoWhileTheApplicationQuits)
+{
+    // Once the application was told to quit no nested event loop may run;
+    // shutdown still has to serve the steps of the threads it joins.
+    QCoreApplication::exit(0);
+    QEventLoop probe;
+    ASSERT_EQ(probe.exec(), -1) << "the application is quitting";
+
+    std::atomic<bool> done{false};
+    int ran = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            runOnMainThread([&] { ++ran; });
+        done = true;
+    });
+    processEventsUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(ran, 3);
+
+    // Leave the application able to run event loops for the tests after this one.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    EXPECT_EQ(loop.exec(), 0);
 }
 
 } // namespace

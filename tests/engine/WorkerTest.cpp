@@ -281,11 +281,13 @@ TEST_F(FrontWindowTest, ClosedChatWindowEndsItsWorker)
     addProfile(QStringLiteral("shop:a1"), 0);
     startSandbox();
     sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你好"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     TMyAutowwThr::setCyclePauseMs(5);
     TMyAutowwThr worker(sandbox().chatWindowOf(QStringLiteral("shop:a1")), 0);
     QElapsedTimer timer;
     timer.start();
     processEventsUntil([&] { return ActiveChatWin.load() != nullptr || timer.elapsed() > 5000; });
+    EXPECT_EQ(ActiveChatWin.load(), worker.ChatWin()) << "the window in front is the one served";
     sandbox().destroyWindow(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     processEventsUntil([&] { return worker.bOver() || timer.elapsed() > 10000; });
     TMyAutowwThr::setCyclePauseMs(200);
@@ -331,6 +333,89 @@ TEST_F(TypingTest, WhileTheSellerTypesCandidatesFollowTheTypedKeyNotTheNewQuesti
     ASSERT_EQ(recorder->candidateSearches.size(), 1u);
     EXPECT_EQ(recorder->candidateSearches[0], QStringLiteral("什么时候发货"));
     EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，下午4点前付款当天发货")));
+}
+
+TEST_F(TypingTest, AnEqualSizeSnapshotIsNotParsedAgain)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
+    addPair(QStringLiteral("可以开发票吗"), QStringLiteral("亲，可以开电子发票"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    // Two buyers of names, questions and message ids of the same lengths: b2
+    // waits behind b1.
+    sandbox().buyerSays(QStringLiteral("b1"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    sandbox().buyerSays(QStringLiteral("b2"), QStringLiteral("shop:a1"), QStringLiteral("可以开发票吗"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_EQ(recorder->candidateSearches, std::vector<QString>{QStringLiteral("什么时候发货")});
+
+    // The seller ends b1's conversation and b2's comes up: a transcript of
+    // the same size with other content.
+    const QByteArray before = sandbox().transcriptHtml(QStringLiteral("shop:a1")).toUtf8();
+    ASSERT_TRUE(TFunCommCls::DoChack(sandbox().chatParts(QStringLiteral("shop:a1")).endButton));
+    sandbox().runPending();
+    ASSERT_EQ(sandbox().shownBuyer(QStringLiteral("shop:a1")), QStringLiteral("b2"));
+    const QByteArray after = sandbox().transcriptHtml(QStringLiteral("shop:a1")).toUtf8();
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_NE(before, after);
+
+    const int parsed = recorder->parses;
+    cycles(*worker, 3);
+    EXPECT_EQ(recorder->parses, parsed) << "a snapshot of the stored size counts as unchanged";
+    EXPECT_EQ(recorder->candidateSearches, std::vector<QString>{QStringLiteral("什么时候发货")})
+        << "b2's question is not looked at";
+
+    // b2 writes again: a snapshot of another size is parsed and its question searched.
+    sandbox().buyerSays(QStringLiteral("b2"), QStringLiteral("shop:a1"), QStringLiteral("可以开发票吗"));
+    cycles(*worker, 1);
+    EXPECT_EQ(recorder->parses, parsed + 1);
+    EXPECT_EQ(recorder->candidateSearches,
+              (std::vector<QString>{QStringLiteral("什么时候发货"), QStringLiteral("可以开发票吗")}));
+}
+
+TEST_F(TypingTest, SixTypedCharactersLookAtTheQuestionAfreshInsteadOfSearchingByKey)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
+    addPair(QStringLiteral("可以开发票吗"), QStringLiteral("亲，可以开电子发票"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_EQ(recorder->candidateSearches.size(), 1u);
+
+    // The transcript stays as it is; only the input box changes.
+    struct Case
+    {
+        const char16_t* typed;
+        const char16_t* searchedKey; // what the prompt window searched by last
+        bool parsedAgain;
+    };
+    const Case cases[] = {
+        {u"发票", u"发票", true}, // a short key: the prompt searches by it
+        {u"发票发票发", u"发票发票发", true},
+        {u"发票发票发票", u"发票发票发", true}, // six: no key search, the question afresh
+        {u"发票发票发票呢", u"发票发票发", true},
+        {u"发票发票发票呢", u"发票发票发", false}, // nothing new typed: nothing done
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        const int parsed = recorder->parses;
+        ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), typed));
+        cycles(*worker, 1);
+        EXPECT_EQ(prompt().searchedKey(), QString::fromUtf16(c.searchedKey)) << typed.toStdString();
+        EXPECT_EQ(recorder->parses, parsed + (c.parsedAgain ? 1 : 0)) << typed.toStdString();
+        EXPECT_EQ(recorder->candidateSearches.size(), 1u)
+            << "no candidates for the question while the seller types: " << typed.toStdString();
+    }
+
+    // The seller deletes the text: the same question gets its candidates again.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QString()));
+    cycles(*worker, 1);
+    EXPECT_EQ(recorder->candidateSearches,
+              (std::vector<QString>{QStringLiteral("什么时候发货"), QStringLiteral("什么时候发货")}));
 }
 
 } // namespace

@@ -401,9 +401,23 @@ TEST_F(ChatWin, SendingReachesTheBuyerAndEndingShowsTheNextConversation)
     EXPECT_EQ(chat->GetSendEditStr(), QString()) << "sending empties the box";
     EXPECT_FALSE(TChatWin(0, 0).DoSend()) << "no input box";
 
-    // Ending the conversation brings up the waiting one in the same window.
+    // Ending the conversation brings up the waiting one in the same window;
+    // only then can the seller see ann's message.
+    const auto annWaiting = sb.messagesWith(QStringLiteral("ann"));
+    ASSERT_EQ(annWaiting.size(), 1);
+    EXPECT_EQ(annWaiting[0].shownAtMs, -1) << "waiting behind tom";
+    EXPECT_EQ(tom.first().shownAtMs, 0);
+    EXPECT_TRUE(tom.first().shownInNewWindow);
+    const qint64 pressAt = sb.elapsedMs() + 500; // DoWinClose waits before pressing
     EXPECT_TRUE(chat->DoWinClose());
     EXPECT_EQ(sb.shownBuyer(kShop), QStringLiteral("ann"));
+    const auto annShown = sb.messagesWith(QStringLiteral("ann"));
+    EXPECT_EQ(annShown[0].atMs, 100);
+    EXPECT_EQ(annShown[0].shownAtMs, pressAt);
+    EXPECT_FALSE(annShown[0].shownInNewWindow);
+    sb.buyerSays(QStringLiteral("ann"), kShop, QStringLiteral("还在吗"));
+    EXPECT_EQ(sb.messagesWith(QStringLiteral("ann")).last().shownAtMs, sb.elapsedMs())
+        << "a message to the conversation on screen is seen as it comes";
     EXPECT_EQ(TFunCommCls::GetTextStr(chat->MyChatWinH), QStringLiteral("ann - shop"));
     chat->ReWinInit();
     EXPECT_EQ(chat->ClsAccInfo.cAccNameAndSub(), QStringLiteral("ann"));

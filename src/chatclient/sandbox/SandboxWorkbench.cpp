@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -433,7 +434,13 @@ void SandboxWorkbench::buyerMessage(int c, const QString& text, qint64 at)
     const Session& session = m_sessions[static_cast<size_t>(conversation.session)];
     m_messages.append(SandboxMessage{conversation.buyer, session.config.account, false, text, entry.time,
                                      at - m_startSteady, entry.msgId});
+    conversation.unseen.push_back(m_messages.size() - 1);
     activate(c);
+    // Written to the conversation on screen: the seller sees it as it comes.
+    if (m_sessions[static_cast<size_t>(conversation.session)].shown == c) {
+        for (const qsizetype i : std::exchange(m_conversations[static_cast<size_t>(c)].unseen, {}))
+            m_messages[i].shownAtMs = m_messages[i].atMs;
+    }
 }
 
 void SandboxWorkbench::scheduleNextScripted(int c, qint64 from)
@@ -476,7 +483,7 @@ void SandboxWorkbench::sellerMessage(int s, const QString& text)
     entry.text = text;
     conversation.entries.append(entry);
     m_messages.append(SandboxMessage{conversation.buyer, session.config.account, true, text, entry.time,
-                                     steadyNow() - m_startSteady, entry.msgId});
+                                     steadyNow() - m_startSteady, entry.msgId, steadyNow() - m_startSteady});
     if (conversation.waitingForAnswer) {
         conversation.waitingForAnswer = false;
         const ScenarioBuyer& script = m_scenario.buyers.at(conversation.scriptBuyer);
@@ -510,13 +517,24 @@ void SandboxWorkbench::show(int s, int c)
     Session& session = m_sessions[static_cast<size_t>(s)];
     session.shown = c;
     std::erase(session.waiting, c);
-    if (session.chat.frame == 0)
+    const bool newWindow = session.chat.frame == 0;
+    if (newWindow)
         createChatWindow(s);
+    markShown(c, newWindow);
     if (Window* frame = find(session.chat.frame))
         frame->text = titleFor(s);
     if (Window* edit = find(session.chat.edit)) {
         edit->text.clear();
         edit->selStart = edit->selEnd = 0;
+    }
+}
+
+void SandboxWorkbench::markShown(int c, bool newWindow)
+{
+    const qint64 now = steadyNow() - m_startSteady;
+    for (const qsizetype i : std::exchange(m_conversations[static_cast<size_t>(c)].unseen, {})) {
+        m_messages[i].shownAtMs = std::max(now, m_messages[i].atMs);
+        m_messages[i].shownInNewWindow = newWindow;
     }
 }
 
@@ -596,6 +614,7 @@ void SandboxWorkbench::closeChatWindow(int s)
         Conversation& conversation = m_conversations[static_cast<size_t>(c)];
         conversation.active = false;
         conversation.currentStart = static_cast<int>(conversation.entries.size());
+        conversation.unseen.clear(); // gone with the window: never shown as new
     }
     session.waiting.clear();
     session.shown = -1;

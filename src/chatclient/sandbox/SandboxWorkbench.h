@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class ManualClock;
@@ -29,6 +30,13 @@ struct SandboxMessage
     QDateTime time;
     qint64 atMs = 0; // milliseconds since the sandbox started
     QString msgId;
+    // When the message could first be seen in a chat window, in milliseconds
+    // since the sandbox started: at once when its conversation is the one
+    // shown, else when the conversation comes up (a chat window opens for it,
+    // or the one before it is ended). -1 while it waits unseen, and for good
+    // when the window closed with the conversation still waiting.
+    qint64 shownAtMs = -1;
+    bool shownInNewWindow = false; // a chat window was opened to show it
 };
 
 // A contact request the client sent on the seller's behalf.
@@ -220,6 +228,7 @@ private:
         bool active = false;
         int nextMessage = 0;
         bool waitingForAnswer = false;
+        std::vector<qsizetype> unseen; // buyer messages (indexes into m_messages) not shown yet
     };
 
     struct Session
@@ -269,6 +278,7 @@ private:
     void sellerMessage(int session, const QString& text);
     void activate(int conversation);
     void show(int session, int conversation);
+    void markShown(int conversation, bool newWindow);
     void createChatWindow(int session);
     void endConversation(int session);
     void closeChatWindow(int session);
@@ -287,8 +297,8 @@ private:
     std::shared_ptr<ManualClock> m_clock;
     SandboxScenario m_scenario;
     qint64 m_startSteady = 0;
-    std::map<Handle, Window> m_windows;
-    std::vector<Handle> m_zOrder; // top-level windows, topmost first
+    std::unordered_map<Handle, Window> m_windows; // looked up on every call
+    std::vector<Handle> m_zOrder;                 // top-level windows, topmost first
     Handle m_nextHandle = 0x10010;
     std::uint32_t m_nextThread = 4100;
     std::uint32_t m_qqThread = 0;
