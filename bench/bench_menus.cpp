@@ -9,6 +9,8 @@
 #include "menus/TMenuNode.h"
 #include "menus/TMyDoMenu.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -117,23 +118,10 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
 
-    // Collect the figures of this run for the ratios (CPU time: the machine may be shared).
-    class Collector : public benchmark::ConsoleReporter
-    {
-    public:
-        std::map<std::string, double> ns;
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-                ns[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    // Processor time: the machine may be shared.
+    RatioReporter reporter(RatioReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* a, const char* b) {
-        if (reporter.ns.count(a) && reporter.ns.count(b) && reporter.ns[b] > 0)
-            std::printf("ratio %-14s / %-18s = %10.1f\n", a, b, reporter.ns[a] / reporter.ns[b]);
-    };
+    const auto ratio = [&](const char* a, const char* b) { reporter.printRatio(a, b, "%10.1f"); };
     ratio("load/demo", "cachedInit/demo");
     ratio("load/large", "cachedInit/large");
     ratio("load/demo", "turn/demo");

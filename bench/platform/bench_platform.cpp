@@ -12,6 +12,8 @@
 #include "platform/TTaobaoApiCls.h"
 #include "platform/TtradeList.h"
 
+#include "../RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,7 +21,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -119,24 +120,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     // Wall-clock figures: a call's time is mostly spent waiting for the reply.
-    class Collector : public benchmark::ConsoleReporter
-    {
-    public:
-        std::map<std::string, double> ns;
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-                ns[run.benchmark_name()] = run.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    RatioReporter reporter(RatioReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const std::string& a, const std::string& b) {
-        const std::string ka = a + "/real_time";
-        const std::string kb = b + "/real_time";
-        if (reporter.ns.count(ka) && reporter.ns.count(kb) && reporter.ns[kb] > 0)
-            std::printf("ratio %-16s / %-16s = %10.2f\n", a.c_str(), b.c_str(),
-                        reporter.ns[ka] / reporter.ns[kb]);
+        reporter.printRatio(a + "/real_time", b + "/real_time");
     };
     ratio("call/gzip", "call/plain");
     ratio("logisticsReply", "call/plain");
