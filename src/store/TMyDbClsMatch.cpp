@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -22,12 +23,12 @@ int maxQKey()
     return MyComm ? MyComm->iMaxQKey.load() : 50;
 }
 
-// ":k0,:k1,..." for `count` parameters named k0...
-QString placeholders(qsizetype count)
+// ":k0,:k1,..." for `count` parameters named k0... (or another letter)
+QString placeholders(qsizetype count, QChar letter = u'k')
 {
     QStringList names;
     for (qsizetype i = 0; i < count; ++i)
-        names << QStringLiteral(":k%1").arg(i);
+        names << u':' + letter + QString::number(i);
     return names.join(u',');
 }
 
@@ -75,9 +76,7 @@ struct RankedMatch
 template <class Run> void forEachIdChunk(const std::vector<KeywordMatch>& matches, Run&& run)
 {
     static const QList<qsizetype> sizes{8, 64, 512};
-    static const QStringList lists{placeholders(8).replace(QStringLiteral(":k"), QStringLiteral(":i")),
-                                   placeholders(64).replace(QStringLiteral(":k"), QStringLiteral(":i")),
-                                   placeholders(512).replace(QStringLiteral(":k"), QStringLiteral(":i"))};
+    static const QStringList lists{placeholders(8, u'i'), placeholders(64, u'i'), placeholders(512, u'i')};
     static const QStringList names = [] {
         QStringList all;
         for (int i = 0; i < 512; ++i)
@@ -276,8 +275,6 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     const bool whole = passing.size() <= 64;
     const QString columns = whole ? kEntryColumns + QStringLiteral(", s.iKeyCount")
                                   : QStringLiteral("s.iSmartId, s.iCateType, s.iKeyCount");
-    const int cateColumn = whole ? 2 : 1;
-    const int keyCountColumn = whole ? 7 : 2;
     std::vector<RankedMatch> ranked;
     ranked.reserve(passing.size());
     forEachIdChunk(passing, [&](const QString& in, DbParams params) {
@@ -286,6 +283,9 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
             QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.iSmartId IN (%2) AND s.cAdvisoryMsg <> :q")
                 .arg(columns, in),
             params);
+        const QSqlRecord record = q.record();
+        const int cateColumn = record.indexOf(QStringLiteral("iCateType"));
+        const int keyCountColumn = record.indexOf(QStringLiteral("iKeyCount"));
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
             const auto it = std::lower_bound(passing.begin(), passing.end(), id,
