@@ -98,6 +98,33 @@ template <class Run> void forEachIdChunk(const std::vector<KeywordMatch>& matche
     }
 }
 
+// Sorts by entry. The rows come keyword by keyword, each keyword's in entry
+// order as its index holds them, so merging those runs is cheaper than a sort
+// from scratch; any other order still comes out sorted, only slower.
+void sortById(std::vector<KeywordMatch>& matches)
+{
+    const auto byId = [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; };
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = 1; i < matches.size(); ++i) {
+        if (matches[i].id < matches[i - 1].id)
+            bounds.push_back(i);
+    }
+    bounds.push_back(matches.size());
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        std::size_t k = 0;
+        for (; k + 2 < bounds.size(); k += 2) {
+            std::inplace_merge(matches.begin() + std::ptrdiff_t(bounds[k]),
+                               matches.begin() + std::ptrdiff_t(bounds[k + 1]),
+                               matches.begin() + std::ptrdiff_t(bounds[k + 2]), byId);
+            merged.push_back(bounds[k + 2]);
+        }
+        if (k + 1 < bounds.size())
+            merged.push_back(bounds.back()); // an odd run left over
+        bounds.swap(merged);
+    }
+}
+
 const QString kEntryColumns = QStringLiteral(
     "s.iSmartId, s.iClassID, s.iCateType, s.cShortKey, s.cAnswersMsg, s.cAdvisoryMsg, s.iFrequency");
 } // namespace
@@ -248,8 +275,7 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     matches.reserve(rows.size());
     for (const KeywordRow& row : rows)
         matches.push_back({row.iSmartId, row.score + row.frequency, row.score});
-    std::sort(matches.begin(), matches.end(),
-              [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; });
+    sortById(matches);
     std::vector<KeywordMatch> passing;
     const Currency threshold = Currency::fromInt(MinScore);
     for (std::size_t i = 0; i < matches.size();) {
