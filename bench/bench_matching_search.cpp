@@ -8,13 +8,13 @@
 // questions draw words by their frequency in the word list (common words are
 // keywords of thousands of entries, as in a real shop), and one drawing words
 // evenly (short keyword lists, the easy case).
-#include "app/AppPaths.h"
-#include "app/TMyComm.h"
+#include "base/AppPaths.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/ShippedDictionary.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
 

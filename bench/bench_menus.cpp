@@ -2,12 +2,12 @@
 // reading a menu file (done only when the bound menu changes), the cached
 // InitMenu check (done every turn) and one dialogue turn, on the demo menu and
 // on a large generated menu, so the ratios show what caching and menu size cost.
-#include "app/AppPaths.h"
-#include "app/TMyComm.h"
+#include "base/AppPaths.h"
 #include "menus/MenuListText.h"
 #include "menus/TMenuInfo.h"
 #include "menus/TMenuNode.h"
 #include "menus/TMyDoMenu.h"
+#include "records/TMyComm.h"
 
 #include "RatioReporter.h"
 

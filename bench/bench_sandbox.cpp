@@ -3,7 +3,7 @@
 // transcript snapshot (markup generation through the window-system seam)
 // beside the time the robot's side of a cycle takes (re-scan of the chat
 // window, snapshot, parse). Prints both and their ratio, measured in one run.
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "chatclient/TChatWebCls.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TFunCommCls.h"

@@ -4,7 +4,7 @@
 // beside what a cheap "is there anything to reclaim?" check costs.
 //
 //   bench_store [--entries N] [--keywords K] [--dir DIR]
-#include "app/TMyComm.h"
+#include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/DbError.h"
 #include "store/TMyDbCls.h"

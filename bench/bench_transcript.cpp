@@ -2,7 +2,7 @@
 // against a gumbo parse of the whole snapshot, side by side. The cost of the
 // shortcut must not grow with the transcript: 10 MB at most 3x the cost of
 // 100 KB, and 1 MB well under a millisecond.
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "chatclient/TChatTranscript.h"
 #include "chatclient/TranscriptMarkup.h"
 

@@ -1,14 +1,11 @@
-# verbando_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI])
-#   One GoogleTest executable per module. Core tests link only verbando_core;
-#   GUI marks tests that need verbando_ui (widgets under the offscreen platform).
+# verbando_add_test(<name> SOURCES <files...> LIBS <targets...>)
+#   One GoogleTest executable per module, linking the layers it tests (and
+#   through them the layers below) and nothing above.
 function(verbando_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE verbando_testmain verbando_core verbando_warnings
-        GTest::gtest GTest::gmock ${ARG_LIBS})
-    if(ARG_GUI)
-        target_link_libraries(${name} PRIVATE verbando_ui)
-    endif()
+    target_link_libraries(${name} PRIVATE verbando_testmain ${ARG_LIBS} verbando_warnings
+        GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         VERBANDO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
         VERBANDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -19,11 +16,12 @@ function(verbando_add_test name)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
 
-# verbando_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])
+# verbando_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 function(verbando_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE verbando_core verbando_warnings benchmark::benchmark ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} verbando_warnings benchmark::benchmark)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
     target_compile_definitions(${name} PRIVATE
         VERBANDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VERBANDO_BINARY_DIR="${PROJECT_BINARY_DIR}")

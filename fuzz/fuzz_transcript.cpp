@@ -3,7 +3,7 @@
 // the result flag matches what was found, and where the whole snapshot is
 // markup of the kind the tail shortcut relies on, the shortcut agrees with a
 // parse of the whole snapshot.
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "chatclient/TChatTranscript.h"
 #include "chatclient/TDxHtmlParser.h"
 #include "chatclient/TranscriptTail.h"

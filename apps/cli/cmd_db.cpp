@@ -1,8 +1,8 @@
 // verbando-cli db init|upgrade|compact|settings: the data store from the command line.
 #include "CliCommand.h"
 
-#include "app/AppPaths.h"
-#include "app/TMyComm.h"
+#include "base/AppPaths.h"
+#include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/DbError.h"
 #include "store/DbSchema.h"

@@ -2,7 +2,7 @@
 // a text is cut into dictionary words.
 #include "CliCommand.h"
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "matching/DictBuilder.h"
 #include "matching/ShippedDictionary.h"
 #include "matching/TMyDict.h"

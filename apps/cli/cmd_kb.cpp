@@ -2,13 +2,13 @@
 // show a question's keywords, search answers as the prompt window does.
 #include "CliCommand.h"
 
-#include "app/AppPaths.h"
-#include "app/TMyComm.h"
+#include "app/RunServices.h"
+#include "base/AppPaths.h"
 #include "matching/QuestionKeywords.h"
-#include "matching/ShippedDictionary.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
 
@@ -24,26 +24,16 @@ const QString kUsage = QStringLiteral("kb add --question Q --answer A | kb keywo
 // The database of the home folder (or --db) with the settings read from it.
 struct KnowledgeBase
 {
-    std::unique_ptr<DbConnection> connection;
-    std::unique_ptr<TMyDbCls> store;
+    RunServices services;
+    TMyDbCls* store = nullptr;
 
-    explicit KnowledgeBase(const CliContext& context)
+    explicit KnowledgeBase(const CliContext& context) : services(GetSoftPath())
     {
-        connection =
-            std::make_unique<DbConnection>(DbConnectionSettings::fromUrl(context.dbUrl, GetSoftPath()));
-        if (!connection->open())
-            throw CliError{QStringLiteral("cannot open the database: %1").arg(connection->lastError())};
-        store = std::make_unique<TMyDbCls>(*connection);
-        if (!MyComm) {
-            MyComm = std::make_unique<TMyComm>();
-            MyComm->SetHomeFolder(GetSoftPath());
-        }
+        QString error;
+        if (!services.openStore(context.dbUrl, &error))
+            throw CliError{QStringLiteral("cannot open the database: %1").arg(error)};
+        store = &services.store();
         store->GetSysSet(*MyComm, false);
-    }
-    ~KnowledgeBase()
-    {
-        store.reset();
-        connection.reset();
     }
 
     QStringList keywords(const QString& question)
@@ -95,10 +85,9 @@ int runAdd(const CliContext& context, QStringList args)
                         {QStringLiteral("reason"), QStringLiteral("excluded by the settings")}}));
         return 0;
     }
-    installShippedDictionary(GetSoftPath());
-    MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
+    kb.services.loadDictionary();
 
-    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
+    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
     const bool saved = kb.store->SaveNodeDb(node, 1);
     cliPrintJson(QJsonDocument(
         QJsonObject{{QStringLiteral("learned"), saved},

@@ -1,9 +1,9 @@
 // verbando-cli menu: look at a reply menu file and walk it one turn at a time.
 #include "CliCommand.h"
 
-#include "app/AppPaths.h"
-#include "app/Currency.h"
-#include "app/TMyComm.h"
+#include "app/RunServices.h"
+#include "base/AppPaths.h"
+#include "base/Currency.h"
 #include "menus/IGuestbookSink.h"
 #include "menus/IMenuPlatform.h"
 #include "menus/IMenuProfile.h"
@@ -15,6 +15,7 @@
 #include "menus/TMyDoMenu.h"
 #include "menus/TMyIntfList.h"
 #include "menus/tMenuDState.h"
+#include "records/TMyComm.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,15 +50,12 @@ MenuLocation locateMenu(const QString& argument)
     return {GetSoftPath() + QStringLiteral("Menu/"), argument};
 }
 
-// Loads the menu the way a conversation worker does; the menu folder becomes
-// the folder of the file, so its plug-in modules are found beside it.
-void loadMenu(const MenuLocation& where, TMenuInfo& menu)
+// Loads the menu the way a conversation worker does, in a run of the home
+// folder; the menu folder becomes the folder of the file, so its plug-in
+// modules are found beside it.
+void loadMenu(RunServices& run, const MenuLocation& where, TMenuInfo& menu)
 {
-    if (!MyComm) {
-        MyComm = std::make_unique<TMyComm>();
-        MyComm->SetHomeFolder(GetSoftPath());
-    }
-    MyComm->MyMenuPath = where.folder;
+    run.comm().MyMenuPath = where.folder;
     const int result = menu.InitMenu(where.name);
     if (result == -2)
         throw CliError{QStringLiteral("menu %1 could not be loaded (missing, not XML, or without NodeList)")
@@ -85,9 +83,10 @@ QJsonObject entryJson(const TMenuNode& node)
 int runShow(const QStringList& args)
 {
     cliExpectArgs(args, 1, kUsage);
+    RunServices run(GetSoftPath());
     TMenuInfo menu;
     const MenuLocation where = locateMenu(args[0]);
-    loadMenu(where, menu);
+    loadMenu(run, where, menu);
     QJsonArray entries;
     for (int i = 0; i < menu.MenuNodeList().Count(); ++i)
         entries.append(entryJson(*menu.MenuNodeList().Item(i)));
@@ -102,8 +101,9 @@ int runShow(const QStringList& args)
 int runListText(const QStringList& args)
 {
     cliExpectArgs(args, 2, kUsage);
+    RunServices run(GetSoftPath());
     TMenuInfo menu;
-    loadMenu(locateMenu(args[0]), menu);
+    loadMenu(run, locateMenu(args[0]), menu);
     const TMenuNode* node = menu.MenuNodeList().GetMenuNode(args[1]);
     if (!node)
         throw CliError{QStringLiteral("the menu has no entry tagged %1").arg(args[1])};
@@ -216,8 +216,9 @@ int runTurn(QStringList args)
     last = withCrLf(last);
 
     const MenuLocation where = locateMenu(args[0]);
+    RunServices run(GetSoftPath());
     TMenuInfo menu;
-    loadMenu(where, menu);
+    loadMenu(run, where, menu);
     MyComm->MyIntfList->LoadData(where.folder);
 
     MenuProfileInfo profile(seller, where.name);

@@ -4,7 +4,7 @@
 // the quickest way to see what the robot will see.
 #include "CliCommand.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "chatclient/TChatWebCls.h"
 #include "chatclient/TChatWinList.h"
 #include "chatclient/TFunCommCls.h"

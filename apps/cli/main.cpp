@@ -2,8 +2,8 @@
 // output, messages to standard error; exit code 0 on success.
 #include "CliCommand.h"
 
-#include "app/AppPaths.h"
-#include "app/MessageBoxes.h"
+#include "base/AppPaths.h"
+#include "base/MessageBoxes.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 #include "DemoShop.h"
 
-#include "app/Clock.h"
-#include "app/TMyComm.h"
+#include "base/Clock.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 #include "store/DbDialect.h"
 #include "store/TMyDbCls.h"
 
@@ -36,7 +36,7 @@ int seedKnowledge(TMyDbCls& store, const QString& path, DemoShopReport& report)
             ++report.pairsKnown;
             continue;
         }
-        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
+        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
         if (store.SaveNodeDb(node, 1))
             ++report.pairsAdded;
     }

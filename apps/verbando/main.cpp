@@ -4,28 +4,19 @@
 // conversation are headless ones that print what they would show.
 #include "DemoShop.h"
 
-#include "accounts/ProfileListLookup.h"
 #include "accounts/tAccProfileList.h"
-#include "app/AppPaths.h"
-#include "app/MessageBoxes.h"
-#include "app/SingleInstance.h"
+#include "app/RunServices.h"
 #include "app/TGetSysSetThr.h"
-#include "app/TMyComm.h"
-#include "chatclient/IProfileLookup.h"
+#include "base/AppPaths.h"
+#include "base/MainThread.h"
+#include "base/MessageBoxes.h"
+#include "base/SingleInstance.h"
 #include "chatclient/TChatWin.h"
-#include "chatclient/TFunCommCls.h"
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
-#include "engine/EngineGlobals.h"
-#include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
-#include "engine/MainThread.h"
-#include "engine/TMyAutowwThr.h"
 #include "engine/tMySearchWinThr.h"
-#include "matching/ShippedDictionary.h"
-#include "matching/TMyDict.h"
-#include "store/DbConnection.h"
-#include "store/MyDbCls.h"
+#include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
 #include <QCoreApplication>
@@ -274,41 +265,30 @@ int main(int argc, char* argv[])
             shop = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("shop")).toObject();
     }
 
-    DbConnection connection(DbConnectionSettings::fromUrl(options.dbUrl, home));
-    if (!connection.open()) {
+    RunServices services(home);
+    if (!services.openStore(options.dbUrl)) {
         ShowMeg(1, QStringLiteral("连接数据库失败！"));
         return 1;
     }
-    auto store = std::make_shared<TMyDbCls>(connection);
-    MyDbCls = store;
-    MyComm = std::make_unique<TMyComm>();
-    MyComm->SetHomeFolder(home);
     MyComm->bIsFixUpdate = fixUpdateFromArgument(options.hasFirstArgument ? &options.firstArgument : nullptr);
-    setProfileLookup(std::make_shared<ProfileListLookup>(*MyComm->ProfileList));
 
     auto workbench = SandboxWorkbench::create(scenario);
-    TFunCommCls::setWindowSystem(workbench);
-
+    services.installWindowSystem(workbench);
     auto observer = std::make_shared<PrintingObserver>();
-    engineObserver = observer;
+    services.installObserver(observer);
 
     printLine(QStringLiteral("Verbando %1 — home %2").arg(QStringLiteral(VERBANDO_VERSION), home));
     {
         TGetSysSetThr::Hooks hooks;
         hooks.status = [](const QString& text) { printLine(QStringLiteral("[start] ") + text); };
-        hooks.createWindows = [] {
-            frmRecList = std::make_shared<HeadlessPromptWindow>(printLine);
-            frmShortWord = std::make_shared<HeadlessShortWordWindow>();
-            frmShowDList = std::make_shared<HeadlessDialogueHistory>();
-        };
-        // The demo shop goes into the store before the settings are read.
+        hooks.createWindows = [&services] { services.installHeadlessWindows(printLine); };
         hooks.netLoadSetData = {};
+        // The demo shop goes into the store before the settings are read.
         if (!shop.isEmpty()) {
             // Learned questions are keyed with the dictionary's words.
-            installShippedDictionary(home);
-            MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
+            services.loadDictionary();
             const DemoShopReport report =
-                seedDemoShop(*store, shop, QFileInfo(options.sandbox).absolutePath());
+                seedDemoShop(services.store(), shop, QFileInfo(options.sandbox).absolutePath());
             printLine(QStringLiteral(
                           "[shop] %1 pairs added, %2 already known, %3 accounts, %4 settings, %5 menu files")
                           .arg(report.pairsAdded)
@@ -318,7 +298,7 @@ int main(int argc, char* argv[])
                           .arg(report.menuFiles));
         }
         TGetSysSetThr::setPauses(10000, 0);
-        auto init = std::make_unique<TGetSysSetThr>(connection, *store, hooks);
+        auto init = std::make_unique<TGetSysSetThr>(services.connection(), services.store(), hooks);
 
         // Wait for loading, at most 15 seconds, running its main-thread steps.
         QElapsedTimer waited;
@@ -329,7 +309,7 @@ int main(int argc, char* argv[])
             return 0;
         }
         printLine(QStringLiteral("[start] %1 served accounts, dictionary %2")
-                      .arg(MyComm->ProfileList->Count())
+                      .arg(services.profiles().Count())
                       .arg(QFile::exists(home + QStringLiteral("Dict.dat")) ? QStringLiteral("loaded")
                                                                             : QStringLiteral("missing")));
 
@@ -358,13 +338,5 @@ int main(int argc, char* argv[])
         init.reset();
     }
     printSummary(*workbench, *observer);
-
-    engineObserver.reset();
-    frmRecList.reset();
-    frmShortWord.reset();
-    frmShowDList.reset();
-    TFunCommCls::setWindowSystem(nullptr);
-    MyDbCls.reset();
-    store.reset();
     return 0;
 }

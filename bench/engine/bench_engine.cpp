@@ -12,13 +12,14 @@
 //     which waits for the watcher's once-a-second pass;
 //   - CPU per window per second, with idle windows and with busy ones;
 //   - peak memory of the process.
-#include "accounts/ProfileListLookup.h"
+#include "accounts/AccountStore.h"
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
-#include "app/AppPaths.h"
-#include "app/Clock.h"
-#include "app/MessageBoxes.h"
-#include "app/TMyComm.h"
+#include "app/RunServices.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/MainThread.h"
+#include "base/MessageBoxes.h"
 #include "chatclient/IProfileLookup.h"
 #include "chatclient/TFunCommCls.h"
 #include "chatclient/sandbox/SandboxScenario.h"
@@ -26,12 +27,12 @@
 #include "engine/EngineGlobals.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
-#include "engine/MainThread.h"
 #include "engine/TMyAutowwThr.h"
 #include "engine/tMySearchWinThr.h"
 #include "matching/ShippedDictionary.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
+#include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
@@ -212,8 +213,9 @@ std::vector<Paired> pair(const std::vector<Answers::Answer>& answers, const QLis
     return paired;
 }
 
-Row run(int windows, tAccProfileList& profiles)
+Row run(RunServices& services, int windows)
 {
+    tAccProfileList& profiles = services.profiles();
     constexpr int kBuyersPerSeller = 4;
     constexpr qint64 kAskAgainMs = 3000;
     constexpr qint64 kBusyMs = 15000;
@@ -226,11 +228,11 @@ Row run(int windows, tAccProfileList& profiles)
     SandboxScenario::fromJson(QJsonDocument(QJsonObject{{QStringLiteral("sellers"), sellers}}).toJson(),
                               scenario, error);
     auto workbench = SandboxWorkbench::create(scenario);
-    TFunCommCls::setWindowSystem(workbench);
+    services.installWindowSystem(workbench);
     const qint64 sandboxStart = clockSteadyMs() - workbench->elapsedMs();
 
     auto answers = std::make_shared<Answers>(kAskAgainMs);
-    engineObserver = answers;
+    services.installObserver(answers);
     MyComm->bIsExit = false;
     auto setRunType = [&](int runType) {
         for (const auto& profile : profiles.Items())
@@ -334,8 +336,6 @@ Row run(int windows, tAccProfileList& profiles)
     row.toEnter = Spread::of(toEnter);
     row.discovery = Spread::of(discovery);
     row.peakKb = peakRssKb();
-    engineObserver.reset();
-    TFunCommCls::setWindowSystem(nullptr);
     return row;
 }
 
@@ -349,29 +349,17 @@ int main(int argc, char** argv)
     const QString home = withTrailingSlash(dir.path());
     ensureHomeFolders(home);
     setSoftPath(home);
-    MyComm = std::make_unique<TMyComm>();
-    MyComm->SetHomeFolder(home);
-
-    DbConnection connection(DbConnectionSettings::fromUrl({}, home));
-    if (!connection.open()) {
-        std::fprintf(stderr, "cannot open the database\n");
-        return 1;
+    {
+        RunServices seed(home);
+        if (!seed.openStore()) {
+            std::fprintf(stderr, "cannot open the database\n");
+            return 1;
+        }
+        seed.loadDictionary();
+        tNodeData node = tNodeData::LearnedPair(
+            QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"), &seed.dictionary());
+        seed.store().SaveNodeDb(node, 1);
     }
-    auto store = std::make_shared<TMyDbCls>(connection);
-    MyDbCls = store;
-    store->GetSysSet(*MyComm, false);
-    MyComm->iSleepClose = 0;
-    MyComm->iAutoSendMinPP = 50;
-    MyComm->iAutoSendMinWeight = 1;
-    installShippedDictionary(home);
-    MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
-    tNodeData node = tNodeData::LearnedPair(
-        QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"), MyComm->MyDict.get());
-    store->SaveNodeDb(node, 1);
-
-    frmRecList = std::make_shared<HeadlessPromptWindow>();
-    frmShortWord = std::make_shared<HeadlessShortWordWindow>();
-    frmShowDList = std::make_shared<HeadlessDialogueHistory>();
 
     std::vector<int> sizes = {1, 10, 50, 200};
     if (argc > 1)
@@ -388,16 +376,24 @@ int main(int argc, char** argv)
                 "med / p99", "", "med / p99", "", "median", "%core/win", "%core/win", "MB");
     Row last;
     for (int windows : sizes) {
+        // A fresh run per window count, set up as the program sets itself up.
+        RunServices services(home);
+        services.openStore();
+        TMyDbCls* store = &services.store();
+        store->GetSysSet(*MyComm, false);
+        MyComm->iSleepClose = 0;
+        MyComm->iAutoSendMinPP = 50;
+        MyComm->iAutoSendMinWeight = 1;
+        services.loadDictionary();
+        services.installHeadlessWindows();
         for (int i = 0; i < windows; ++i) {
             store->MyExecSql(
                 QStringLiteral("INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, "
                                "cRemark, iOptId, apiId, cMenuName) VALUES (0, 0, :acc, 1, '', 0, 0, '')"),
                 {{QStringLiteral("acc"), sellerName(i)}});
         }
-        MyComm->ProfileList->Clear();
-        store->LoadProfiles(*MyComm->ProfileList);
-        setProfileLookup(std::make_shared<ProfileListLookup>(*MyComm->ProfileList));
-        const Row row = run(windows, *MyComm->ProfileList);
+        LoadProfiles(*store, services.profiles());
+        const Row row = run(services, windows);
         last = row;
         auto pairText = [](const Spread& s) {
             return QStringLiteral("%1 / %2").arg(s.median, 5).arg(s.p99, 5).toStdString();
@@ -414,10 +410,5 @@ int main(int argc, char** argv)
                 "idle CPU of all windows: %.1f%% of one core (target < 10%%)\n",
                 last.windows, static_cast<double>(last.net.p99) / 200.0,
                 last.idleCpuPerWindow * last.windows);
-    setProfileLookup(nullptr);
-    frmRecList.reset();
-    frmShortWord.reset();
-    frmShowDList.reset();
-    MyDbCls.reset();
     return 0;
 }

@@ -5,12 +5,12 @@
 // where a call's time goes.
 #include "LocalOpenPlatform.h"
 
-#include "app/AppPaths.h"
-#include "app/TMyComm.h"
+#include "base/AppPaths.h"
 #include "platform/TLogisticsTraceSearch.h"
 #include "platform/TMyTaobao.h"
 #include "platform/TTaobaoApiCls.h"
 #include "platform/TtradeList.h"
+#include "records/TMyComm.h"
 
 #include "../RatioReporter.h"
 

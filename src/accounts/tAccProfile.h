@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/SharedValue.h"
+#include "base/SharedValue.h"
 #include "menus/IMenuProfile.h"
-#include "service/tUserInfo.h"
+#include "records/tUserInfo.h"
 
 #include <QString>
 

@@ -1,11 +1,13 @@
 #include "TGetSysSetThr.h"
 
-#include "AppPaths.h"
-#include "Clock.h"
-#include "CommonFunctions.h"
-#include "TMyComm.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/CommonFunctions.h"
+#include "records/TMyComm.h"
 
-#include "engine/MainThread.h"
+#include "accounts/AccountStore.h"
+#include "base/Log.h"
+#include "base/MainThread.h"
 #include "matching/ShippedDictionary.h"
 #include "matching/TMyDict.h"
 #include "menus/TMyIntfList.h"
@@ -31,14 +33,7 @@ TGetSysSetThr::TGetSysSetThr(DbConnection& connection, IMyDbClsInt& store, Hooks
     : m_connection(connection), m_store(store), m_hooks(std::move(hooks))
 {
     MyComm->bIsExit = false;
-    m_thread = std::thread([this] { Execute(); });
-}
-
-TGetSysSetThr::~TGetSysSetThr()
-{
-    processEventsUntil([this] { return m_over.load(); });
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread = JoiningThread::start("initialisation", [this] { Execute(); });
 }
 
 bool TGetSysSetThr::pause(int ms)
@@ -74,6 +69,7 @@ void TGetSysSetThr::replaceUpdater()
         if (UnZipFile(packed, MyComm->MySoftPath.get() + QStringLiteral("Update.exe")))
             QFile::remove(packed);
     } catch (...) {
+        logCaught("installing the updater left by the last update");
     }
 }
 
@@ -96,7 +92,6 @@ void TGetSysSetThr::Execute()
         if (m_fixUpdateRet == 1) {
             MyComm->bIsExit = true;
             MyComm->bIsLoadOver = true;
-            m_over = true;
             return;
         }
 
@@ -106,12 +101,14 @@ void TGetSysSetThr::Execute()
                 m_store.UpDbField();
                 m_connection.MyCompactDatabase();
             } catch (...) {
-                // the upgrade and the compaction report their own failures
+                // The upgrade and the compaction report their own failures to
+                // the seller; the start goes on with the database as it is.
+                logCaught("upgrading and compacting the database");
             }
         });
         runOnMainThread([&] {
             status(QStringLiteral("正在读取系统设置..."));
-            m_store.ReadSysSet(*MyComm);
+            ReadSysSet(m_store, *MyComm);
         });
         runOnMainThread([&] {
             status(QStringLiteral("正在更新设置...."));
@@ -141,14 +138,16 @@ void TGetSysSetThr::Execute()
                             m_hooks.netLoadSetData();
                     });
                 } catch (...) {
+                    logCaught("refreshing the remote settings");
                 }
                 interval = MyComm->iReLoadSetTime;
                 last = clockSteadyMs();
             }
         }
     } catch (...) {
-        // Start-up failures are silent; the program goes on with defaults.
+        // The seller is not bothered with a failed start-up step; the program
+        // goes on with defaults.
+        logCaught("starting up");
         MyComm->bIsLoadOver = true;
     }
-    m_over = true;
 }

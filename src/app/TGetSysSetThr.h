@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/JoiningThread.h"
+
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 class DbConnection;
 class IMyDbClsInt;
@@ -29,12 +30,12 @@ public:
     // Starts at once. `connection` and `store` must outlive the thread.
     TGetSysSetThr(DbConnection& connection, IMyDbClsInt& store, Hooks hooks);
     // Joins; the program must be exiting (bIsExit) for the refresh loop to end.
-    ~TGetSysSetThr();
+    ~TGetSysSetThr() = default;
     TGetSysSetThr(const TGetSysSetThr&) = delete;
     TGetSysSetThr& operator=(const TGetSysSetThr&) = delete;
 
     int FixUpdateRet() const { return m_fixUpdateRet.load(); }
-    bool over() const { return m_over.load(); }
+    bool over() const { return finished(m_thread); }
 
     // The refresh loop's pause and the pause after loading, in milliseconds
     // (tests shorten them).
@@ -50,6 +51,5 @@ private:
     IMyDbClsInt& m_store;
     Hooks m_hooks;
     std::atomic<int> m_fixUpdateRet{-1};
-    std::atomic<bool> m_over{false};
-    std::thread m_thread;
+    JoiningThread::UniquePtr m_thread; // last: joined before the members it uses go
 };

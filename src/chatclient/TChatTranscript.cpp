@@ -1,11 +1,13 @@
 #include "TChatTranscript.h"
 
+#include "base/Log.h"
+
 #include "AccountText.h"
 #include "TDxHtmlParser.h"
 #include "TranscriptTail.h"
-#include "app/AnsiCodec.h"
-#include "app/Clock.h"
-#include "app/CommonFunctions.h"
+#include "base/AnsiCodec.h"
+#include "base/Clock.h"
+#include "base/CommonFunctions.h"
 
 #include <gumbo.h>
 
@@ -278,6 +280,7 @@ bool TChatTranscript::GetLastMegCls(const QByteArray& snapshot, std::unique_ptr<
         return finish(found, AdvisoryMsgCls, AnswersMsgCls);
     } catch (...) {
         // Nothing leaves the parser: a failure is "nothing found".
+        logCaught("reading the transcript");
         AdvisoryMsgCls.reset();
         AnswersMsgCls.reset();
         return false;
@@ -294,6 +297,7 @@ bool TChatTranscript::GetLastMegClsWhole(const QByteArray& snapshot, std::unique
         walk(toUtf8(snapshot, 0, detectEncoding(snapshot, MaxQ)), MaxQ, found);
         return finish(found, AdvisoryMsgCls, AnswersMsgCls);
     } catch (...) {
+        logCaught("reading the whole transcript");
         AdvisoryMsgCls.reset();
         AnswersMsgCls.reset();
         return false;

@@ -1,5 +1,7 @@
 #include "TChatWebCls.h"
 
+#include "base/Log.h"
+
 #include "chatclient/TChatTranscript.h"
 #include "chatclient/TFunCommCls.h"
 
@@ -25,6 +27,7 @@ bool TChatWebCls::GetChatListData(QByteArray& ChatListStr)
         if (!FWebDoc->bodyOuterHtml(body))
             return false;
     } catch (...) {
+        logCaught("reading the transcript view's markup");
         return false;
     }
     ChatListStr.append(QString::fromUtf16(body.data(), static_cast<qsizetype>(body.size())).toUtf8());

@@ -3,7 +3,7 @@
 #include "chatclient/IWindowSystem.h"
 #include "chatclient/TChatWebCls.h"
 #include "chatclient/TWebClsList.h"
-#include "chatclient/tAccInfoCls.h"
+#include "records/tAccInfoCls.h"
 
 #include <QString>
 

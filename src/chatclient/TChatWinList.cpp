@@ -1,7 +1,7 @@
 #include "TChatWinList.h"
 
-#include "app/TMyComm.h"
 #include "chatclient/TFunCommCls.h"
+#include "records/TMyComm.h"
 
 #include <QStringList>
 

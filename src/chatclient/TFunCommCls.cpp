@@ -1,5 +1,7 @@
 #include "TFunCommCls.h"
 
+#include "base/Log.h"
+
 #include "chatclient/AccountText.h"
 
 #include <mutex>
@@ -73,6 +75,7 @@ template <class F, class R> R guarded(F&& call, R onError)
     try {
         return call();
     } catch (...) {
+        logCaught("a window operation on the chat client");
         return onError;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tAccInfoCls.h"
+#include "records/tAccInfoCls.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chatclient/IWindowSystem.h"
-#include "chatclient/tAccInfoCls.h"
+#include "records/tAccInfoCls.h"
 
 #include <QString>
 

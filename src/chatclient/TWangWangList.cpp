@@ -1,9 +1,9 @@
 #include "TWangWangList.h"
 
-#include "app/TMyComm.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TChatWinList.h"
 #include "chatclient/TFunCommCls.h"
+#include "records/TMyComm.h"
 
 TWangWang* TWangWangList::Get(int index) const
 {

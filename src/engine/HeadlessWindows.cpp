@@ -1,10 +1,12 @@
 #include "HeadlessWindows.h"
 
+#include "base/Log.h"
+
 #include "accounts/tAccProfile.h"
-#include "app/TMyComm.h"
-#include "chatclient/tAccInfoCls.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
+#include "records/tAccInfoCls.h"
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
 
@@ -61,6 +63,7 @@ void HeadlessPromptWindow::FillAnswersMsgListOfKey(const QString& InKey)
         if (MyDbCls->QAnswersMsgListOfKey(key, found, MyComm->QSunCount))
             showRows(found, 0);
     } catch (...) {
+        logCaught("looking up answers by short key");
     }
 }
 
@@ -74,6 +77,7 @@ void HeadlessPromptWindow::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg,
                                            MyComm->iMinWeight))
             showRows(found, static_cast<int>(WordList.size()));
     } catch (...) {
+        logCaught("searching candidate answers");
     }
 }
 

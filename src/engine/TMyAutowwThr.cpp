@@ -5,11 +5,12 @@
 #include "IEngineObserver.h"
 #include "IPromptWindow.h"
 #include "IShortWordWindow.h"
-#include "MainThread.h"
+#include "base/Log.h"
+#include "base/MainThread.h"
 
+#include "accounts/MenuOpenPlatform.h"
 #include "accounts/tAccProfile.h"
-#include "app/Clock.h"
-#include "app/TMyComm.h"
+#include "base/Clock.h"
 #include "chatclient/TChatTranscript.h"
 #include "chatclient/TChatWebCls.h"
 #include "chatclient/TChatWin.h"
@@ -18,7 +19,7 @@
 #include "matching/tNodeData.h"
 #include "menus/TMenuInfo.h"
 #include "menus/TMyDoMenu.h"
-#include "platform/MenuOpenPlatform.h"
+#include "records/TMyComm.h"
 
 #include <QCryptographicHash>
 
@@ -60,14 +61,10 @@ TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
 {
     FMyDoMenu->setPlatform(std::make_shared<MenuOpenPlatform>());
     if (start)
-        FThread = std::thread([this] { Execute(); });
+        FThread = JoiningThread::start("worker", [this] { Execute(); });
 }
 
-TMyAutowwThr::~TMyAutowwThr()
-{
-    if (FThread.joinable())
-        FThread.join();
-}
+TMyAutowwThr::~TMyAutowwThr() = default;
 
 bool TMyAutowwThr::WaitTime(int ms)
 {
@@ -99,6 +96,7 @@ void TMyAutowwThr::Execute()
                     runCycle();
                 } catch (...) {
                     // A failing step (a store error, say) costs this cycle only.
+                    logCaught("serving the chat window");
                 }
                 WaitTime(cyclePauseMs());
             }
@@ -109,8 +107,8 @@ void TMyAutowwThr::Execute()
             ActiveChatWin.compare_exchange_strong(mine, nullptr);
         });
     } catch (...) {
+        logCaught("starting or ending the chat window's service");
     }
-    FOver = true;
 }
 
 // --- main-thread steps -------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/JoiningThread.h"
 #include "chatclient/IWindowSystem.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class TChatWin;
 class TMenuInfo;
@@ -29,13 +29,14 @@ public:
     // Starts the thread at once unless `start` is false (tests then drive the
     // cycle themselves with runInit/runCycle from the main thread).
     TMyAutowwThr(HWND ChatWinH, int ChatType, bool start = true);
-    // Joins the thread. The caller keeps main-thread hand-overs flowing while
-    // a running worker finishes (processEventsUntil).
+    // Joins the thread, keeping main-thread hand-overs flowing while a running
+    // worker finishes.
     ~TMyAutowwThr();
     TMyAutowwThr(const TMyAutowwThr&) = delete;
     TMyAutowwThr& operator=(const TMyAutowwThr&) = delete;
 
-    bool bOver() const { return FOver.load(); }
+    // The thread has ended; never for a worker that was not started.
+    bool bOver() const { return FThread && FThread->finished(); }
     HWND ChatWinH() const { return FChatWinH; }
     TChatWin* ChatWin() const { return FChatWin.get(); }
 
@@ -106,11 +107,10 @@ private:
     std::unique_ptr<tNodeData> FNodeData;
     std::shared_ptr<tNodeData> RNodeData;
     QString FLastLearnedAnswer; // the answer this worker learned last
-    std::atomic<bool> FOver{false};
     std::unique_ptr<TMenuInfo> FMenuInfo;
     std::unique_ptr<TMyDoMenu> FMyDoMenu;
     QString FLastClsFullName; // the last buyer the cycle has seen
     qint64 FQuestionSeenMs = 0;
 
-    std::thread FThread;
+    JoiningThread::UniquePtr FThread; // last: joined before the members it uses go
 };

@@ -1,7 +1,7 @@
 #include "TMyAutowwThrList.h"
 
-#include "MainThread.h"
 #include "TMyAutowwThr.h"
+#include "base/MainThread.h"
 
 #include <algorithm>
 

@@ -3,14 +3,15 @@
 // thresholds, and self-learning of what the seller answered.
 #include "TMyAutowwThr.h"
 
+#include "base/Log.h"
+
 #include "EngineGlobals.h"
 #include "IEngineObserver.h"
 #include "IPromptWindow.h"
-#include "MainThread.h"
+#include "base/MainThread.h"
 
 #include "accounts/tAccProfile.h"
-#include "app/Clock.h"
-#include "app/TMyComm.h"
+#include "base/Clock.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TMsgCls.h"
 #include "matching/TMyDict.h"
@@ -19,6 +20,7 @@
 #include "menus/IGuestbookSink.h"
 #include "menus/MenuTurnRunner.h"
 #include "menus/TMyDoMenu.h"
+#include "records/TMyComm.h"
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
 #include "store/tGuestbook.h"
@@ -40,6 +42,7 @@ public:
         try {
             return MyDbCls && MyDbCls->SaveGuestbook(record);
         } catch (...) {
+            logCaught("saving a guestbook message");
             return false; // the buyer is not told about a store failure
         }
     }
@@ -65,6 +68,7 @@ void TMyAutowwThr::LookUpWordList(const QString& AdvisoryStr)
         if (MyDbCls)
             FWordList = MyDbCls->questionKeywords(AdvisoryStr);
     } catch (...) {
+        logCaught("looking up the question's keywords");
         FWordList.clear(); // a failing look-up finds nothing
     }
 }
@@ -99,7 +103,7 @@ void TMyAutowwThr::QBestAnswers()
             found.Count() > 0)
             RNodeData = found.item(0);
     } catch (...) {
-        // a failing search is no answer
+        logCaught("searching the best answer"); // a failing search is no answer
     }
 }
 
@@ -168,7 +172,7 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
         return;
 
     FLastLearnedAnswer = answer;
-    *FNodeData = tNodeData::LearnedPair(question, answer, MyComm->MyDict.get());
+    *FNodeData = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
 
     runOnMainThread([this] {
         try {
@@ -176,6 +180,7 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
                 MyDbCls->SaveNodeDb(*FNodeData, 1);
         } catch (...) {
             // learning is best effort; the buyer never hears of it
+            logCaught("learning the seller's answer");
         }
     });
     if (engineObserver)

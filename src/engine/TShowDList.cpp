@@ -1,8 +1,8 @@
 #include "TShowDList.h"
 
-#include "app/AnsiCodec.h"
-#include "app/AppPaths.h"
-#include "app/Clock.h"
+#include "base/AnsiCodec.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
 #include "chatclient/TMsgCls.h"
 
 #include <QDir>

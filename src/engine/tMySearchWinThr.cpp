@@ -1,11 +1,11 @@
 #include "tMySearchWinThr.h"
 
-#include "MainThread.h"
 #include "TMyAutowwThr.h"
+#include "base/Log.h"
 
-#include "app/TMyComm.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TChatWinList.h"
+#include "records/TMyComm.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,16 +27,12 @@ void tMySearchWinThr::setPassPauseMs(int ms)
 tMySearchWinThr::tMySearchWinThr(bool start)
 {
     if (start)
-        m_thread = std::thread([this] { Execute(); });
-    else
-        m_over = true;
+        m_thread = JoiningThread::start("watcher", [this] { Execute(); });
 }
 
 tMySearchWinThr::~tMySearchWinThr()
 {
-    processEventsUntil([this] { return m_over.load(); });
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.reset(); // no new workers from here on
     FMyAutowwThrList.waitAll();
 }
 
@@ -46,11 +42,11 @@ void tMySearchWinThr::Execute()
         try {
             GetAutowwThrList();
         } catch (...) {
+            logCaught("looking for chat windows");
         }
         FMyAutowwThrList.FreeSuspendAutowwThrList();
         SleepTime(g_passPauseMs);
     }
-    m_over = true;
 }
 
 void tMySearchWinThr::SleepTime(int ms)

@@ -2,8 +2,7 @@
 
 #include "TMyAutowwThrList.h"
 
-#include <atomic>
-#include <thread>
+#include "base/JoiningThread.h"
 
 // The watcher: about once a second it lists the open chat windows and makes
 // sure each has exactly one conversation worker; it forgets finished ones.
@@ -23,7 +22,7 @@ public:
     // One pass of creating workers.
     void GetAutowwThrList();
     TMyAutowwThrList& workers() { return FMyAutowwThrList; }
-    bool over() const { return m_over.load(); }
+    bool over() const { return finished(m_thread); }
 
     // Pause between passes, in milliseconds.
     static void setPassPauseMs(int ms);
@@ -33,6 +32,5 @@ private:
     void SleepTime(int ms);
 
     TMyAutowwThrList FMyAutowwThrList;
-    std::atomic<bool> m_over{false};
-    std::thread m_thread;
+    JoiningThread::UniquePtr m_thread;
 };

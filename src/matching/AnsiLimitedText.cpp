@@ -1,6 +1,6 @@
 #include "AnsiLimitedText.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 
 QString AnsiLimitedText::cut(const QString& text, int maxBytes)
 {

@@ -1,7 +1,7 @@
 #include "DictBuilder.h"
 
 #include "TDictH.h"
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #include "QuestionKeywords.h"
 
 #include "TDictH.h"
-#include "app/CommonFunctions.h"
+#include "base/CommonFunctions.h"
 
 namespace QuestionKeywords {
 

@@ -3,9 +3,9 @@
 #include "DictPrefixIndex.h"
 #include "KeywordList.h"
 #include "TextLines.h"
-#include "app/AnsiCodec.h"
-#include "app/AppPaths.h"
-#include "app/CommonFunctions.h"
+#include "base/AnsiCodec.h"
+#include "base/AppPaths.h"
+#include "base/CommonFunctions.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "AnsiLimitedText.h"
 #include "KeywordList.h"
-#include "app/Currency.h"
+#include "base/Currency.h"
 
 #include <QDomElement>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "MenuCodec.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 
 namespace {
 constexpr qsizetype kMimeLineLength = 76;

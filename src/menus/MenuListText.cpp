@@ -1,6 +1,6 @@
 #include "MenuListText.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 
 namespace {
 constexpr qsizetype kNarrowTitleBytes = 10;

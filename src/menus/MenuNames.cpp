@@ -1,6 +1,6 @@
 #include "MenuNames.h"
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 namespace {
 constexpr qsizetype kMaxMenuNameLength = 200;

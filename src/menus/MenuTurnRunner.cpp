@@ -2,7 +2,7 @@
 
 #include "IGuestbookSink.h"
 #include "TMenuNode.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 MenuTurnRunner::MenuTurnRunner(TMyDoMenu& menu, MainThreadCall mainThread, IGuestbookSink* guestbook)
     : m_menu(menu), m_mainThread(std::move(mainThread)), m_guestbook(guestbook)

@@ -3,8 +3,8 @@
 #include "MenuCodec.h"
 #include "MenuNames.h"
 #include "TMenuNode.h"
-#include "app/AnsiCodec.h"
-#include "app/TMyComm.h"
+#include "base/AnsiCodec.h"
+#include "records/TMyComm.h"
 
 #include <QFile>
 #include <QFileInfo>

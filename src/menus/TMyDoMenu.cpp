@@ -7,7 +7,7 @@
 #include "TMenuNode.h"
 #include "TMyIntfCls.h"
 #include "TMyIntfList.h"
-#include "app/TMyComm.h"
+#include "records/TMyComm.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -48,7 +48,7 @@ const TMyIntfList* TMyDoMenu::modules() const
 {
     if (m_modules)
         return m_modules;
-    return MyComm ? MyComm->MyIntfList.get() : nullptr;
+    return MyComm ? MyComm->MyIntfList : nullptr;
 }
 
 void TMyDoMenu::DoMenu(const QString& LastAdvisoryStr, const QString& LastAnswersStr,

@@ -1,8 +1,10 @@
 #include "TMyIntfCls.h"
 
+#include "base/Log.h"
+
 #include "PluginText.h"
-#include "app/Clock.h"
-#include "app/TMyComm.h"
+#include "base/Clock.h"
+#include "records/TMyComm.h"
 
 #include <QFileInfo>
 
@@ -94,6 +96,7 @@ bool TMyIntfCls::Open()
             if (opened)
                 iIntfType = type;
         } catch (...) {
+            logCaught("opening a plug-in module");
             opened = false;
         }
     }
@@ -109,7 +112,7 @@ bool TMyIntfCls::Close()
         try {
             _Close();
         } catch (...) {
-            // Unloading follows anyway.
+            logCaught("closing a plug-in module"); // unloading follows anyway
         }
     }
     unloadLocked();
@@ -124,6 +127,7 @@ bool TMyIntfCls::ShowSetup()
     try {
         return moduleBool(_ShowSetup());
     } catch (...) {
+        logCaught("showing a plug-in module's setup");
         return false;
     }
 }
@@ -137,6 +141,7 @@ int TMyIntfCls::FixCardType(const QString& TypeNo, Currency Price)
         const PluginText typeNo(TypeNo);
         return _FixCardType(typeNo.get(), Price.raw());
     } catch (...) {
+        logCaught("asking a plug-in module for the card type");
         return -1;
     }
 }
@@ -157,6 +162,7 @@ int TMyIntfCls::AssignCardInfo(const QString& tid, const QString& TypeNo, const 
             result = _AssignCardInfo(tidText.get(), typeNo.get(), optName.get(), clsAcc.get(), rechAcc.get(),
                                      Price.raw(), &cardId, cardNo.slot(), pwd.slot());
         } catch (...) {
+            logCaught("assigning a top-up card in a plug-in module");
             return -1;
         }
         CardId = cardId;
@@ -187,6 +193,7 @@ int TMyIntfCls::DoRech(const QString& CardNo, const QString& Pwd, const QString&
     try {
         result = _DoRech(cardNo.get(), pwd.get(), rechAcc.get(), intfId.slot(), meg.slot());
     } catch (...) {
+        logCaught("topping up through a plug-in module");
         return -1;
     }
     IntfId = intfId.take();
@@ -204,6 +211,7 @@ bool TMyIntfCls::SaveRechRes(int RechRes, bool DummySendRes, int CardId, const Q
         const PluginText intfId(IntfId), remark(Remark);
         return moduleBool(_SaveRechRes(RechRes, DummySendRes ? 1 : 0, CardId, intfId.get(), remark.get()));
     } catch (...) {
+        logCaught("saving a top-up result in a plug-in module");
         return false;
     }
 }

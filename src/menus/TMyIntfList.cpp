@@ -1,7 +1,7 @@
 #include "TMyIntfList.h"
 
 #include "TMyIntfCls.h"
-#include "app/TMyComm.h"
+#include "records/TMyComm.h"
 
 #include <QDir>
 #include <QFileInfo>

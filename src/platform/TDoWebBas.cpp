@@ -1,7 +1,7 @@
 #include "platform/TDoWebBas.h"
 
-#include "app/Clock.h"
-#include "app/CommonFunctions.h"
+#include "base/Clock.h"
+#include "base/CommonFunctions.h"
 
 #include <QUrl>
 

@@ -1,12 +1,12 @@
 #include "platform/TMyTaobao.h"
 
-#include "accounts/tAccProfile.h"
-#include "app/Clock.h"
-#include "engine/MainThread.h"
+#include "base/Clock.h"
+#include "base/Log.h"
+#include "base/MainThread.h"
 #include "platform/TLogisticsTraceSearch.h"
 #include "platform/TTaobaoApiCls.h"
 #include "platform/TtradeList.h"
-#include "platform/tAppKeyInfo.h"
+#include "records/tAppKeyInfo.h"
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
 #include "store/tBuyerInfo.h"
@@ -203,44 +203,26 @@ bool TMyTaobao::BuyerNeedsRefresh(bool stored, int creditLevel, int iReGetClsInf
     return ageDays > iReGetClsInfoDay;
 }
 
-std::optional<tAppKeyInfo> TMyTaobao::LoadProfileKeys(const tAccProfile* Profile)
+tAppKeyInfo TMyTaobao::LoadBoundKeys(int apiId)
 {
-    if (!Profile)
-        return std::nullopt;
     tAppKeyInfo keys;
-    keys.apiId = Profile->apiId.load();
-    if (keys.apiId < 1) {
-        keys.Clear();
+    if (apiId < 1)
         return keys;
-    }
-    const std::optional<tAppKeyInfo> loaded = runOnMainThreadResult([apiId = keys.apiId]() -> tAppKeyInfo {
+    const std::optional<tAppKeyInfo> loaded = runOnMainThreadResult([apiId]() -> tAppKeyInfo {
         tAppKeyInfo result;
         result.apiId = apiId;
         const std::shared_ptr<IMyDbClsInt> store = MyDbCls;
         try {
             if (!store || !store->GetAppKeyInfo(result))
                 result.Clear();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A worker's reply must not fail on a store error: no binding.
+            logCaught("reading shop keys", error);
             result.Clear();
         }
         return result;
     });
-    if (!loaded) {
-        keys.Clear();
-        return keys;
-    }
-    return *loaded;
-}
-
-int TMyTaobao::DOQWL(const tAccProfile* Profile, const QString& cBuyAccName, const QString& WLFormat,
-                     QString& SendStr)
-{
-    SendStr.clear();
-    if (!Profile || cBuyAccName.isEmpty())
-        return -1;
-    const std::optional<tAppKeyInfo> keys = LoadProfileKeys(Profile);
-    return DOQWL(keys ? &*keys : nullptr, cBuyAccName, WLFormat, SendStr);
+    return loaded ? *loaded : tAppKeyInfo();
 }
 
 bool TMyTaobao::RefreshBuyerInfo(IMyDbClsInt& store, const tAppKeyInfo* AppKeyInfo, tBuyerInfo& BuyerInfo,

@@ -7,7 +7,6 @@
 #include <optional>
 
 class IMyDbClsInt;
-class tAccProfile;
 class tAppKeyInfo;
 class tBuyerInfo;
 class TLogisticsTraceSearch;
@@ -26,14 +25,11 @@ public:
     // shipped orders (SendStr is empty unless that number is positive).
     static int DOQWL(const tAppKeyInfo* AppKeyInfo, const QString& cBuyAccName, const QString& WLFormat,
                      QString& SendStr);
-    // The same for a served account: its shop keys are loaded first (see LoadProfileKeys).
-    static int DOQWL(const tAccProfile* Profile, const QString& cBuyAccName, const QString& WLFormat,
-                     QString& SendStr);
-    // The shop keys bound to a served account, read from the data store on the
-    // main thread (any thread may call this). nullopt without a profile; a
-    // record that fails IsOk when the account has no usable binding, the store
-    // is unavailable or raised an error.
-    static std::optional<tAppKeyInfo> LoadProfileKeys(const tAccProfile* Profile);
+    // The shop keys of a binding (the tAppKeyInfo row `apiId`), read from the
+    // data store on the main thread (any thread may call this). A record that
+    // fails IsOk when there is no binding (apiId < 1), the row is missing, the
+    // store is unavailable or raised an error.
+    static tAppKeyInfo LoadBoundKeys(int apiId);
 
     // The prompt window's logistics lines: for each shipped order whose
     // shipment answers, the filled template and then its tracking steps.

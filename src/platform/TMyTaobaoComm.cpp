@@ -1,7 +1,7 @@
 #include "platform/TMyTaobaoComm.h"
 
-#include "app/AnsiCodec.h"
-#include "platform/PlatformSettings.h"
+#include "base/AnsiCodec.h"
+#include "records/PlatformSettings.h"
 
 QByteArray TMyTaobaoComm::EncodeNick(const QString& nick)
 {

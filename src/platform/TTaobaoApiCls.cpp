@@ -1,14 +1,14 @@
 #include "platform/TTaobaoApiCls.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "platform/ApiParams.h"
-#include "platform/PlatformSettings.h"
 #include "platform/TDummySend.h"
 #include "platform/TLogisticsTraceSearch.h"
-#include "platform/TUser.h"
 #include "platform/TUserReader.h"
 #include "platform/Terror_response.h"
 #include "platform/TtradeList.h"
+#include "records/PlatformSettings.h"
+#include "records/TUser.h"
 
 #include <QStringDecoder>
 #include <QUrl>

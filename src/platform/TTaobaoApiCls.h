@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/BlockingHttpClient.h"
-#include "platform/tAppKeyInfo.h"
+#include "records/tAppKeyInfo.h"
 
 #include <QDomDocument>
 #include <QString>

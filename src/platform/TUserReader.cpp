@@ -3,8 +3,8 @@
 #include "platform/ApiParams.h"
 #include "platform/ReplyReader.h"
 #include "platform/TTaobaoApiBasCls.h"
-#include "platform/TUser.h"
 #include "platform/Terror_response.h"
+#include "records/TUser.h"
 
 namespace {
 void readCredit(TUserCredit& credit, const QDomElement& node)

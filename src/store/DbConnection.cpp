@@ -3,8 +3,8 @@
 #include "DbError.h"
 #include "DbSchema.h"
 
-#include "app/AppPaths.h"
-#include "app/IniFile.h"
+#include "base/AppPaths.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "records/StoredAccount.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +32,9 @@ public:
     // WordList may grow (merging keeps stored words while there is room).
     virtual bool SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx) = 0;
 
-    // Loads the served-account profiles into MyCommTemp.ProfileList, then the settings.
-    virtual void ReadSysSet(TMyComm& MyCommTemp) = 0;
+    // Every account row of this program, in the store's order (the account
+    // code makes the served-account profiles of them).
+    virtual QList<StoredAccount> ReadAccounts() = 0;
     // Reads the exclusion lists and every setting into the fields; with GetDef
     // first deletes every stored setting, so the fields get their defaults.
     virtual void GetSysSet(TMyComm& MyCommTemp, bool GetDef) = 0;

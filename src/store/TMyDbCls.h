@@ -11,8 +11,6 @@
 #include <memory>
 #include <utility>
 
-class tAccProfileList;
-
 // Named statement parameters: {{"key", value}, ...}; the statement text names
 // them with a leading colon (":key"). Values that come from people are always
 // passed this way, never spliced into the statement text. A QString value is
@@ -62,7 +60,6 @@ public:
     QStringList questionKeywords(const QString& question) override;
 
     // Settings.
-    void ReadSysSet(TMyComm& MyCommTemp) override;
     void GetSysSet(TMyComm& MyCommTemp, bool GetDef) override;
     QString GetValue(const QString& key) override;
     bool SetValue(const QString& key, const QString& Value) override;
@@ -76,8 +73,7 @@ public:
 
     // Served accounts.
     bool ChgRunType(const QString& Account, int RunType) override;
-    // Appends a profile for every account row of this program, in the store's order.
-    void LoadProfiles(tAccProfileList& ProfileList);
+    QList<StoredAccount> ReadAccounts() override;
 
     // Customers and guestbook.
     bool GetBuyerInfo(tBuyerInfo& BuyerInfo) override;
@@ -134,6 +130,9 @@ private:
     int writeSort(bool category, int id, int sort);
 
     std::map<QString, std::unique_ptr<QSqlQuery>> m_cachedQueries;
+
+    // SetNSaveList inside the caller's transaction.
+    void replaceNSaveList(const QStringList& NSaveList, int MegType);
 
     int runUpgradeStatement(const QString& sql, const DbParams& params = {});
 

@@ -1,27 +1,23 @@
-// Served seller accounts (profiles).
+// Served seller accounts.
 #include "TMyDbCls.h"
 
-#include "accounts/tAccProfile.h"
-#include "accounts/tAccProfileList.h"
-
-void TMyDbCls::LoadProfiles(tAccProfileList& ProfileList)
+QList<StoredAccount> TMyDbCls::ReadAccounts()
 {
+    QList<StoredAccount> accounts;
     QSqlQuery& q = openQuery(qryTempA, QStringLiteral("SELECT * FROM tUserInfo WHERE iSysType = :sys"),
                              {{QStringLiteral("sys"), 1}});
     while (q.next()) {
-        auto profile = std::make_shared<tAccProfile>();
-        profile->iRunType = fieldInt(q, QStringLiteral("iRunType"));
-        profile->BindMenu(fieldText(q, QStringLiteral("cMenuName")));
-        tUserInfo info;
-        info.cAccount = fieldText(q, QStringLiteral("cAccount"));
-        info.iSysType = fieldInt(q, QStringLiteral("iSysType"));
-        info.iUserType = fieldInt(q, QStringLiteral("iUserType"));
-        profile->UserInfo = info;
-        // The shop keys of a positive apiId are loaded by the shop-key code (GetAppKeyInfo).
-        profile->apiId = fieldInt(q, QStringLiteral("apiId"));
-        ProfileList.Add(std::move(profile));
+        StoredAccount account;
+        account.iRunType = fieldInt(q, QStringLiteral("iRunType"));
+        account.cMenuName = fieldText(q, QStringLiteral("cMenuName"));
+        account.UserInfo.cAccount = fieldText(q, QStringLiteral("cAccount"));
+        account.UserInfo.iSysType = fieldInt(q, QStringLiteral("iSysType"));
+        account.UserInfo.iUserType = fieldInt(q, QStringLiteral("iUserType"));
+        account.apiId = fieldInt(q, QStringLiteral("apiId"));
+        accounts << account;
     }
     q.finish();
+    return accounts;
 }
 
 bool TMyDbCls::ChgRunType(const QString& Account, int RunType)

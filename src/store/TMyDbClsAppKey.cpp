@@ -1,7 +1,7 @@
 // Shop API keys.
 #include "TMyDbCls.h"
 
-#include "platform/tAppKeyInfo.h"
+#include "records/tAppKeyInfo.h"
 
 bool TMyDbCls::GetAppKeyInfo(tAppKeyInfo& AppKeyInfo)
 {

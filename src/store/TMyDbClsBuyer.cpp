@@ -4,7 +4,7 @@
 #include "tBuyerInfo.h"
 #include "tGuestbook.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <QRegularExpression>
 

@@ -3,11 +3,11 @@
 
 #include "DbError.h"
 
-#include "app/Clock.h"
-#include "app/TMyComm.h"
+#include "base/Clock.h"
 #include "matching/TextLines.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

@@ -5,11 +5,11 @@
 #include "DbError.h"
 #include "KeywordRows.h"
 
-#include "app/CommonFunctions.h"
-#include "app/TMyComm.h"
+#include "base/CommonFunctions.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 
 #include <QHash>
 #include <QSet>

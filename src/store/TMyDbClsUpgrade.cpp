@@ -6,7 +6,7 @@
 #include "DbSchema.h"
 #include "DbTransaction.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Currency.h"
-#include "chatclient/tAccInfoCls.h"
-#include "platform/TUser.h"
+#include "base/Currency.h"
+#include "records/TUser.h"
+#include "records/tAccInfoCls.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,11 @@
 #include "StoreTestSupport.h"
 
+#include "accounts/AccountStore.h"
 #include "accounts/ProfileListLookup.h"
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
-#include "app/TMyComm.h"
 #include "menus/TMenuInfo.h"
+#include "records/TMyComm.h"
 
 #include <QFile>
 
@@ -47,7 +48,7 @@ protected:
 TEST_P(ProfilesTest, EmptyAccountTableGivesAnEmptyList)
 {
     tAccProfileList list;
-    store().LoadProfiles(list);
+    LoadProfiles(store(), list);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.GetProfileOfAcc(QStringLiteral("shop")), nullptr);
 }
@@ -59,7 +60,7 @@ TEST_P(ProfilesTest, ProfilesOfThisProgramLoadInStoreOrderWithTrimmedTexts)
     addAccount(QStringLiteral("shopB"), 3, 1, QVariant(QMetaType(QMetaType::QString)), 0);
 
     tAccProfileList list;
-    store().LoadProfiles(list);
+    LoadProfiles(store(), list);
     ASSERT_EQ(list.Count(), 2);
     const auto a = list.Item(0);
     EXPECT_EQ(a->cAccount(), QStringLiteral("shopA:agent1"));
@@ -84,7 +85,7 @@ TEST_P(ProfilesTest, BoundMenuIsLoadedByItsTrimmedNameAndAMissingOneStaysEmpty)
     addAccount(QStringLiteral("missingMenu"), 3, 1, QStringLiteral("gone"));
     addAccount(QStringLiteral("noMenu"), 3, 1, QStringLiteral("-"));
     tAccProfileList list;
-    store().LoadProfiles(list);
+    LoadProfiles(store(), list);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Item(0)->boundMenuName(), QStringLiteral("售后"));
     EXPECT_TRUE(list.Item(0)->MenuInfo->LoadSucc);
@@ -98,8 +99,10 @@ TEST_P(ProfilesTest, ReadSysSetLoadsProfilesThenSettings)
     addAccount(QStringLiteral("shop"), 1);
     store().SetValue(QStringLiteral("QCount"), QStringLiteral("4"));
     TMyComm comm;
-    store().ReadSysSet(comm);
-    EXPECT_EQ(comm.ProfileList->Count(), 1);
+    tAccProfileList profiles;
+    comm.ProfileList = &profiles;
+    ReadSysSet(store(), comm);
+    EXPECT_EQ(profiles.Count(), 1);
     EXPECT_EQ(comm.QCount, 4);
 }
 
@@ -107,7 +110,7 @@ TEST_P(ProfilesTest, LookupIsExactWhileTheStoreComparesIgnoringCase)
 {
     addAccount(QStringLiteral("Shop:Agent"), 1);
     tAccProfileList list;
-    store().LoadProfiles(list);
+    LoadProfiles(store(), list);
 
     struct Case
     {
@@ -134,7 +137,7 @@ TEST_P(ProfilesTest, DeletedProfileLivesOnForWhoeverStillHoldsIt)
     addAccount(QStringLiteral("shop"), 1);
     addAccount(QStringLiteral("shop2"), 2);
     tAccProfileList list;
-    store().LoadProfiles(list);
+    LoadProfiles(store(), list);
     const auto held = list.GetProfileOfAcc(QStringLiteral("shop"));
     list.DelProfile(QStringLiteral("shop"));
     EXPECT_EQ(list.Count(), 1);

@@ -1,6 +1,6 @@
 #include "chatclient/AccountText.h"
 #include "chatclient/TMagList.h"
-#include "chatclient/tAccInfoCls.h"
+#include "records/tAccInfoCls.h"
 
 #include <gtest/gtest.h>
 

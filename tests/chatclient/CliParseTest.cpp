@@ -1,7 +1,7 @@
 // verbando-cli parse, run as a user runs it.
 #include "TestSupport.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "TranscriptTestSupport.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "chatclient/TChatTranscript.h"
 #include "chatclient/TranscriptTail.h"
 

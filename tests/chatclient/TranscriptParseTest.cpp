@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "TranscriptTestSupport.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "chatclient/TChatTranscript.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/AppPaths.h"
-#include "app/TMyComm.h"
+#include "base/AppPaths.h"
+#include "records/TMyComm.h"
 
 #include <QDir>
 #include <QFile>

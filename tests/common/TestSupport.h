@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Clock.h"
-#include "app/MessageBoxes.h"
+#include "base/Clock.h"
+#include "base/MessageBoxes.h"
 
 #include <QString>
 #include <QTemporaryDir>

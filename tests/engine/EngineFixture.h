@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include "app/RunServices.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-class DbConnection;
 class TMyDbCls;
 
 // The robot's surroundings for one test: a home folder with a real SQLite
@@ -31,7 +31,7 @@ protected:
     void addPair(const QString& question, const QString& answer);
 
     SandboxWorkbench& sandbox() { return *m_sandbox; }
-    TMyDbCls& store() { return *m_store; }
+    TMyDbCls& store();
     HeadlessPromptWindow& prompt() { return *m_prompt; }
     QStringList sellerTexts(const QString& buyer) const;
 
@@ -63,8 +63,7 @@ protected:
 
 private:
     ScopedManualClock m_clock{QDateTime(QDate(2013, 5, 12), QTime(10, 0))};
-    std::unique_ptr<DbConnection> m_connection;
-    std::shared_ptr<TMyDbCls> m_store;
     std::shared_ptr<SandboxWorkbench> m_sandbox;
+    std::unique_ptr<RunServices> m_run;
     std::shared_ptr<HeadlessPromptWindow> m_prompt;
 };

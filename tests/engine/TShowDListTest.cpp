@@ -1,5 +1,5 @@
 #include "engine/TShowDList.h"
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "chatclient/TMsgCls.h"
 
 #include "TestSupport.h"

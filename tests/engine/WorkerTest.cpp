@@ -2,14 +2,14 @@
 
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
-#include "app/TMyComm.h"
+#include "base/MainThread.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TChatWinList.h"
 #include "chatclient/TFunCommCls.h"
 #include "engine/EngineGlobals.h"
-#include "engine/MainThread.h"
 #include "engine/TMyAutowwThr.h"
 #include "engine/tMySearchWinThr.h"
+#include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "StoreTestSupport.h"
 
-#include "app/TMyComm.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 #include "store/DbError.h"
 
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "DictFiles.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "matching/TDictH.h"
 
 #include <QtEndian>

@@ -1,10 +1,10 @@
 #include "StoreTestSupport.h"
 
-#include "app/TMyComm.h"
 #include "matching/DictBuilder.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
 #include "store/DbError.h"
 
 #include <QSqlQuery>
@@ -30,24 +30,15 @@ protected:
         DictBuilder builder;
         builder.addWordListText(words);
         ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
-        ASSERT_TRUE(MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat")));
+        MyComm->MyDict = &m_dict;
+        ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
         open();
     }
 
     // What self-learning hands to the store for a question and the answer typed.
     tNodeData learned(const QString& question, const QString& answer)
     {
-        tNodeData node;
-        node.SetNameText(answer);
-        node.iCateType = 0;
-        node._Type = 0;
-        node.ID = 0;
-        node.PID = -1;
-        node.fScore = Currency();
-        node.iFrequency = 1;
-        node.cAdvisoryMsg = question;
-        MyComm->MyDict->GetMaxWordList(question, node.WordList);
-        return node;
+        return tNodeData::LearnedPair(question, answer, &m_dict);
     }
 
     struct KeywordRow
@@ -80,6 +71,8 @@ protected:
         return words;
     }
     int count(const QString& sql) { return scalar(sql).toInt(); }
+
+    TMyDict m_dict; // the run's dictionary
 };
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "MenuFixtures.h"
 
-#include "app/TMyComm.h"
-#include "engine/MainThread.h"
+#include "base/MainThread.h"
 #include "menus/IMenuProfile.h"
 #include "menus/MenuCodec.h"
 #include "menus/MenuListText.h"
@@ -9,6 +8,7 @@
 #include "menus/TMenuNode.h"
 #include "menus/TMyDoMenu.h"
 #include "menus/TMyIntfList.h"
+#include "records/TMyComm.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         HomeFolderTest::SetUp();
+        MyComm->MyIntfList = &m_plugins;
         ASSERT_TRUE(writeMenu(QStringLiteral("shop"), shopMenu()));
         writeFile(QStringLiteral("Menu/cardstore.seed.sql"), kSeed);
         installModule(QStringLiteral(VERBANDO_CARDSTORE_MODULE), QStringLiteral("cardstore.so"));
@@ -142,6 +143,7 @@ protected:
         m_platform->trades = std::move(trades);
     }
 
+    TMyIntfList m_plugins; // the run's plug-in list
     TMenuInfo m_menu;
     MenuProfileInfo m_profile{QStringLiteral("shop"), QStringLiteral("shop")};
     TMyDoMenu m_doMenu{&m_menu, &m_profile};

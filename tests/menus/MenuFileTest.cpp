@@ -1,7 +1,6 @@
 #include "MenuFixtures.h"
 
-#include "app/AnsiCodec.h"
-#include "app/TMyComm.h"
+#include "base/AnsiCodec.h"
 #include "menus/MenuCodec.h"
 #include "menus/MenuListText.h"
 #include "menus/MenuNames.h"
@@ -9,6 +8,7 @@
 #include "menus/TMenuList.h"
 #include "menus/TMenuNode.h"
 #include "menus/tMenuDState.h"
+#include "records/TMyComm.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -1,7 +1,7 @@
 #include "MenuFixtures.h"
 
-#include "app/TMyComm.h"
 #include "menus/TMenuNode.h"
+#include "records/TMyComm.h"
 
 #include <QFile>
 

@@ -1,18 +1,27 @@
 #include "MenuFixtures.h"
 
-#include "app/TMyComm.h"
 #include "menus/PluginText.h"
 #include "menus/TMenuInfo.h"
 #include "menus/TMenuNode.h"
 #include "menus/TMyDoMenu.h"
 #include "menus/TMyIntfCls.h"
 #include "menus/TMyIntfList.h"
+#include "records/TMyComm.h"
 
 #include <QDir>
 
 namespace {
 class PluginLoadingTest : public HomeFolderTest
 {
+protected:
+    void SetUp() override
+    {
+        HomeFolderTest::SetUp();
+        MyComm->MyIntfList = &m_plugins;
+    }
+
+private:
+    TMyIntfList m_plugins; // the run's plug-in list
 };
 } // namespace
 

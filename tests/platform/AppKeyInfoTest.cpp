@@ -1,7 +1,7 @@
 #include "PlatformTestSupport.h"
 
-#include "platform/PlatformSettings.h"
-#include "platform/tAppKeyInfo.h"
+#include "records/PlatformSettings.h"
+#include "records/tAppKeyInfo.h"
 
 #include <gtest/gtest.h>
 

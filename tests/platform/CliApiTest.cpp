@@ -1,6 +1,6 @@
 #include "PlatformTestSupport.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 #include "PlatformTestSupport.h"
 
+#include "accounts/MenuOpenPlatform.h"
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
-#include "app/TMyComm.h"
-#include "engine/MainThread.h"
+#include "base/MainThread.h"
 #include "menus/IMenuProfile.h"
-#include "platform/MenuOpenPlatform.h"
+#include "records/TMyComm.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,8 @@ TEST_F(MenuOpenPlatformTest, ServedAccountBindingIsFoundByTheSellerName)
 {
     // The account profile is bound, but no store is open: the binding cannot be
     // read, so the shop counts as not set up.
-    MyComm->ProfileList = std::make_unique<tAccProfileList>();
+    tAccProfileList profiles;
+    MyComm->ProfileList = &profiles;
     auto account = std::make_shared<tAccProfile>();
     tUserInfo info;
     info.cAccount = QStringLiteral("yunshang");

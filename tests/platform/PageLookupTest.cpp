@@ -1,6 +1,6 @@
 #include "PlatformTestSupport.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "platform/TMyTaobaoComm.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "LocalOpenPlatform.h"
 #include "TestSupport.h"
 
-#include "platform/PlatformSettings.h"
-#include "platform/tAppKeyInfo.h"
+#include "records/PlatformSettings.h"
+#include "records/tAppKeyInfo.h"
 
 // The demo shop's own, authorised keys (as the local platform's fixture has them).
 inline tAppKeyInfo demoShopKeys()

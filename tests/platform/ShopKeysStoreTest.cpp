@@ -1,8 +1,9 @@
 #include "PlatformTestSupport.h"
 #include "StoreTestSupport.h"
 
+#include "accounts/ProfileShopKeys.h"
 #include "accounts/tAccProfile.h"
-#include "engine/MainThread.h"
+#include "base/MainThread.h"
 #include "platform/TMyTaobao.h"
 #include "platform/TTaobaoApiCls.h"
 #include "platform/TUserReader.h"
@@ -133,9 +134,9 @@ TEST_P(ShopKeysStoreTest, WorkerAnswersLogisticsForAServedAccount)
     std::thread worker([&] {
         QString ignored;
         results[0] =
-            TMyTaobao::DOQWL(&bound, QStringLiteral("xiaomei2013"), QStringLiteral("[运单号]"), reply);
-        results[1] = TMyTaobao::DOQWL(&unbound, QStringLiteral("xiaomei2013"), QString(), ignored);
-        results[2] = TMyTaobao::DOQWL(&incomplete, QStringLiteral("xiaomei2013"), QString(), ignored);
+            ProfileShopKeys::DOQWL(&bound, QStringLiteral("xiaomei2013"), QStringLiteral("[运单号]"), reply);
+        results[1] = ProfileShopKeys::DOQWL(&unbound, QStringLiteral("xiaomei2013"), QString(), ignored);
+        results[2] = ProfileShopKeys::DOQWL(&incomplete, QStringLiteral("xiaomei2013"), QString(), ignored);
         done = true;
     });
     // The keys are read on this (the main) thread while the worker waits.
@@ -147,11 +148,11 @@ TEST_P(ShopKeysStoreTest, WorkerAnswersLogisticsForAServedAccount)
     EXPECT_EQ(results[2], -2);
 
     QString ignored;
-    EXPECT_EQ(
-        TMyTaobao::DOQWL(static_cast<const tAccProfile*>(nullptr), QStringLiteral("x"), QString(), ignored),
-        -1);
+    EXPECT_EQ(ProfileShopKeys::DOQWL(static_cast<const tAccProfile*>(nullptr), QStringLiteral("x"), QString(),
+                                     ignored),
+              -1);
     MyDbCls.reset(); // no store: no binding, no crash
-    EXPECT_EQ(TMyTaobao::DOQWL(&bound, QStringLiteral("xiaomei2013"), QString(), ignored), -2);
+    EXPECT_EQ(ProfileShopKeys::DOQWL(&bound, QStringLiteral("xiaomei2013"), QString(), ignored), -2);
 }
 
 TEST(PlatformUserRecord, UserReplyReading)

@@ -2,8 +2,8 @@
 // the host's module wrapper exactly as menus drive it.
 #include "TestSupport.h"
 
-#include "app/TMyComm.h"
 #include "menus/TMyIntfCls.h"
+#include "records/TMyComm.h"
 
 #include <QFile>
 #include <QSqlDatabase>

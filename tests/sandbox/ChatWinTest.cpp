@@ -2,13 +2,13 @@
 // against the sandbox.
 #include "SandboxFixture.h"
 
-#include "app/AnsiCodec.h"
-#include "app/TMyComm.h"
+#include "base/AnsiCodec.h"
 #include "chatclient/IProfileLookup.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TChatWinList.h"
 #include "chatclient/TFunCommCls.h"
 #include "chatclient/TWangWangList.h"
+#include "records/TMyComm.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "SandboxFixture.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "chatclient/TFunCommCls.h"
 
 void SandboxTest::TearDown()

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "app/TMyComm.h"
+#include "records/TMyComm.h"
 
 #include <functional>
 
@@ -167,20 +167,22 @@ TEST_P(SettingsTest, SavedSettingsReadBackAndAreStoredInTheirTextForms)
     EXPECT_EQ(read.NMsgAnswersSaveList.items(), QStringList{QStringLiteral("电话")});
 }
 
-TEST_P(SettingsTest, FailedWriteStopsSavingAndKeepsWhatWasWritten)
+TEST_P(SettingsTest, FailedWriteSavesNothing)
 {
+    store().SetValue(QStringLiteral("QCount"), QStringLiteral("4"));
     failWritesOf(QStringLiteral("iAutoSendMinWeight"));
     TMyComm c;
     store().GetSysSet(c, false);
+    c.QCount = 9;
     c.NMsgAdvisorySaveList.set({QStringLiteral("包邮")});
     EXPECT_FALSE(store().SaveSysSet(c));
-    // Everything before the failed key is stored, in the order of saving ...
-    for (const char* key : {"bIsSeftStudy", "bOpenQQInf", "iPageMaxCount", "iAutoSendMinPP"})
-        EXPECT_FALSE(store().GetValue(QLatin1String(key)).isEmpty()) << key;
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tNSave WHERE iMsgType = 1")).toInt(), 1);
-    // ... nothing after it.
-    for (const char* key : {"iAutoSendMinWeight", "cNoFindSend", "cAutoCheckAddFormat"})
+    // Neither the settings written before the failed key nor those after it
+    // are stored; what was there stays.
+    for (const char* key : {"bIsSeftStudy", "iPageMaxCount", "iAutoSendMinPP", "iAutoSendMinWeight",
+                            "cNoFindSend", "cAutoCheckAddFormat"})
         EXPECT_TRUE(store().GetValue(QLatin1String(key)).isEmpty()) << key;
+    EXPECT_EQ(store().GetValue(QStringLiteral("QCount")), QStringLiteral("4"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tNSave")).toInt(), 0);
 }
 
 TEST_P(SettingsTest, ExclusionListsAreReplacedAndReadIntoTheLists)

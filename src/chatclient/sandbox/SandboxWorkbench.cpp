@@ -1,7 +1,7 @@
 #include "SandboxWorkbench.h"
 
-#include "app/AnsiCodec.h"
-#include "app/Clock.h"
+#include "base/AnsiCodec.h"
+#include "base/Clock.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "LocalOpenPlatform.h"
 
-#include "app/AnsiCodec.h"
+#include "base/AnsiCodec.h"
 #include "platform/GzipDecoder.h"
 
 #include <QCryptographicHash>

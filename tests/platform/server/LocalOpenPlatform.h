@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PlatformSettings.h"
+#include "records/PlatformSettings.h"
 
 #include <QJsonObject>
 #include <QString>

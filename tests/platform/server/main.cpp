@@ -3,7 +3,7 @@
 // program's INI file at itself.
 #include "LocalOpenPlatform.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

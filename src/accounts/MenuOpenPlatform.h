@@ -1,7 +1,7 @@
 #pragma once
 
 #include "menus/IMenuPlatform.h"
-#include "platform/tAppKeyInfo.h"
+#include "records/tAppKeyInfo.h"
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@
 // The open platform behind the reply menus: the buyer's paid orders for a
 // recharge, the logistics reply and the shipping mark. Runs on the worker's
 // thread; the shop keys are read through the main thread (see
-// TMyTaobao::LoadProfileKeys). Never raises.
+// ProfileShopKeys). Never raises.
 class MenuOpenPlatform : public IMenuPlatform
 {
 public:

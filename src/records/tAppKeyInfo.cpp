@@ -1,7 +1,7 @@
-#include "platform/tAppKeyInfo.h"
+#include "tAppKeyInfo.h"
 
-#include "app/CommonFunctions.h"
-#include "platform/PlatformSettings.h"
+#include "PlatformSettings.h"
+#include "base/CommonFunctions.h"
 
 tAppKeyInfo::tAppKeyInfo()
 {

@@ -1,10 +1,12 @@
-#include "app/TMyComm.h"
-#include "app/AnsiCodec.h"
-#include "app/IniFile.h"
+#include "records/TMyComm.h"
+#include "base/AnsiCodec.h"
+#include "base/IniFile.h"
+#include "records/SystemSettings.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <atomic>
 #include <thread>
@@ -16,21 +18,74 @@ class TMyCommTest : public HomeFolderTest
 {
 };
 
-TEST_F(TMyCommTest, ConstructorValues)
+TEST(SystemSettingsTable, EveryKeyOnceAndEveryFieldOnce)
 {
+    QSet<QString> keys;
+    for (const SystemSetting& row : SystemSettings::table()) {
+        const QString key = QLatin1String(row.key);
+        EXPECT_FALSE(keys.contains(key)) << row.key;
+        keys.insert(key);
+        EXPECT_EQ(SystemSettings::find(key), &row);
+    }
+    EXPECT_EQ(SystemSettings::find(u"NoSuchKey"), nullptr);
+    EXPECT_EQ(SystemSettings::find(u"qcount"), nullptr); // keys are exact
+    // Two rows filling the same field would let one setting overwrite another.
+    TMyComm probe;
+    for (const SystemSetting& row : SystemSettings::table())
+        SystemSettings::load(row, probe, QString());
+    for (const SystemSetting& row : SystemSettings::table()) {
+        TMyComm changed;
+        for (const SystemSetting& other : SystemSettings::table())
+            SystemSettings::load(other, changed, QString());
+        // A value no default has, in the row's written form.
+        const QString odd =
+            row.kind == SettingKind::Boolean
+                ? (SystemSettings::text(row, changed) == u"-1" ? QStringLiteral("0") : QStringLiteral("-1"))
+            : row.kind == SettingKind::Decimal ? QStringLiteral("7.25")
+            : row.kind == SettingKind::Integer || row.kind == SettingKind::Seconds
+                ? QStringLiteral("4321")
+                : QStringLiteral("独有的值");
+        SystemSettings::load(row, changed, odd);
+        for (const SystemSetting& other : SystemSettings::table()) {
+            if (&other == &row)
+                continue;
+            EXPECT_EQ(SystemSettings::text(other, changed), SystemSettings::text(other, probe))
+                << row.key << " also changed " << other.key;
+        }
+        EXPECT_EQ(SystemSettings::text(row, changed), odd) << row.key;
+    }
+}
+
+TEST(SystemSettingsTable, EachKindReadsItsWrittenFormAndFallsBackOnBadText)
+{
+    struct Case
+    {
+        const char* key;
+        const char* text;
+        const char* held; // the written form after reading `text`
+    };
+    const Case cases[] = {
+        {"QCount", "15", "15"},           {"QCount", " 15 ", "15"},
+        {"QCount", "abc", "10"},          {"QCount", "99999999999", "10"},
+        {"bLock", "True", "-1"},          {"bLock", "2", "-1"},
+        {"bLock", "fALSE", "0"},          {"bLock", "yes", "0"},
+        {"bIsSeftStudy", "", "-1"},       {"iSleepClose", "15", "15"},
+        {"iSleepClose", "9999999", "10"}, {"MinCredit", "12,75", "12.75"},
+        {"MinCredit", "zero", "50"},      {"cAutoAdd_End", "", ""},
+        {"cAutoAdd_End", "尾巴", "尾巴"}, {"cAutoAdd_Hand", "", "[自动回复]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = '" + c.text + "'");
+        const SystemSetting* row = SystemSettings::find(QString::fromLatin1(c.key));
+        ASSERT_NE(row, nullptr);
+        TMyComm comm;
+        SystemSettings::load(*row, comm, QString::fromUtf8(c.text));
+        EXPECT_EQ(SystemSettings::text(*row, comm), QString::fromUtf8(c.held));
+    }
+    // Seconds are held in milliseconds.
     TMyComm comm;
-    EXPECT_FALSE(comm.bIsExit);
-    EXPECT_TRUE(comm.bIsFixUpdate);
-    EXPECT_FALSE(comm.bIsLoadOver);
-    EXPECT_EQ(comm.iReLoadSetTime, 600000);
-    EXPECT_EQ(comm.MySoftPath.get(), QString());
-    EXPECT_EQ(comm.ProxyInfo.get().Port, 0);
-    EXPECT_TRUE(comm.ProxyInfo.get().Proxy.isEmpty());
-    EXPECT_EQ(comm.NMsgAnswersSaveList.count(), 0);
-    EXPECT_EQ(comm.fMinCredit.load(), Currency());
-    EXPECT_NE(comm.MyDict, nullptr);
-    EXPECT_NE(comm.MyIntfList, nullptr);
-    EXPECT_NE(comm.ProfileList, nullptr);
+    SystemSettings::load(*SystemSettings::find(u"iSleepClose"), comm, QStringLiteral("15"));
+    EXPECT_EQ(comm.iSleepClose, 15000);
 }
 
 TEST_F(TMyCommTest, FoldersHangUnderTheHomeFolderWhateverTheCurrentDirectory)

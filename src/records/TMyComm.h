@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Currency.h"
-#include "app/SharedValue.h"
-#include "service/tProxyInfo.h"
-#include "service/tUserH.h"
+#include "base/Currency.h"
+#include "base/SharedValue.h"
+#include "tProxyInfo.h"
+#include "tUserH.h"
 
 #include <QString>
 
@@ -15,7 +15,8 @@ class TMyIntfList;
 class tAccProfileList;
 
 // The one process-wide state object: folders, start-up flags, every setting as
-// a typed field, the proxy, and the long-lived shared objects.
+// a typed field (keyed and defaulted in SystemSettings), the proxy, and where
+// the long-lived shared objects are.
 //
 // Threads: text and list fields are written on the main thread while workers
 // read them, so they are SharedValue (whole-value replace); numbers and flags
@@ -38,7 +39,9 @@ public:
     SharedValue<tUserH> UserH;
     SharedValue<QString> cVer;
     SharedValue<QString> IniFileName;
-    std::unique_ptr<tAccProfileList> ProfileList;
+    // The long-lived shared objects belong to the run's wiring object, which
+    // points these at them for its lifetime (RunServices); null outside a run.
+    tAccProfileList* ProfileList = nullptr;
     std::atomic<bool> bIsLoadOver{false};
     SharedValue<QString> cLastSelectString;
     SharedValue<QString> cNewUrl;
@@ -73,8 +76,8 @@ public:
     std::atomic<int> iSendType{0};
     std::atomic<bool> bOpenQQInf{false};
     SharedValue<QString> cEmotionsPath;
-    std::unique_ptr<TMyDict> MyDict;
-    std::unique_ptr<TMyIntfList> MyIntfList;
+    TMyDict* MyDict = nullptr;
+    TMyIntfList* MyIntfList = nullptr;
 
     // Sets MySoftPath (trailing '/'), MyMenuPath = home + "Menu/" and
     // IniFileName = home + "Parlomat.ini" from the home folder.

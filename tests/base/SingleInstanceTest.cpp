@@ -1,5 +1,5 @@
-#include "app/SingleInstance.h"
-#include "app/CommonFunctions.h"
+#include "base/SingleInstance.h"
+#include "base/CommonFunctions.h"
 
 #include <QFile>
 #include <QSysInfo>

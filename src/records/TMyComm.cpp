@@ -1,9 +1,6 @@
 #include "TMyComm.h"
 
-#include "accounts/tAccProfileList.h"
-#include "app/AppPaths.h"
-#include "matching/TMyDict.h"
-#include "menus/TMyIntfList.h"
+#include "base/AppPaths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,11 +8,7 @@
 
 std::unique_ptr<TMyComm> MyComm;
 
-TMyComm::TMyComm()
-    : ProfileList(std::make_unique<tAccProfileList>()), MyDict(std::make_unique<TMyDict>()),
-      MyIntfList(std::make_unique<TMyIntfList>())
-{
-}
+TMyComm::TMyComm() = default;
 
 TMyComm::~TMyComm() = default;
 

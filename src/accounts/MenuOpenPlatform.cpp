@@ -1,12 +1,13 @@
-#include "platform/MenuOpenPlatform.h"
+#include "MenuOpenPlatform.h"
 
-#include "accounts/tAccProfile.h"
-#include "accounts/tAccProfileList.h"
-#include "app/TMyComm.h"
+#include "ProfileShopKeys.h"
 #include "menus/IMenuProfile.h"
 #include "platform/TMyTaobao.h"
 #include "platform/TTaobaoApiCls.h"
 #include "platform/TtradeList.h"
+#include "records/TMyComm.h"
+#include "tAccProfile.h"
+#include "tAccProfileList.h"
 
 namespace {
 constexpr int kWaitSellerSendGoods = 2;
@@ -28,7 +29,7 @@ std::optional<tAppKeyInfo> MenuOpenPlatform::KeysOfServedAccount(const IMenuProf
         account = MyComm->ProfileList->GetProfileOfAcc(seller.section(u':', 0, 0));
     if (!account)
         return std::nullopt;
-    return TMyTaobao::LoadProfileKeys(account.get());
+    return ProfileShopKeys::LoadProfileKeys(account.get());
 }
 
 int MenuOpenPlatform::GetTradesList(const IMenuProfile* profile, const QString& buyer, MenuTradeList& trades)

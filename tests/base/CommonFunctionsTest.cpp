@@ -1,7 +1,7 @@
-#include "app/CommonFunctions.h"
-#include "app/AnsiCodec.h"
-#include "app/AppPaths.h"
-#include "app/MessageBoxes.h"
+#include "base/CommonFunctions.h"
+#include "base/AnsiCodec.h"
+#include "base/AppPaths.h"
+#include "base/MessageBoxes.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tProxyInfo.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 bool tProxyInfo::GetProxyInfo(const QString& iniFileName)
 {

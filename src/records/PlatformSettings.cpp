@@ -1,7 +1,7 @@
-#include "platform/PlatformSettings.h"
+#include "PlatformSettings.h"
 
-#include "app/IniFile.h"
-#include "app/TMyComm.h"
+#include "TMyComm.h"
+#include "base/IniFile.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,0 +1,113 @@
+#include "RunServices.h"
+
+#include "accounts/ProfileListLookup.h"
+#include "accounts/tAccProfileList.h"
+#include "chatclient/IProfileLookup.h"
+#include "chatclient/TFunCommCls.h"
+#include "engine/EngineGlobals.h"
+#include "engine/HeadlessWindows.h"
+#include "engine/IEngineObserver.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
+#include "menus/TMyIntfList.h"
+#include "records/TMyComm.h"
+#include "store/DbConnection.h"
+#include "store/MyDbCls.h"
+#include "store/TMyDbCls.h"
+
+#include <utility>
+
+namespace {
+// Sets a global for the run and registers putting back what it held.
+template <class T> std::function<void()> replaceGlobal(T& global, T value)
+{
+    T previous = std::exchange(global, std::move(value));
+    return [&global, previous = std::move(previous)]() mutable { global = std::move(previous); };
+}
+} // namespace
+
+RunServices::RunServices(const QString& home)
+    : m_profiles(std::make_unique<tAccProfileList>()), m_dictionary(std::make_unique<TMyDict>()),
+      m_plugins(std::make_unique<TMyIntfList>())
+{
+    auto comm = std::make_unique<TMyComm>();
+    m_comm = comm.get();
+    comm->SetHomeFolder(home);
+    comm->ProfileList = m_profiles.get();
+    comm->MyDict = m_dictionary.get();
+    comm->MyIntfList = m_plugins.get();
+    std::shared_ptr<std::unique_ptr<TMyComm>> previous =
+        std::make_shared<std::unique_ptr<TMyComm>>(std::exchange(MyComm, std::move(comm)));
+    onTeardown([previous] { MyComm = std::move(*previous); });
+
+    setProfileLookup(std::make_shared<ProfileListLookup>(*m_profiles));
+    onTeardown([] { setProfileLookup(nullptr); });
+}
+
+RunServices::~RunServices()
+{
+    while (!m_teardown.empty()) {
+        const std::function<void()> undo = std::move(m_teardown.back());
+        m_teardown.pop_back();
+        undo();
+    }
+}
+
+void RunServices::onTeardown(std::function<void()> undo)
+{
+    m_teardown.push_back(std::move(undo));
+}
+
+bool RunServices::openStore(const QString& dbUrl, QString* error)
+{
+    auto connection =
+        std::make_unique<DbConnection>(DbConnectionSettings::fromUrl(dbUrl, m_comm->MySoftPath.get()));
+    if (!connection->open()) {
+        if (error)
+            *error = connection->lastError();
+        return false;
+    }
+    m_connection = std::move(connection);
+    m_store = std::make_shared<TMyDbCls>(*m_connection);
+    onTeardown([this] {
+        m_store.reset();
+        m_connection.reset();
+    });
+    onTeardown(replaceGlobal<std::shared_ptr<IMyDbClsInt>>(MyDbCls, m_store));
+    return true;
+}
+
+bool RunServices::loadDictionary()
+{
+    installShippedDictionary(m_comm->MySoftPath.get());
+    return m_dictionary->LoadDictFromDat(QStringLiteral("Dict.dat"));
+}
+
+void RunServices::installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend)
+{
+    auto previous = TFunCommCls::windowSystem();
+    TFunCommCls::setWindowSystem(std::move(backend));
+    onTeardown([previous] { TFunCommCls::setWindowSystem(previous); });
+}
+
+void RunServices::installWindows(std::shared_ptr<IPromptWindow> prompt,
+                                 std::shared_ptr<IShortWordWindow> shortWord,
+                                 std::shared_ptr<IDialogueHistory> history)
+{
+    onTeardown(replaceGlobal(frmRecList, std::move(prompt)));
+    onTeardown(replaceGlobal(frmShortWord, std::move(shortWord)));
+    onTeardown(replaceGlobal(frmShowDList, std::move(history)));
+    // Nothing may go on pointing at a chat window once the windows are gone.
+    onTeardown([] { ActiveChatWin = nullptr; });
+}
+
+void RunServices::installHeadlessWindows(std::function<void(const QString&)> print)
+{
+    installWindows(std::make_shared<HeadlessPromptWindow>(std::move(print)),
+                   std::make_shared<HeadlessShortWordWindow>(), std::make_shared<HeadlessDialogueHistory>());
+}
+
+void RunServices::installObserver(std::shared_ptr<IEngineObserver> observer)
+{
+    onTeardown(replaceGlobal(engineObserver, std::move(observer)));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DbConnection;
+class IDialogueHistory;
+class IEngineObserver;
+class IPromptWindow;
+class IShortWordWindow;
+class TMyComm;
+class TMyDbCls;
+class TMyDict;
+class TMyIntfList;
+class tAccProfileList;
+namespace winsys {
+class IWindowSystem;
+}
+
+// Everything one run of the robot shares, set up in one place: the global
+// state for a home folder with the served-account list, the dictionary and
+// the plug-in list it points at; then, as the run asks for them, the store,
+// the chat-client backend, the windows that follow the conversation and the
+// observer. Whatever was installed is removed again, newest first, when the
+// object goes, so a program, a test fixture and a benchmark set up and tear
+// down the same way.
+//
+// Main thread only. Threads that use these services (the initialisation
+// thread, the watcher and its workers) must be joined before it goes.
+class RunServices
+{
+public:
+    // Makes the global state (MyComm) for `home` and installs the shared
+    // objects and the profile look-up the chat windows bind through. The
+    // global state of an earlier run is put back afterwards.
+    explicit RunServices(const QString& home);
+    ~RunServices();
+    RunServices(const RunServices&) = delete;
+    RunServices& operator=(const RunServices&) = delete;
+
+    // Opens the database (a URL as for --db; empty means Data.db in the home
+    // folder) and installs its store as the program's one data-store object.
+    // False, installing nothing, when the database cannot be opened; `error`
+    // then says why.
+    bool openStore(const QString& dbUrl = {}, QString* error = nullptr);
+    // Puts the shipped dictionary into the home folder on a first start and
+    // loads it. False when there is none or it cannot be read (the dictionary
+    // stays empty).
+    bool loadDictionary();
+    // The chat-client backend the window operations go to.
+    void installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend);
+    // The prompt window, the quick-phrase window and the dialogue history.
+    void installWindows(std::shared_ptr<IPromptWindow> prompt, std::shared_ptr<IShortWordWindow> shortWord,
+                        std::shared_ptr<IDialogueHistory> history);
+    // The headless windows: they do what the real ones do apart from drawing;
+    // the prompt window prints what it would show through `print` when given.
+    void installHeadlessWindows(std::function<void(const QString&)> print = {});
+    void installObserver(std::shared_ptr<IEngineObserver> observer);
+
+    TMyComm& comm() { return *m_comm; }
+    tAccProfileList& profiles() { return *m_profiles; }
+    TMyDict& dictionary() { return *m_dictionary; }
+    TMyIntfList& plugins() { return *m_plugins; }
+    // Only after openStore succeeded.
+    DbConnection& connection() { return *m_connection; }
+    TMyDbCls& store() { return *m_store; }
+
+private:
+    // Registers how to take back what was just installed.
+    void onTeardown(std::function<void()> undo);
+
+    TMyComm* m_comm = nullptr;
+    std::unique_ptr<tAccProfileList> m_profiles;
+    std::unique_ptr<TMyDict> m_dictionary;
+    std::unique_ptr<TMyIntfList> m_plugins;
+    std::unique_ptr<DbConnection> m_connection;
+    std::shared_ptr<TMyDbCls> m_store;
+    std::vector<std::function<void()>> m_teardown;
+};

@@ -1,0 +1,96 @@
+#include "TestSupport.h"
+
+#include "app/RunServices.h"
+#include "chatclient/IProfileLookup.h"
+#include "chatclient/TFunCommCls.h"
+#include "chatclient/sandbox/SandboxScenario.h"
+#include "chatclient/sandbox/SandboxWorkbench.h"
+#include "engine/EngineGlobals.h"
+#include "engine/IEngineObserver.h"
+#include "records/TMyComm.h"
+#include "store/MyDbCls.h"
+#include "store/TMyDbCls.h"
+
+namespace {
+
+class RunServicesTest : public HomeFolderTest
+{
+protected:
+    std::shared_ptr<SandboxWorkbench> sandbox()
+    {
+        SandboxScenario scenario;
+        QString error;
+        EXPECT_TRUE(SandboxScenario::fromJson(R"({"sellers": [{"account": "shop"}]})", scenario, error));
+        return SandboxWorkbench::create(scenario);
+    }
+};
+
+struct SilentObserver : IEngineObserver
+{
+};
+
+TEST_F(RunServicesTest, InstallsTheRunAndPutsBackWhatWasThere)
+{
+    TMyComm* outer = MyComm.get();
+    const auto noBackend = TFunCommCls::windowSystem(); // the one that answers nothing
+    std::weak_ptr<SandboxWorkbench> backend;
+    {
+        RunServices run(home());
+        // The run's own global state, pointing at the run's shared objects.
+        ASSERT_NE(MyComm.get(), outer);
+        EXPECT_EQ(MyComm.get(), &run.comm());
+        EXPECT_EQ(MyComm->MySoftPath.get(), home());
+        EXPECT_EQ(MyComm->MyDict, &run.dictionary());
+        EXPECT_EQ(MyComm->MyIntfList, &run.plugins());
+        EXPECT_EQ(MyComm->ProfileList, &run.profiles());
+        EXPECT_NE(profileLookup(), nullptr);
+
+        ASSERT_TRUE(run.openStore());
+        EXPECT_EQ(MyDbCls.get(), &run.store());
+        EXPECT_TRUE(run.loadDictionary());
+
+        auto workbench = sandbox();
+        backend = workbench;
+        run.installWindowSystem(workbench);
+        EXPECT_EQ(TFunCommCls::windowSystem(), workbench);
+        run.installHeadlessWindows();
+        EXPECT_NE(frmRecList, nullptr);
+        EXPECT_NE(frmShortWord, nullptr);
+        EXPECT_NE(frmShowDList, nullptr);
+        run.installObserver(std::make_shared<SilentObserver>());
+        EXPECT_NE(engineObserver, nullptr);
+    }
+    EXPECT_EQ(MyComm.get(), outer);
+    EXPECT_EQ(MyDbCls, nullptr);
+    EXPECT_EQ(profileLookup(), nullptr);
+    EXPECT_EQ(TFunCommCls::windowSystem(), noBackend);
+    EXPECT_TRUE(backend.expired()); // nothing keeps the backend alive
+    EXPECT_EQ(frmRecList, nullptr);
+    EXPECT_EQ(frmShortWord, nullptr);
+    EXPECT_EQ(frmShowDList, nullptr);
+    EXPECT_EQ(engineObserver, nullptr);
+    EXPECT_EQ(ActiveChatWin.load(), nullptr);
+}
+
+TEST_F(RunServicesTest, ADatabaseThatCannotBeOpenedInstallsNoStore)
+{
+    RunServices run(home());
+    QString error;
+    // A folder is no database file.
+    EXPECT_FALSE(run.openStore(home(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(MyDbCls, nullptr);
+}
+
+TEST_F(RunServicesTest, RunsFollowEachOtherInOneProcess)
+{
+    for (int i = 0; i < 2; ++i) {
+        RunServices run(home());
+        ASSERT_TRUE(run.openStore());
+        run.store().SetValue(QStringLiteral("QCount"), QString::number(3 + i));
+        run.store().GetSysSet(*MyComm, false);
+        EXPECT_EQ(MyComm->QCount, 3 + i);
+    }
+}
+
+} // namespace
