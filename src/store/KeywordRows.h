@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Currency.h"
+#include "matching/KeywordRow.h"
 
 #include <QHash>
 #include <QStringList>
@@ -8,14 +8,6 @@
 #include <vector>
 
 class QSqlDatabase;
-
-// The keyword rows of some words, as the answer search sums them per entry.
-struct KeywordRow
-{
-    qint64 iSmartId = 0;
-    Currency score;     // fScore
-    Currency frequency; // iFrequency, 0 when null
-};
 
 // On an SQLite connection: reads every tWordList row whose cWord equals one
 // of `words` (compared as the database compares them), appends it to `rows`

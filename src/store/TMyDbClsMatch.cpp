@@ -6,6 +6,7 @@
 #include "KeywordRows.h"
 
 #include "base/CommonFunctions.h"
+#include "matching/AnswerRanking.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
@@ -55,25 +56,10 @@ private:
     bool m_owned = false;
 };
 
-struct KeywordMatch
-{
-    qint64 id = 0;
-    Currency s; // sum of the matched rows' score plus frequency
-    Currency f; // sum of the matched rows' score
-};
-
-struct RankedMatch
-{
-    KeywordMatch match;
-    int cateType = 0;
-    qint64 keyCount = 0;
-    std::shared_ptr<tNodeData> node; // the entry, when read with its ranking columns
-};
-
-// Runs `run` with "IN" lists over the ids of `matches` (sorted or not), in
+// Runs `run` with "IN" lists over the ids of `entries` (sorted or not), in
 // chunks of a few fixed sizes so that each statement is prepared once; a
 // short chunk repeats its last id.
-template <class Run> void forEachIdChunk(const std::vector<KeywordMatch>& matches, Run&& run)
+template <class Run> void forEachIdChunk(const std::vector<AnswerRanking::EntrySum>& entries, Run&& run)
 {
     static const QList<qsizetype> sizes{8, 64, 512};
     static const QStringList lists{placeholders(8, u'i'), placeholders(64, u'i'), placeholders(512, u'i')};
@@ -83,8 +69,8 @@ template <class Run> void forEachIdChunk(const std::vector<KeywordMatch>& matche
             all << QStringLiteral("i%1").arg(i);
         return all;
     }();
-    for (std::size_t at = 0; at < matches.size();) {
-        const std::size_t left = matches.size() - at;
+    for (std::size_t at = 0; at < entries.size();) {
+        const std::size_t left = entries.size() - at;
         int which = 0;
         while (which < 2 && sizes.at(which) < qsizetype(left))
             ++which;
@@ -92,36 +78,9 @@ template <class Run> void forEachIdChunk(const std::vector<KeywordMatch>& matche
         DbParams params;
         params.reserve(qsizetype(size) + 1);
         for (std::size_t i = 0; i < size; ++i)
-            params.append({names.at(qsizetype(i)), matches[at + std::min(i, left - 1)].id});
+            params.append({names.at(qsizetype(i)), entries[at + std::min(i, left - 1)].iSmartId});
         run(lists.at(which), params);
         at += std::min(size, left);
-    }
-}
-
-// Sorts by entry. The rows come keyword by keyword, each keyword's in entry
-// order as its index holds them, so merging those runs is cheaper than a sort
-// from scratch; any other order still comes out sorted, only slower.
-void sortById(std::vector<KeywordMatch>& matches)
-{
-    const auto byId = [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; };
-    std::vector<std::size_t> bounds{0};
-    for (std::size_t i = 1; i < matches.size(); ++i) {
-        if (matches[i].id < matches[i - 1].id)
-            bounds.push_back(i);
-    }
-    bounds.push_back(matches.size());
-    while (bounds.size() > 2) {
-        std::vector<std::size_t> merged{0};
-        std::size_t k = 0;
-        for (; k + 2 < bounds.size(); k += 2) {
-            std::inplace_merge(matches.begin() + std::ptrdiff_t(bounds[k]),
-                               matches.begin() + std::ptrdiff_t(bounds[k + 1]),
-                               matches.begin() + std::ptrdiff_t(bounds[k + 2]), byId);
-            merged.push_back(bounds[k + 2]);
-        }
-        if (k + 1 < bounds.size())
-            merged.push_back(bounds.back()); // an odd run left over
-        bounds.swap(merged);
     }
 }
 
@@ -249,10 +208,10 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     if (used == 0)
         return !NodeDataList.isEmpty();
 
-    // The keyword rows are summed per entry here rather than by a GROUP BY:
-    // the database reads the rows of a keyword in index order cheaply, but
-    // grouping the rows of several keywords goes through a temporary tree and
-    // costs several times the reading. Sums are exact (ten-thousandths).
+    // The keyword rows are summed per entry by the ranking rather than by a
+    // GROUP BY: the database reads the rows of a keyword in index order
+    // cheaply, but grouping the rows of several keywords goes through a
+    // temporary tree and costs several times the reading.
     std::vector<KeywordRow> rows;
     if (!readKeywordRowsDirect(FconData.database(), WordList.mid(0, used), rows)) {
         DbParams keys;
@@ -271,26 +230,9 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
         }
         q.finish();
     }
-    std::vector<KeywordMatch> matches;
-    matches.reserve(rows.size());
-    for (const KeywordRow& row : rows)
-        matches.push_back({row.iSmartId, row.score + row.frequency, row.score});
-    sortById(matches);
-    std::vector<KeywordMatch> passing;
-    const Currency threshold = Currency::fromInt(MinScore);
-    for (std::size_t i = 0; i < matches.size();) {
-        KeywordMatch sum = matches[i];
-        std::size_t j = i + 1;
-        for (; j < matches.size() && matches[j].id == sum.id; ++j) {
-            sum.s = sum.s + matches[j].s;
-            sum.f = sum.f + matches[j].f;
-        }
-        // The threshold applies to the sums before any entry is read: most
-        // entries share a common keyword or two and never pass.
-        if (MinScore <= 0 || sum.s > threshold)
-            passing.push_back(sum);
-        i = j;
-    }
+    AnswerRanking ranking;
+    ranking.sumByEntry(rows, MinScore);
+    const std::vector<AnswerRanking::EntrySum>& passing = ranking.passing();
     if (passing.empty())
         return !NodeDataList.isEmpty();
 
@@ -301,8 +243,11 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     const bool whole = passing.size() <= 64;
     const QString columns = whole ? kEntryColumns + QStringLiteral(", s.iKeyCount")
                                   : QStringLiteral("s.iSmartId, s.iCateType, s.iKeyCount");
-    std::vector<RankedMatch> ranked;
-    ranked.reserve(passing.size());
+    // The entries read whole, in the order they were added to the ranking,
+    // which is what a candidate's `added` counts.
+    std::vector<std::shared_ptr<tNodeData>> read;
+    if (whole)
+        read.reserve(passing.size());
     forEachIdChunk(passing, [&](const QString& in, DbParams params) {
         params.append({QStringLiteral("q"), cAdvisoryMsg});
         QSqlQuery& q = runCached(
@@ -313,56 +258,43 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
         const int cateColumn = record.indexOf(QStringLiteral("iCateType"));
         const int keyCountColumn = record.indexOf(QStringLiteral("iKeyCount"));
         while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            const auto it = std::lower_bound(passing.begin(), passing.end(), id,
-                                             [](const KeywordMatch& m, qint64 v) { return m.id < v; });
-            if (it == passing.end() || it->id != id)
+            // A null key count reads as 0.
+            if (!ranking.addCandidate(q.value(0).toLongLong(), q.value(cateColumn).toInt(),
+                                      q.value(keyCountColumn).toLongLong()))
                 continue;
-            RankedMatch match{*it, q.value(cateColumn).toInt(), q.value(keyCountColumn).toLongLong(),
-                              nullptr}; // null key count sorts as 0
             if (whole) {
-                match.node = std::make_shared<tNodeData>();
-                readEntryNode(q, *match.node);
+                read.push_back(std::make_shared<tNodeData>());
+                readEntryNode(q, *read.back());
             }
-            ranked.push_back(std::move(match));
         }
         q.finish();
     });
-    // Quick phrases first, then more matched keywords, then the more specific
-    // entry (fewer keywords), then the older one.
-    const auto before = [](const RankedMatch& a, const RankedMatch& b) {
-        if (a.cateType != b.cateType)
-            return a.cateType > b.cateType;
-        if (a.match.f != b.match.f)
-            return a.match.f > b.match.f;
-        if (a.keyCount != b.keyCount)
-            return a.keyCount < b.keyCount;
-        return a.match.id < b.match.id;
-    };
-    const std::size_t room = std::size_t(std::max(0, Max - exact));
-    const std::size_t taken = std::min(room, ranked.size());
-    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(taken), ranked.end(), before);
-    ranked.resize(taken);
-    if (ranked.empty())
+    const std::vector<AnswerRanking::Candidate>& chosen =
+        ranking.keepBest(std::size_t(std::max(0, Max - exact)));
+    if (chosen.empty())
         return !NodeDataList.isEmpty();
 
     std::vector<std::shared_ptr<tNodeData>> nodes;
-    for (RankedMatch& r : ranked)
-        nodes.push_back(std::move(r.node));
+    nodes.reserve(chosen.size());
+    for (const AnswerRanking::Candidate& c : chosen)
+        nodes.push_back(whole ? std::move(read[c.added]) : nullptr);
     if (!whole) {
-        std::vector<KeywordMatch> byId;
-        for (const RankedMatch& r : ranked)
-            byId.push_back(r.match);
+        std::vector<AnswerRanking::EntrySum> byId;
+        byId.reserve(chosen.size());
+        for (const AnswerRanking::Candidate& c : chosen)
+            byId.push_back(c.sum);
         std::sort(byId.begin(), byId.end(),
-                  [](const KeywordMatch& a, const KeywordMatch& b) { return a.id < b.id; });
+                  [](const AnswerRanking::EntrySum& a, const AnswerRanking::EntrySum& b) {
+                      return a.iSmartId < b.iSmartId;
+                  });
         forEachIdChunk(byId, [&](const QString& in, const DbParams& params) {
             QSqlQuery& q = runCached(
                 QStringLiteral("SELECT %1 FROM tSmartDb s WHERE s.iSmartId IN (%2)").arg(kEntryColumns, in),
                 params);
             while (q.next()) {
                 const qint64 id = q.value(0).toLongLong();
-                for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
-                    if (ranked[rank].match.id == id && !nodes[rank]) {
+                for (std::size_t rank = 0; rank < chosen.size(); ++rank) {
+                    if (chosen[rank].sum.iSmartId == id && !nodes[rank]) {
                         nodes[rank] = std::make_shared<tNodeData>();
                         readEntryNode(q, *nodes[rank]);
                         break;
@@ -375,7 +307,7 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     for (std::size_t rank = 0; rank < nodes.size(); ++rank) {
         if (!nodes[rank])
             continue; // deleted in between
-        nodes[rank]->fScore = ranked[rank].match.s;
+        nodes[rank]->fScore = chosen[rank].sum.s;
         nodes[rank]->Sort = int(rank);
         nodes[rank]->AdvisoryKeyCount = int(WordList.size());
     }
