@@ -1,51 +1,21 @@
 #pragma once
 
 #include "chatclient/IWindowSystem.h"
-#include "chatclient/sandbox/SandboxMarkup.h"
+#include "chatclient/sandbox/SandboxClient.h"
 #include "chatclient/sandbox/SandboxScenario.h"
+#include "chatclient/sandbox/SandboxScheduler.h"
+#include "chatclient/sandbox/SandboxWindows.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 class ManualClock;
-
-// One message that reached a conversation, from either side.
-struct SandboxMessage
-{
-    QString buyer;  // buyer account
-    QString seller; // seller name-and-sub
-    bool fromSeller = false;
-    QString text;
-    QDateTime time;
-    qint64 atMs = 0; // milliseconds since the sandbox started
-    QString msgId;
-    // When the message could first be seen in a chat window, in milliseconds
-    // since the sandbox started: at once when its conversation is the one
-    // shown, else when the conversation comes up (a chat window opens for it,
-    // or the one before it is ended). -1 while it waits unseen, and for good
-    // when the window closed with the conversation still waiting.
-    qint64 shownAtMs = -1;
-    bool shownInNewWindow = false; // a chat window was opened to show it
-};
-
-// A contact request the client sent on the seller's behalf.
-struct SandboxContactRequest
-{
-    QString seller;
-    QString buyer;
-    QString verification;
-};
 
 // The sandbox workbench: an in-process model of the seller's chat client (and
 // of QQ chat windows) behind the window-system interface, so that the code
@@ -59,6 +29,11 @@ struct SandboxContactRequest
 //
 // Threads: one lock guards everything; calls from several threads are safe.
 // In deterministic mode one thread should drive the time.
+//
+// The workbench itself is the window-system backend and the place that lock
+// lives. Behind it: the window table (SandboxWindows), the chat client's
+// behaviour (SandboxClient), and time with the scripted buyers and the record
+// of messages (SandboxScheduler). None of them locks on its own.
 class SandboxWorkbench final : public winsys::IWindowSystem,
                                public std::enable_shared_from_this<SandboxWorkbench>
 {
@@ -66,18 +41,7 @@ public:
     using Handle = winsys::Handle;
 
     // The handles of one chat window's parts; 0 for a part that is missing.
-    struct ChatParts
-    {
-        Handle frame = 0;
-        Handle container = 0;
-        Handle edit = 0;
-        Handle sendButton = 0;
-        Handle endButton = 0;   // "结束对话"
-        Handle closeButton = 0; // "关闭"
-        Handle transcript = 0;  // browser control of the transcript page
-        Handle sidePanel = 0;
-        Handle info = 0; // browser control of the buyer card
-    };
+    using ChatParts = SandboxClient::ChatParts;
 
     static std::shared_ptr<SandboxWorkbench> create(const SandboxScenario& scenario,
                                                     std::shared_ptr<ManualClock> clock = nullptr);
@@ -110,7 +74,7 @@ public:
     void pause(unsigned ms) override;
 
     // --- time ---
-    bool deterministic() const { return m_clock != nullptr; }
+    bool deterministic() const { return m_scheduler.deterministic(); }
     // Runs whatever is due now (buyer messages, posted messages).
     void runPending();
     // Lets ms of simulated time pass, running events at their times. In real
@@ -176,77 +140,8 @@ public:
     void destroyWindow(Handle window);
 
 private:
-    enum class Role {
-        Plain,
-        MainFrame,
-        ChatFrame,
-        Edit,
-        SendButton,
-        EndButton,
-        CloseButton,
-        TranscriptBrowser,
-        InfoBrowser,
-        Dialog,
-        DialogButton,
-        QQFrame,
-    };
-
-    struct Window
-    {
-        Handle handle = 0;
-        Handle parent = 0;
-        std::vector<Handle> children;
-        QString className;
-        QString text;
-        std::uint32_t thread = 0;
-        Role role = Role::Plain;
-        int session = -1;
-        bool visible = true;
-        bool enabled = true;
-        bool iconic = false;
-        bool hung = false;
-        bool documentReachable = true;
-        bool topMost = false;
-        QString urlOverride;
-        bool hasUrlOverride = false;
-        int selStart = 0;
-        int selEnd = 0;
-        QString dialogKind;
-        QString pendingBuyer; // dialogs: the buyer being opened
-        bool allSelected = false;
-        std::vector<char16_t> ime;
-        QStringList sent;
-    };
-
-    struct Conversation
-    {
-        QString buyer;
-        int session = -1;
-        int scriptBuyer = -1; // index into the scenario's buyers, -1 when none
-        QList<TranscriptEntry> entries;
-        int currentStart = 0; // entries before this one belong to earlier conversations
-        bool active = false;
-        int nextMessage = 0;
-        bool waitingForAnswer = false;
-        std::vector<qsizetype> unseen; // buyer messages (indexes into m_messages) not shown yet
-    };
-
-    struct Session
-    {
-        ScenarioSeller config;
-        std::uint32_t thread = 0;
-        Handle mainWindow = 0;
-        ChatParts chat;
-        int shown = -1;
-        std::deque<int> waiting;
-    };
-
-    struct Event
-    {
-        qint64 due = 0;
-        quint64 seq = 0;
-        std::function<void()> run;
-    };
+    using Role = SandboxWindows::Role;
+    using Window = SandboxWindows::Window;
 
     class Browser;
     class Document;
@@ -256,64 +151,24 @@ private:
     SandboxWorkbench(const SandboxScenario& scenario, std::shared_ptr<ManualClock> clock);
     void setUp();
 
-    qint64 steadyNow() const;
-    QDateTime wallNow() const;
-    QDateTime wallAt(qint64 steady) const;
-    void schedule(qint64 due, std::function<void()> run);
-    void sync();
-    void advanceLocked(qint64 ms);
-
-    Window* find(Handle handle);
-    const Window* find(Handle handle) const;
-    Handle newWindow(Handle parent, const QString& className, const QString& text, std::uint32_t thread,
-                     Role role, int session = -1);
-    void destroyTree(Handle handle);
-    void raise(Handle handle);
-    bool visibleChain(Handle handle) const;
-    int sessionOf(const QString& seller) const;
-
-    int conversationFor(const QString& buyer, int session);
-    void buyerMessage(int conversation, const QString& text, qint64 at);
-    void scheduleNextScripted(int conversation, qint64 from);
-    void sellerMessage(int session, const QString& text);
-    void activate(int conversation);
-    void show(int session, int conversation);
-    void markShown(int conversation, bool newWindow);
-    void createChatWindow(int session);
-    void endConversation(int session);
-    void closeChatWindow(int session);
+    // Brings the simulated client up to date before a call looks at it. Const
+    // because catching up changes nothing a caller could have seen: the
+    // world was due to be there already.
+    void sync() const;
+    // A sent or posted message arrives: what every window does with it here,
+    // what only the client's own windows do in the client model.
     void deliver(Window& window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                  std::intptr_t* result);
-    void clickDialogButton(Window& dialog, QString button);
-    Handle openDialog(int session, const QString& kind, const QString& buyer);
-    void openChatWith(int session, const QString& buyer);
-
-    QString transcriptLocked(int session) const;
-    QString browserUrl(const Window& window) const;
-    QString titleFor(int session) const;
     QJsonObject describeWindow(const Window& window) const;
 
+    // Guards everything below; recursive because public calls build on one
+    // another (sellerSends on sellerTypes).
     mutable std::recursive_mutex m_mutex;
-    std::shared_ptr<ManualClock> m_clock;
     SandboxScenario m_scenario;
-    qint64 m_startSteady = 0;
-    std::unordered_map<Handle, Window> m_windows; // looked up on every call
-    std::vector<Handle> m_zOrder;                 // top-level windows, topmost first
-    Handle m_nextHandle = 0x10010;
-    std::uint32_t m_nextThread = 4100;
-    std::uint32_t m_qqThread = 0;
-    Handle m_foreground = 0;
-    Handle m_focus = 0;
+    SandboxScheduler m_scheduler;
+    SandboxWindows m_windows;
+    SandboxClient m_client; // works on m_windows and m_scheduler
     bool m_controlDown = false;
     int m_mouseClicks = 0;
     int m_timedOut = 0;
-    quint64 m_nextSeq = 0;
-    quint64 m_nextMsgId = 5000001;
-    std::vector<Event> m_events; // kept as a heap on (due, seq)
-    std::vector<Session> m_sessions;
-    std::vector<Conversation> m_conversations;
-    QList<SandboxMessage> m_messages;
-    QList<SandboxContactRequest> m_contactRequests;
-    QStringList m_dialogLog;
-    bool m_syncing = false;
 };

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "chatclient/IWindowSystem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// The simulated desktop's windows: every window record by handle, the
+// top-level windows in z-order, and which window is in front and which has
+// the focus. It keeps the tree consistent and nothing more; what a window
+// does when used is up to the chat-client model and the window-system
+// backend, which share this table.
+class SandboxWindows
+{
+public:
+    using Handle = winsys::Handle;
+
+    // What a window is to the simulated client; decides how it answers input.
+    enum class Role {
+        Plain,
+        MainFrame,
+        ChatFrame,
+        Edit,
+        SendButton,
+        EndButton,
+        CloseButton,
+        TranscriptBrowser,
+        InfoBrowser,
+        Dialog,
+        DialogButton,
+        QQFrame,
+    };
+
+    struct Window
+    {
+        Handle handle = 0;
+        Handle parent = 0;
+        std::vector<Handle> children;
+        QString className;
+        QString text;
+        std::uint32_t thread = 0;
+        Role role = Role::Plain;
+        int session = -1; // the seller login it belongs to, -1 when none
+        bool visible = true;
+        bool enabled = true;
+        bool iconic = false;
+        bool hung = false;
+        bool documentReachable = true;
+        bool topMost = false;
+        QString urlOverride;
+        bool hasUrlOverride = false;
+        int selStart = 0;
+        int selEnd = 0;
+        QString dialogKind;
+        QString pendingBuyer; // dialogs: the buyer being opened
+        bool allSelected = false;
+        std::vector<char16_t> ime;
+        QStringList sent;
+    };
+
+    // Any window of this class counts as an embedded browser control, also
+    // the bare ones tests build.
+    static inline const QString kBrowserClass = QStringLiteral("Internet Explorer_Server");
+
+    // How handles are written when the sandbox describes itself.
+    static QString handleText(Handle handle);
+
+    // Looked up on every call of the window system, so kept inline.
+    Window* find(Handle handle)
+    {
+        const auto it = m_windows.find(handle);
+        return it == m_windows.end() ? nullptr : &it->second;
+    }
+    const Window* find(Handle handle) const
+    {
+        const auto it = m_windows.find(handle);
+        return it == m_windows.end() ? nullptr : &it->second;
+    }
+
+    // A new window, last among its parent's children, or topmost when it is
+    // a top-level window (parent 0).
+    Handle add(Handle parent, const QString& className, const QString& text, std::uint32_t thread, Role role,
+               int session = -1);
+    // Destroys the window with everything below it.
+    void destroy(Handle handle);
+    // Brings a top-level window to the top of the z-order; others stay put.
+    void raise(Handle handle);
+    // The window exists and neither it nor any window above it is hidden.
+    bool visibleChain(Handle handle) const;
+    // The window after this one among its siblings (top-level windows in
+    // z-order); 0 after the last and for a dead handle.
+    Handle nextSibling(Handle handle) const;
+
+    // Top-level windows, topmost first.
+    const std::vector<Handle>& zOrder() const { return m_zOrder; }
+
+    Handle foreground() const { return m_foreground; }
+    void setForeground(Handle handle) { m_foreground = handle; }
+    Handle focus() const { return m_focus; }
+    void setFocus(Handle handle) { m_focus = handle; }
+
+private:
+    std::unordered_map<Handle, Window> m_windows;
+    std::vector<Handle> m_zOrder;
+    Handle m_nextHandle = 0x10010;
+    Handle m_foreground = 0;
+    Handle m_focus = 0;
+};
