@@ -33,8 +33,13 @@ function(verbando_layer name)
         endif()
     endforeach()
 
+    # Layers are added from the ground up (src/CMakeLists.txt), so a layer can
+    # only link layers made before it: the links cannot run in a circle.
     set(layers)
     foreach(layer ${ARG_LAYERS})
+        if(NOT TARGET verbando_${layer})
+            message(FATAL_ERROR "layer ${name} links ${layer}, which is not below it in src/CMakeLists.txt")
+        endif()
         list(APPEND layers verbando_${layer})
     endforeach()
     target_link_libraries(${target}
