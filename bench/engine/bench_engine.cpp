@@ -349,17 +349,21 @@ int main(int argc, char** argv)
     const QString home = withTrailingSlash(dir.path());
     ensureHomeFolders(home);
     setSoftPath(home);
-    {
-        RunServices seed(home);
-        if (!seed.openStore()) {
-            std::fprintf(stderr, "cannot open the database\n");
-            return 1;
-        }
-        seed.loadDictionary();
-        tNodeData node = tNodeData::LearnedPair(
-            QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"), &seed.dictionary());
-        seed.store().SaveNodeDb(node, 1);
+    RunServices services(home);
+    if (!services.openStore()) {
+        std::fprintf(stderr, "cannot open the database\n");
+        return 1;
     }
+    TMyDbCls* store = &services.store();
+    store->GetSysSet(*MyComm, false);
+    MyComm->iSleepClose = 0;
+    MyComm->iAutoSendMinPP = 50;
+    MyComm->iAutoSendMinWeight = 1;
+    services.loadDictionary();
+    tNodeData node = tNodeData::LearnedPair(
+        QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"), &services.dictionary());
+    store->SaveNodeDb(node, 1);
+    services.installHeadlessWindows();
 
     std::vector<int> sizes = {1, 10, 50, 200};
     if (argc > 1)
@@ -376,22 +380,13 @@ int main(int argc, char** argv)
                 "med / p99", "", "med / p99", "", "median", "%core/win", "%core/win", "MB");
     Row last;
     for (int windows : sizes) {
-        // A fresh run per window count, set up as the program sets itself up.
-        RunServices services(home);
-        services.openStore();
-        TMyDbCls* store = &services.store();
-        store->GetSysSet(*MyComm, false);
-        MyComm->iSleepClose = 0;
-        MyComm->iAutoSendMinPP = 50;
-        MyComm->iAutoSendMinWeight = 1;
-        services.loadDictionary();
-        services.installHeadlessWindows();
         for (int i = 0; i < windows; ++i) {
             store->MyExecSql(
                 QStringLiteral("INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, "
                                "cRemark, iOptId, apiId, cMenuName) VALUES (0, 0, :acc, 1, '', 0, 0, '')"),
                 {{QStringLiteral("acc"), sellerName(i)}});
         }
+        services.profiles().Clear();
         LoadProfiles(*store, services.profiles());
         const Row row = run(services, windows);
         last = row;

@@ -17,14 +17,7 @@
 
 #include <utility>
 
-namespace {
-// Sets a global for the run and registers putting back what it held.
-template <class T> std::function<void()> replaceGlobal(T& global, T value)
-{
-    T previous = std::exchange(global, std::move(value));
-    return [&global, previous = std::move(previous)]() mutable { global = std::move(previous); };
-}
-} // namespace
+#include <algorithm>
 
 RunServices::RunServices(const QString& home)
     : m_profiles(std::make_unique<tAccProfileList>()), m_dictionary(std::make_unique<TMyDict>()),
@@ -58,6 +51,16 @@ void RunServices::onTeardown(std::function<void()> undo)
     m_teardown.push_back(std::move(undo));
 }
 
+template <class T> void RunServices::installGlobal(T& global, T value)
+{
+    const void* slot = &global;
+    if (std::find(m_installed.begin(), m_installed.end(), slot) == m_installed.end()) {
+        m_installed.push_back(slot);
+        onTeardown([&global, previous = global]() mutable { global = std::move(previous); });
+    }
+    global = std::move(value);
+}
+
 bool RunServices::openStore(const QString& dbUrl, QString* error)
 {
     auto connection =
@@ -73,7 +76,7 @@ bool RunServices::openStore(const QString& dbUrl, QString* error)
         m_store.reset();
         m_connection.reset();
     });
-    onTeardown(replaceGlobal<std::shared_ptr<IMyDbClsInt>>(MyDbCls, m_store));
+    installGlobal<std::shared_ptr<IMyDbClsInt>>(MyDbCls, m_store);
     return true;
 }
 
@@ -85,20 +88,24 @@ bool RunServices::loadDictionary()
 
 void RunServices::installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend)
 {
-    auto previous = TFunCommCls::windowSystem();
+    if (!m_windowSystemInstalled) {
+        m_windowSystemInstalled = true;
+        onTeardown([previous = TFunCommCls::windowSystem()] { TFunCommCls::setWindowSystem(previous); });
+    }
     TFunCommCls::setWindowSystem(std::move(backend));
-    onTeardown([previous] { TFunCommCls::setWindowSystem(previous); });
 }
 
 void RunServices::installWindows(std::shared_ptr<IPromptWindow> prompt,
                                  std::shared_ptr<IShortWordWindow> shortWord,
                                  std::shared_ptr<IDialogueHistory> history)
 {
-    onTeardown(replaceGlobal(frmRecList, std::move(prompt)));
-    onTeardown(replaceGlobal(frmShortWord, std::move(shortWord)));
-    onTeardown(replaceGlobal(frmShowDList, std::move(history)));
-    // Nothing may go on pointing at a chat window once the windows are gone.
-    onTeardown([] { ActiveChatWin = nullptr; });
+    if (std::find(m_installed.begin(), m_installed.end(), &frmRecList) == m_installed.end()) {
+        // Nothing may go on pointing at a chat window once the windows are gone.
+        onTeardown([] { ActiveChatWin = nullptr; });
+    }
+    installGlobal(frmRecList, std::move(prompt));
+    installGlobal(frmShortWord, std::move(shortWord));
+    installGlobal(frmShowDList, std::move(history));
 }
 
 void RunServices::installHeadlessWindows(std::function<void(const QString&)> print)
@@ -109,5 +116,5 @@ void RunServices::installHeadlessWindows(std::function<void(const QString&)> pri
 
 void RunServices::installObserver(std::shared_ptr<IEngineObserver> observer)
 {
-    onTeardown(replaceGlobal(engineObserver, std::move(observer)));
+    installGlobal(engineObserver, std::move(observer));
 }

@@ -50,7 +50,9 @@ public:
     // loads it. False when there is none or it cannot be read (the dictionary
     // stays empty).
     bool loadDictionary();
-    // The chat-client backend the window operations go to.
+    // The chat-client backend the window operations go to. Installing the
+    // backend, the windows or the observer again replaces what this run
+    // installed before (a benchmark runs several workbenches in one run).
     void installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend);
     // The prompt window, the quick-phrase window and the dialogue history.
     void installWindows(std::shared_ptr<IPromptWindow> prompt, std::shared_ptr<IShortWordWindow> shortWord,
@@ -71,6 +73,9 @@ public:
 private:
     // Registers how to take back what was just installed.
     void onTeardown(std::function<void()> undo);
+    // Sets a global for the run; the first time registers putting back what
+    // it held before the run.
+    template <class T> void installGlobal(T& global, T value);
 
     TMyComm* m_comm = nullptr;
     std::unique_ptr<tAccProfileList> m_profiles;
@@ -79,4 +84,6 @@ private:
     std::unique_ptr<DbConnection> m_connection;
     std::shared_ptr<TMyDbCls> m_store;
     std::vector<std::function<void()>> m_teardown;
+    std::vector<const void*> m_installed; // the globals installGlobal has set
+    bool m_windowSystemInstalled = false;
 };

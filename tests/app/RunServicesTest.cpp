@@ -72,6 +72,29 @@ TEST_F(RunServicesTest, InstallsTheRunAndPutsBackWhatWasThere)
     EXPECT_EQ(ActiveChatWin.load(), nullptr);
 }
 
+TEST_F(RunServicesTest, InstallingAgainReplacesWhatTheRunInstalled)
+{
+    const auto noBackend = TFunCommCls::windowSystem();
+    std::weak_ptr<SandboxWorkbench> first;
+    {
+        RunServices run(home());
+        auto workbench = sandbox();
+        first = workbench;
+        run.installWindowSystem(std::move(workbench));
+        run.installObserver(std::make_shared<SilentObserver>());
+        auto second = sandbox();
+        run.installWindowSystem(second);
+        auto observer = std::make_shared<SilentObserver>();
+        run.installObserver(observer);
+        EXPECT_TRUE(first.expired()); // nothing holds on to the replaced backend
+        EXPECT_EQ(TFunCommCls::windowSystem(), second);
+        EXPECT_EQ(engineObserver, observer);
+    }
+    // What was there before the run, not the first of the run's own.
+    EXPECT_EQ(TFunCommCls::windowSystem(), noBackend);
+    EXPECT_EQ(engineObserver, nullptr);
+}
+
 TEST_F(RunServicesTest, ADatabaseThatCannotBeOpenedInstallsNoStore)
 {
     RunServices run(home());
