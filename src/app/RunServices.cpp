@@ -15,9 +15,8 @@
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <utility>
 
 RunServices::RunServices(const QString& home)
     : m_profiles(std::make_unique<tAccProfileList>()), m_dictionary(std::make_unique<TMyDict>()),
