@@ -168,7 +168,7 @@ dialogue as it happens and a summary at the end.
                      log/); else $VERBANDO_HOME, else the application-data folder
   --db URL           the database: a SQLite file or postgresql://user@host/db; else
                      $VERBANDO_DB_URL, else [Database] Url in Parlomat.ini, else Data.db
-  --sandbox FILE     the sandbox scenario (sellers, buyers, the demo shop)
+  --sandbox SCENARIO the scenario file (sellers, buyers, the demo shop)
   --headless         no windows even when a display is there
   --max-seconds N    stop after N seconds at the latest (default 120); the run also
                      ends once nothing is scripted and no message came for 3 seconds
