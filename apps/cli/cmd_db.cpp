@@ -2,6 +2,7 @@
 #include "CliCommand.h"
 
 #include "base/AppPaths.h"
+#include "records/SystemSettings.h"
 #include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/DbError.h"
@@ -17,8 +18,8 @@
 
 namespace {
 const QString kUsage =
-    QStringLiteral("db init|upgrade|compact|settings  create, upgrade or compact the database, "
-                   "or print every setting");
+    QStringLiteral("db init|upgrade|compact|settings [--describe]  create, upgrade or compact the database, "
+                   "or print every setting (with what it means and its unit)");
 
 QString databaseUrl(const CliContext& context)
 {
@@ -101,7 +102,7 @@ int runCompact(const CliContext& context)
     return ok ? 0 : 1;
 }
 
-int runSettings(const CliContext& context)
+int runSettings(const CliContext& context, bool describeRows)
 {
     auto connection = openDatabase(context);
     TMyDbCls store(*connection);
@@ -145,6 +146,11 @@ int runSettings(const CliContext& context)
         entry[QStringLiteral("key")] = QLatin1String(key);
         entry[QStringLiteral("value")] = value;
         entry[QStringLiteral("stored")] = store.GetValue(QLatin1String(key));
+        if (describeRows) {
+            const SystemSetting* row = SystemSettings::find(QString::fromLatin1(key));
+            entry[QStringLiteral("description")] = row ? QString::fromUtf8(row->description) : QString();
+            entry[QStringLiteral("unit")] = row ? QString::fromUtf8(row->unit) : QString();
+        }
         settings.append(entry);
     }
     QJsonObject result = describe(*connection);
@@ -158,7 +164,11 @@ int runSettings(const CliContext& context)
 
 int runDb(CliContext& context)
 {
-    cliExpectArgs(context.args, 1, kUsage);
+    // "settings --describe" is the one action with an option.
+    const bool describeRows = context.args.size() == 2 && context.args.at(0) == QLatin1String("settings") &&
+                              context.args.at(1) == QLatin1String("--describe");
+    if (!describeRows)
+        cliExpectArgs(context.args, 1, kUsage);
     const QString action = context.args.first();
     try {
         if (action == QLatin1String("init"))
@@ -168,7 +178,7 @@ int runDb(CliContext& context)
         if (action == QLatin1String("compact"))
             return runCompact(context);
         if (action == QLatin1String("settings"))
-            return runSettings(context);
+            return runSettings(context, describeRows);
     } catch (const DbError& error) {
         throw CliError{error.message()};
     }

@@ -56,8 +56,18 @@ int runSegment(QStringList args)
         throw CliError{QStringLiteral("usage: verbando-cli %1").arg(kSegmentUsage), 2};
     const QString text = args.join(u' ');
     if (dictFile.isEmpty()) {
-        installShippedDictionary(GetSoftPath());
+        // The home is seeded as the program seeds it at first start: a home
+        // that does not exist yet is created, else the copy has nowhere to go.
         dictFile = GetSoftPath() + QStringLiteral("Dict.dat");
+        if (!QFileInfo::exists(dictFile)) {
+            if (!ensureHomeFolders(GetSoftPath()))
+                throw CliError{QStringLiteral("cannot create the home folder %1").arg(GetSoftPath())};
+            if (!installShippedDictionary(GetSoftPath()))
+                throw CliError{
+                    QStringLiteral("no dictionary at %1 and no shipped Dict.dat to copy there (build the "
+                                   "verbando_dictionary target, or pass --dict FILE)")
+                        .arg(dictFile)};
+        }
     }
     if (!QFileInfo::exists(dictFile))
         throw CliError{QStringLiteral("no dictionary at %1").arg(dictFile)};

@@ -62,6 +62,10 @@ QJsonArray resultsJson(const tNodeDataList& list)
         results.append(QJsonObject{{QStringLiteral("id"), node->ID},
                                    {QStringLiteral("fScore"), node->fScore.toDouble()},
                                    {QStringLiteral("GetPP"), node->GetPP()},
+                                   // the same two as the program shows them: the
+                                   // summed keyword score and the match degree in percent
+                                   {QStringLiteral("score"), node->fScore.toDouble() / 100.0},
+                                   {QStringLiteral("matchDegree"), QStringLiteral("%1%").arg(node->GetPP())},
                                    {QStringLiteral("Sort"), node->Sort},
                                    {QStringLiteral("iCateType"), node->iCateType},
                                    {QStringLiteral("question"), node->cAdvisoryMsg.text()},

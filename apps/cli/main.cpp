@@ -7,15 +7,24 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
-void printUsage()
+// Asked for, the usage goes to standard output; as the answer to a wrong call,
+// to standard error.
+void printUsage(bool asked)
 {
-    QString text = QStringLiteral("usage: verbando-cli [--home DIR] [--db URL] COMMAND ...\n\ncommands:\n");
+    QString text = QStringLiteral("usage: verbando-cli [--home DIR] [--db URL] COMMAND ...\n       "
+                                  "verbando-cli --help | --version\n\ncommands:\n");
     for (const CliCommand& command : cliCommands())
         text += QStringLiteral("  ") + command.usage + u'\n';
-    cliPrintError(text.trimmed());
+    if (!asked) {
+        cliPrintError(text.trimmed());
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 } // namespace
 
@@ -35,7 +44,11 @@ int main(int argc, char* argv[])
         while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
             const QString option = args.first();
             if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
-                printUsage();
+                printUsage(true);
+                return 0;
+            }
+            if (option == QLatin1String("--version")) {
+                std::printf("verbando-cli %s\n", VERBANDO_VERSION);
                 return 0;
             }
             if (option == QLatin1String("--home") || option.startsWith(QLatin1String("--home="))) {
@@ -47,7 +60,7 @@ int main(int argc, char* argv[])
             }
         }
         if (args.isEmpty()) {
-            printUsage();
+            printUsage(false);
             return 2;
         }
         const QString name = args.takeFirst();

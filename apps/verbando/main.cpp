@@ -8,6 +8,7 @@
 #include "app/RunServices.h"
 #include "app/TGetSysSetThr.h"
 #include "base/AppPaths.h"
+#include "base/ConsoleText.h"
 #include "base/MainThread.h"
 #include "base/MessageBoxes.h"
 #include "base/SingleInstance.h"
@@ -45,6 +46,32 @@ void printLine(const QString& line)
     std::fflush(stdout);
 }
 
+// The seller-facing lines are in the program's own language, one label per
+// line and the texts' further lines under their first.
+QString fallbackReason(const IEngineObserver::AutoAnswer& a)
+{
+    using Cause = IEngineObserver::FallbackCause;
+    switch (a.cause) {
+    case Cause::NoKeywords:
+        return QStringLiteral("兜底回复：问题里没有知识库的关键词");
+    case Cause::NoEntry:
+        return QStringLiteral("兜底回复：知识库里没有含这些关键词的问题");
+    case Cause::ScoreTooLow:
+        return QStringLiteral("兜底回复：低于阈值，最佳得分 %1，匹配度 %2%，得分须高于 %3")
+            .arg(a.score)
+            .arg(a.matchDegree)
+            .arg(a.scoreNeeded);
+    case Cause::MatchDegreeTooLow:
+        return QStringLiteral("兜底回复：匹配度不足，最佳得分 %1，匹配度 %2%，须达到 %3%")
+            .arg(a.score)
+            .arg(a.matchDegree)
+            .arg(a.matchDegreeNeeded);
+    case Cause::None:
+        break;
+    }
+    return QStringLiteral("兜底回复");
+}
+
 // Prints what the workers do and keeps the figures of the summary.
 class PrintingObserver : public IEngineObserver
 {
@@ -54,73 +81,107 @@ public:
         QString why;
         switch (a.kind) {
         case AnswerKind::ExactMatch:
-            why = QStringLiteral("exact match");
+            why = QStringLiteral("知识库里有完全相同的问题");
             break;
         case AnswerKind::KeywordMatch:
-            why = QStringLiteral("keyword match, score %1, match degree %2%").arg(a.score).arg(a.matchDegree);
+            why = QStringLiteral("关键词匹配，得分 %1，匹配度 %2%").arg(a.score).arg(a.matchDegree);
             break;
         case AnswerKind::Fallback:
-            why = a.matchDegree > 0 || a.score > 0
-                      ? QStringLiteral("fallback (best score %1, match degree %2% too weak)")
-                            .arg(a.score)
-                            .arg(a.matchDegree)
-                      : QStringLiteral("fallback (no stored answer)");
+            why = fallbackReason(a);
             break;
         case AnswerKind::Menu:
-            why = QStringLiteral("reply menu");
+            why = QStringLiteral("回复菜单");
             break;
         }
-        printLine(QStringLiteral("[auto] %1 -> %2: %3").arg(a.buyer, a.seller, a.question));
-        printLine(QStringLiteral("       sent%1: %2")
-                      .arg(a.sent ? QString() : QStringLiteral(" FAILED"), a.sentText));
-        printLine(QStringLiteral("       why: %1").arg(why));
+        printLine(QStringLiteral("[%1] %2 → %3")
+                      .arg(a.kind == AnswerKind::Menu ? QStringLiteral("菜单") : QStringLiteral("自动"),
+                           a.buyer, a.seller));
+        printLine(ConsoleText::labelled(QStringLiteral("      问："), a.question));
+        printLine(ConsoleText::labelled(
+            a.sent ? QStringLiteral("      答：") : QStringLiteral("      答（发送失败）："), a.sentText));
+        printLine(QStringLiteral("      依据：") + why);
         std::lock_guard lock(m_mutex);
-        ++m_answers;
-        if (a.kind == AnswerKind::Fallback)
+        switch (a.kind) {
+        case AnswerKind::ExactMatch:
+        case AnswerKind::KeywordMatch:
+            ++m_fromKnowledge;
+            break;
+        case AnswerKind::Menu:
+            ++m_fromMenu;
+            break;
+        case AnswerKind::Fallback:
             ++m_fallbacks;
+            break;
+        }
     }
     void onCandidates(const QString& buyer, const QString& question, int count) override
     {
-        printLine(QStringLiteral("[assist] %1: %2 (%3 keywords, candidates in the prompt window)")
-                      .arg(buyer, question)
-                      .arg(count));
+        printLine(QStringLiteral("[辅助] %1 → 提示窗口").arg(buyer));
+        printLine(ConsoleText::labelled(QStringLiteral("      问："), question));
+        printLine(QStringLiteral("      候选（按 %1 个关键词查找）：").arg(count));
+        std::lock_guard lock(m_mutex);
+        ++m_suggested;
     }
     void onLearned(const QString& question, const QString& answer) override
     {
-        printLine(QStringLiteral("[learn] %1 => %2").arg(question, answer));
+        printLine(QStringLiteral("[学习] 卖家的回答已存入知识库"));
+        printLine(ConsoleText::labelled(QStringLiteral("      问："), question));
+        printLine(ConsoleText::labelled(QStringLiteral("      答："), answer));
         std::lock_guard lock(m_mutex);
         ++m_learned;
     }
     void onConversationEnded(const QString& buyer) override
     {
-        printLine(QStringLiteral("[end] conversation with %1 ended").arg(buyer));
+        printLine(QStringLiteral("[结束] 与 %1 的对话已结束").arg(buyer));
     }
 
-    int answers() const
+    struct Figures
+    {
+        int fromKnowledge = 0;
+        int fromMenu = 0;
+        int fallbacks = 0;
+        int suggested = 0;
+        int learned = 0;
+    };
+    Figures figures() const
     {
         std::lock_guard lock(m_mutex);
-        return m_answers;
-    }
-    int fallbacks() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_fallbacks;
-    }
-    int learned() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_learned;
+        return {m_fromKnowledge, m_fromMenu, m_fallbacks, m_suggested, m_learned};
     }
 
 private:
     mutable std::mutex m_mutex;
-    int m_answers = 0;
+    int m_fromKnowledge = 0;
+    int m_fromMenu = 0;
     int m_fallbacks = 0;
+    int m_suggested = 0;
     int m_learned = 0;
 };
 
+const char kUsage[] =
+    "usage: verbando [--home DIR] [--db URL] --sandbox SCENARIO [--headless] [--max-seconds N] [1]\n";
+const char kHelp[] = R"(
+Runs the robot against the sandbox workbench loaded with SCENARIO and prints the
+dialogue as it happens and a summary at the end.
+
+  --home DIR         the program's home folder (Parlomat.ini, Dict.dat, Data.db, Menu/,
+                     log/); else $VERBANDO_HOME, else the application-data folder
+  --db URL           the database: a SQLite file or postgresql://user@host/db; else
+                     $VERBANDO_DB_URL, else [Database] Url in Parlomat.ini, else Data.db
+  --sandbox SCENARIO the scenario file (sellers, buyers, the demo shop)
+  --headless         no windows even when a display is there
+  --max-seconds N    stop after N seconds at the latest (default 120); the run also
+                     ends once nothing is scripted and no message came for 3 seconds
+  1                  an optional first plain argument: a number other than 0 skips
+                     the update-file check at start (as after an update has just been
+                     installed); 0, other text or no argument: the check runs
+  --help, --version  this text / the version
+)";
+
 struct Options
 {
+    bool help = false;
+    bool version = false;
     QString home;
     QString dbUrl;
     QString sandbox;
@@ -156,6 +217,10 @@ bool parseOptions(const QStringList& args, Options& options, QString& error)
             if (!value(text))
                 return false;
             options.maxSeconds = text.toInt();
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--headless")) {
             options.headless = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -201,18 +266,19 @@ void printSummary(const SandboxWorkbench& workbench, const PrintingObserver& obs
     }
     if (!reactions.empty())
         mean /= static_cast<double>(reactions.size());
+    const PrintingObserver::Figures f = observer.figures();
     printLine(QString());
-    printLine(QStringLiteral("== summary =="));
-    printLine(QStringLiteral("buyer messages:      %1").arg(questions));
-    printLine(QStringLiteral("answered:            %1").arg(answered));
-    printLine(QStringLiteral("automatic answers:   %1 (fallbacks %2)")
-                  .arg(observer.answers())
-                  .arg(observer.fallbacks()));
-    printLine(QStringLiteral("learned pairs:       %1").arg(observer.learned()));
-    printLine(QStringLiteral("reaction, mean:      %1 ms (includes the %2 ms pause before Enter)")
+    printLine(QStringLiteral("== 小结 =="));
+    printLine(QStringLiteral("买家消息      %1 条，其中 %2 条得到回复").arg(questions).arg(answered));
+    printLine(QStringLiteral("知识库回答    %1 条").arg(f.fromKnowledge));
+    printLine(QStringLiteral("菜单回答      %1 条").arg(f.fromMenu));
+    printLine(QStringLiteral("兜底回复      %1 条").arg(f.fallbacks));
+    printLine(QStringLiteral("辅助候选      %1 次").arg(f.suggested));
+    printLine(QStringLiteral("学会的问答    %1 条").arg(f.learned));
+    printLine(QStringLiteral("回复用时      平均 %1 毫秒，最长 %2 毫秒（含发送前固定停顿 %3 毫秒）")
                   .arg(mean, 0, 'f', 0)
+                  .arg(worst)
                   .arg(TChatWin::kBeforeSendMs));
-    printLine(QStringLiteral("reaction, worst:     %1 ms").arg(worst));
 }
 
 } // namespace
@@ -227,11 +293,17 @@ int main(int argc, char* argv[])
     Options options;
     QString error;
     if (!parseOptions(app.arguments(), options, error)) {
-        std::fprintf(stderr,
-                     "verbando: %s\nusage: verbando [--home DIR] [--db URL] [--sandbox SCENARIO] "
-                     "[--headless] [--max-seconds N] [1]\n",
-                     error.toUtf8().constData());
+        std::fprintf(stderr, "verbando: %s\n%s", error.toUtf8().constData(), kUsage);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("verbando %s\n", VERBANDO_VERSION);
+        return 0;
     }
     if (options.sandbox.isEmpty()) {
         std::fprintf(stderr, "verbando: the desktop windows are not part of this build; run it against the "
@@ -277,10 +349,10 @@ int main(int argc, char* argv[])
     auto observer = std::make_shared<PrintingObserver>();
     services.installObserver(observer);
 
-    printLine(QStringLiteral("Verbando %1 — home %2").arg(QStringLiteral(VERBANDO_VERSION), home));
+    printLine(QStringLiteral("Verbando %1 — 主目录 %2").arg(QStringLiteral(VERBANDO_VERSION), home));
     {
         TGetSysSetThr::Hooks hooks;
-        hooks.status = [](const QString& text) { printLine(QStringLiteral("[start] ") + text); };
+        hooks.status = [](const QString& text) { printLine(QStringLiteral("[启动] ") + text); };
         hooks.createWindows = [&services] { services.installHeadlessWindows(printLine); };
         hooks.netLoadSetData = {};
         // The demo shop goes into the store before the settings are read.
@@ -289,8 +361,8 @@ int main(int argc, char* argv[])
             services.loadDictionary();
             const DemoShopReport report =
                 seedDemoShop(services.store(), shop, QFileInfo(options.sandbox).absolutePath());
-            printLine(QStringLiteral(
-                          "[shop] %1 pairs added, %2 already known, %3 accounts, %4 settings, %5 menu files")
+            printLine(QStringLiteral("[店铺] 知识库新增 %1 条问答（%2 条已有），%3 个客服账号，%4 项设置，%5 "
+                                     "个菜单文件")
                           .arg(report.pairsAdded)
                           .arg(report.pairsKnown)
                           .arg(report.accounts)
@@ -308,10 +380,10 @@ int main(int argc, char* argv[])
             init.reset();
             return 0;
         }
-        printLine(QStringLiteral("[start] %1 served accounts, dictionary %2")
+        printLine(QStringLiteral("[启动] %1 个客服账号，词典%2")
                       .arg(services.profiles().Count())
-                      .arg(QFile::exists(home + QStringLiteral("Dict.dat")) ? QStringLiteral("loaded")
-                                                                            : QStringLiteral("missing")));
+                      .arg(QFile::exists(home + QStringLiteral("Dict.dat")) ? QStringLiteral("已载入")
+                                                                            : QStringLiteral("缺失")));
 
         // Run until the scenario is over: nothing scripted left and no new
         // message for a while, or the time limit.

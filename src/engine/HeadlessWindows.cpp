@@ -1,5 +1,6 @@
 #include "HeadlessWindows.h"
 
+#include "base/ConsoleText.h"
 #include "base/Log.h"
 
 #include "accounts/tAccProfile.h"
@@ -45,7 +46,7 @@ void HeadlessPromptWindow::showRows(const tNodeDataList& list, int keyCount)
     }
     if (m_printer) {
         for (const QString& row : m_rows)
-            m_printer(QStringLiteral("    候选 ") + row);
+            m_printer(ConsoleText::labelled(QStringLiteral("        "), row));
     }
 }
 
@@ -89,5 +90,5 @@ void HeadlessDialogueHistory::ShowData(const TMsgCls* AdvisoryMsgCls, const TMsg
     if (!m_printer)
         return;
     for (const auto& line : lines)
-        m_printer(QStringLiteral("  ") + line.heading + u' ' + line.text);
+        m_printer(ConsoleText::labelled(QStringLiteral("  ") + line.heading + u' ', line.text));
 }

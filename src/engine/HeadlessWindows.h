@@ -22,10 +22,13 @@ using HeadlessPrinter = std::function<void(const QString& line)>;
 class HeadlessPromptWindow : public IPromptWindow
 {
 public:
+    // With a printer the window follows every assist-mode conversation, as
+    // the console run prints each of them.
     explicit HeadlessPromptWindow(HeadlessPrinter printer = {});
 
     bool isVisible() const override { return m_visible; }
     bool isForeground() const override { return false; }
+    bool followsEveryWindow() const override { return static_cast<bool>(m_printer); }
     void showAndFocusKey() override { m_visible = true; }
     QString clsFullAccName() const override { return m_cls; }
     void setClsFullAccName(const QString& fullName) override { m_cls = fullName; }

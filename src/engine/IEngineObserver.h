@@ -17,6 +17,14 @@ public:
         Menu,         // the reply menu's answer
     };
 
+    enum class FallbackCause {
+        None,
+        NoKeywords,       // the question holds no stored keyword
+        NoEntry,          // no entry shares a keyword with it
+        ScoreTooLow,      // the best entry's score does not exceed the threshold
+        MatchDegreeTooLow // its score does, its match degree is below the threshold
+    };
+
     struct AutoAnswer
     {
         QString buyer;  // buyer name-and-sub
@@ -24,8 +32,15 @@ public:
         QString question;
         QString sentText; // head + answer + tail as put into the input box
         AnswerKind kind = AnswerKind::Fallback;
-        double score = 0; // summed keyword score / 100 (keyword match)
+        // Keyword match: the sent entry's summed keyword score / 100 and match
+        // degree. Fallback: those of the best entry found when nothing passed
+        // the thresholds (zero when no entry shares a keyword).
+        double score = 0;
         int matchDegree = 0;
+        // Why a fallback was sent, with the thresholds it was measured against.
+        FallbackCause cause = FallbackCause::None;
+        double scoreNeeded = 0;    // a keyword match's score must exceed it
+        int matchDegreeNeeded = 0; // and its match degree reach it (percent)
         bool sent = false;         // the send went through
         qint64 questionSeenMs = 0; // steady clock when the parse found the question
         qint64 textPutMs = 0;      // steady clock when the text was in the input box

@@ -15,6 +15,12 @@ public:
 
     virtual bool isVisible() const = 0;
     virtual bool isForeground() const = 0;
+    // Whether the window follows assist-mode conversations in every chat
+    // window, not only the one in front. A seller at the desktop sees the
+    // window in front; a console run has no front to look at and would
+    // otherwise never show what assist mode suggests. Fixed for the window's
+    // life, so workers may ask from their own threads.
+    virtual bool followsEveryWindow() const { return false; }
     // Shows the window and puts the focus into its key field.
     virtual void showAndFocusKey() = 0;
 

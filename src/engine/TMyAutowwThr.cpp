@@ -267,7 +267,7 @@ void TMyAutowwThr::DoCycle()
     if (FChatWin->CloseBtnEnabled()) {
         switch (FChatWin->iRunType()) {
         case 1:
-            if (isFront())
+            if (isFront() || (frmRecList && frmRecList->followsEveryWindow()))
                 DoRun();
             break;
         case 2:

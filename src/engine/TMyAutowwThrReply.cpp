@@ -82,14 +82,16 @@ void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
     GetWordList(question);
     if (FWordList.isEmpty())
         return;
+    // Told before the window fills, so a printed run shows the question
+    // above its candidates.
+    if (engineObserver)
+        engineObserver->onCandidates(FChatWin->ClsAccInfo.cAccNameAndSub(), question,
+                                     static_cast<int>(FWordList.size()));
     runOnMainThread([this] {
         if (frmRecList)
             frmRecList->FillAnswersMsgListOfWord(FAdvisoryStr, FWordList);
         ShowWin();
     });
-    if (engineObserver)
-        engineObserver->onCandidates(FChatWin->ClsAccInfo.cAccNameAndSub(), question,
-                                     static_cast<int>(FWordList.size()));
 }
 
 void TMyAutowwThr::QBestAnswers()
@@ -127,23 +129,53 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
                 QBestAnswers();
         });
     }
+    report.scoreNeeded = MyComm->iAutoSendMinWeight;
+    report.matchDegreeNeeded = MyComm->iAutoSendMinPP;
     QString text;
-    if (!FWordList.isEmpty()) {
-        if (RNodeData) {
-            report.score = RNodeData->fScore.toDouble() / 100.0;
-            report.matchDegree = RNodeData->GetPP();
-            if (RNodeData->fScore.raw() < 0) {
-                text = RNodeData->GetNameText(false);
-                report.kind = IEngineObserver::AnswerKind::ExactMatch;
-            } else if (RNodeData->GetPP() >= MyComm->iAutoSendMinPP) {
-                text = RNodeData->GetNameText(false);
-                report.kind = IEngineObserver::AnswerKind::KeywordMatch;
-            }
+    if (FWordList.isEmpty()) {
+        report.cause = IEngineObserver::FallbackCause::NoKeywords;
+    } else if (RNodeData) {
+        report.score = RNodeData->fScore.toDouble() / 100.0;
+        report.matchDegree = RNodeData->GetPP();
+        if (RNodeData->fScore.raw() < 0) {
+            text = RNodeData->GetNameText(false);
+            report.kind = IEngineObserver::AnswerKind::ExactMatch;
+        } else if (RNodeData->GetPP() >= MyComm->iAutoSendMinPP) {
+            text = RNodeData->GetNameText(false);
+            report.kind = IEngineObserver::AnswerKind::KeywordMatch;
+        } else {
+            report.cause = IEngineObserver::FallbackCause::MatchDegreeTooLow;
         }
+    } else if (engineObserver) {
+        // Nothing passed the score threshold: the entry that would have led
+        // without it tells the seller how far off the question was.
+        const std::optional<std::pair<double, int>> best =
+            runOnMainThreadResult([&]() -> std::pair<double, int> {
+                tNodeDataList found;
+                try {
+                    if (MyDbCls && MyDbCls->QAnswersMsgListOfWord(FAdvisoryStr, FWordList, found, 1, 0) &&
+                        found.Count() > 0)
+                        return {found.item(0)->fScore.toDouble() / 100.0, found.item(0)->GetPP()};
+                } catch (...) {
+                    logCaught("searching the best entry below the threshold");
+                }
+                return {0.0, -1};
+            });
+        if (best && best->second >= 0) {
+            report.score = best->first;
+            report.matchDegree = best->second;
+            report.cause = IEngineObserver::FallbackCause::ScoreTooLow;
+        } else {
+            report.cause = IEngineObserver::FallbackCause::NoEntry;
+        }
+    } else {
+        report.cause = IEngineObserver::FallbackCause::NoEntry;
     }
     if (text.isEmpty()) {
         text = MyComm->cNoFindSend;
         report.kind = IEngineObserver::AnswerKind::Fallback;
+    } else {
+        report.cause = IEngineObserver::FallbackCause::None;
     }
     const QString toSend = MyComm->cAutoAdd_Hand.get() + text + MyComm->cAutoAdd_End.get();
     PAnswersMsgCls->cSendMsg = toSend;

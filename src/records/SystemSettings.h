@@ -37,6 +37,11 @@ struct SystemSetting
     Field field;
     QString defaultText;
     bool saved; // written by SaveSysSet; false for values other windows own
+    // For people reading the settings (verbando-cli db settings --describe),
+    // in the program's language: what the setting does and the unit of its
+    // written value.
+    const char* description;
+    const char* unit;
 };
 
 class SystemSettings

@@ -14,6 +14,12 @@ struct AccCase
     QString full, nameAndSub, main, sub;
 };
 
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const AccCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AccInfoTest : public ::testing::TestWithParam<AccCase>
 {
 };

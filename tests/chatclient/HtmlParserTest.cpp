@@ -118,6 +118,12 @@ struct TextCase
     QString text;
 };
 
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InnerTextTest : public ::testing::TestWithParam<TextCase>
 {
 };

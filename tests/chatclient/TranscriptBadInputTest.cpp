@@ -18,6 +18,12 @@ struct BadCase
     bool result;
 };
 
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TranscriptBadInputTest : public ::testing::TestWithParam<BadCase>
 {
 };

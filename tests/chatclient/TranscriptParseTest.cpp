@@ -42,6 +42,12 @@ struct ShapeCase
     QString answer;
 };
 
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TranscriptShapeTest : public ::testing::TestWithParam<ShapeCase>
 {
 };
@@ -120,6 +126,12 @@ struct TextCase
     QString expected;
 };
 
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TranscriptTextTest : public ::testing::TestWithParam<TextCase>
 {
 };
@@ -167,6 +179,12 @@ struct TimeCase
     QString timeText; // inner markup of the MsgTime span; null: no span
     QDateTime expected;
 };
+
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const TimeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TranscriptTimeTest : public ::testing::TestWithParam<TimeCase>
 {
@@ -257,6 +275,12 @@ struct SenderCase
     int accType;
     QString main;
 };
+
+// The case's name in the test log instead of a dump of its bytes.
+void PrintTo(const SenderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TranscriptSenderTest : public ::testing::TestWithParam<SenderCase>
 {

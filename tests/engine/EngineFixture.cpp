@@ -28,6 +28,13 @@ void EngineTest::SetUp()
     m_run->installObserver(recorder);
 }
 
+void EngineTest::usePrintingPrompt(HeadlessPrinter printer)
+{
+    m_prompt = std::make_shared<HeadlessPromptWindow>(std::move(printer));
+    m_run->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(),
+                          std::make_shared<HeadlessDialogueHistory>());
+}
+
 void EngineTest::TearDown()
 {
     m_run.reset(); // before the sandbox: workers are gone, nothing points into it

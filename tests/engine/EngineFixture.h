@@ -33,6 +33,9 @@ protected:
     SandboxWorkbench& sandbox() { return *m_sandbox; }
     TMyDbCls& store();
     HeadlessPromptWindow& prompt() { return *m_prompt; }
+    // Puts a prompt window that prints its rows in place of the silent one,
+    // as the console run does.
+    void usePrintingPrompt(HeadlessPrinter printer);
     QStringList sellerTexts(const QString& buyer) const;
 
     struct Recorder : IEngineObserver

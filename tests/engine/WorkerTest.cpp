@@ -75,6 +75,52 @@ TEST_F(WorkerTest, AutoModePicksTheAnswerByTheThresholds)
     }
 }
 
+TEST_F(WorkerTest, FallbackSaysWhichThresholdTheBestEntryMissed)
+{
+    addPair(QStringLiteral("会缩水吗"), QStringLiteral("亲，面料经过预缩处理"));
+    addPair(QStringLiteral("衣服有味道吗"), QStringLiteral("亲，通风晾一下就没有了"));
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+
+    using Cause = IEngineObserver::FallbackCause;
+    struct Case
+    {
+        const char16_t* question;
+        int minWeight;
+        int minPP;
+        Cause cause;
+        double score; // of the best entry
+        int matchDegree;
+    };
+    // 衣服 and 缩水 are the question's stored keywords; the best entry holds one.
+    const Case cases[] = {
+        {u"这件衣服会缩水吗", 1, 50, Cause::ScoreTooLow, 1, 50}, // a score of 1 does not exceed 1
+        {u"这件衣服会缩水吗", 0, 60, Cause::MatchDegreeTooLow, 1, 50},
+        {u"你们老板是哪里人", 0, 50, Cause::NoKeywords, 0, 0},
+        {u"这件衣服会缩水吗", 0, 50, Cause::None, 1, 50}, // answered
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        MyComm->iAutoSendMinWeight = c.minWeight;
+        MyComm->iAutoSendMinPP = c.minPP;
+        const QString buyer = QStringLiteral("buyer%1").arg(++n);
+        const QString question = QString::fromUtf16(c.question);
+        sandbox().buyerSays(buyer, QStringLiteral("shop:a1"), question);
+        auto worker = workerFor(QStringLiteral("shop:a1"));
+        cycles(*worker, 3);
+        ASSERT_FALSE(recorder->answers.empty());
+        const IEngineObserver::AutoAnswer& a = recorder->answers.back();
+        SCOPED_TRACE(question.toStdString());
+        EXPECT_EQ(a.question, question);
+        EXPECT_EQ(a.cause, c.cause);
+        EXPECT_EQ(a.kind == IEngineObserver::AnswerKind::Fallback, c.cause != Cause::None);
+        EXPECT_DOUBLE_EQ(a.score, c.score);
+        EXPECT_EQ(a.matchDegree, c.matchDegree);
+        EXPECT_DOUBLE_EQ(a.scoreNeeded, c.minWeight);
+        EXPECT_EQ(a.matchDegreeNeeded, c.minPP);
+    }
+}
+
 TEST_F(WorkerTest, ExactMatchIsSentBelowTheMatchDegree)
 {
     MyComm->iAutoSendMinPP = 100;
@@ -147,6 +193,45 @@ TEST_F(WorkerTest, AssistModeShowsCandidatesAndLearnsTheSellersAnswerOnce)
     sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     cycles(*worker, 3);
     EXPECT_EQ(recorder->learned.size(), 1u);
+}
+
+TEST_F(WorkerTest, AssistModeInABackgroundWindowIsFollowedOnlyByAPromptWindowThatFollowsEveryWindow)
+{
+    addPair(QStringLiteral("是纯棉的吗"), QStringLiteral("亲，这款是精梳纯棉的"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing ? "printing prompt window" : "silent prompt window");
+        QStringList printed;
+        if (printing)
+            usePrintingPrompt([&printed](const QString& line) { printed << line; });
+        startSandbox();
+        const auto chat = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
+        const auto front = sandbox().foregroundWindow();
+        ASSERT_NE(front, chat) << "another window stays in front of the chat window";
+        sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"),
+                            QStringLiteral("这款衣服是纯棉的吗？"));
+        auto worker = workerFor(QStringLiteral("shop:a1"));
+        cycles(*worker, 2);
+        ASSERT_TRUE(sandbox().sellerSends(QStringLiteral("shop:a1"), QStringLiteral("亲，是100%棉的")));
+        cycles(*worker, 3);
+
+        if (!printing) {
+            EXPECT_TRUE(recorder->candidateSearches.empty())
+                << "a seller at the desktop sees only the front window";
+            EXPECT_TRUE(recorder->learned.empty());
+            continue;
+        }
+        ASSERT_EQ(recorder->candidateSearches.size(), 1u);
+        EXPECT_EQ(recorder->candidateSearches[0], QStringLiteral("这款衣服是纯棉的吗？"));
+        ASSERT_FALSE(printed.isEmpty());
+        EXPECT_TRUE(printed.first().contains(QStringLiteral("亲，这款是精梳纯棉的")));
+        ASSERT_EQ(recorder->learned.size(), 1u);
+        EXPECT_EQ(recorder->learned[0].second, QStringLiteral("亲，是100%棉的"));
+        EXPECT_EQ(sandbox().foregroundWindow(), front)
+            << "following the window does not bring it to the front";
+        EXPECT_TRUE(sellerTexts(QStringLiteral("b")) == QStringList{QStringLiteral("亲，是100%棉的")})
+            << "nothing is sent without the seller";
+    }
 }
 
 TEST_F(WorkerTest, WatcherGivesEveryChatWindowOneWorkerAndExitEndsAllThreads)

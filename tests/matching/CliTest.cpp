@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "matching/ShippedDictionary.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +72,8 @@ TEST_F(MatchingCliTest, BuildSegmentLearnAndSearch)
     EXPECT_EQ(first.value(QStringLiteral("answer")).toString(), U("明天发货"));
     EXPECT_EQ(first.value(QStringLiteral("fScore")).toDouble(), 200.0);
     EXPECT_EQ(first.value(QStringLiteral("GetPP")).toInt(), 100);
+    EXPECT_EQ(first.value(QStringLiteral("score")).toDouble(), 2.0) << "as the program shows it";
+    EXPECT_EQ(first.value(QStringLiteral("matchDegree")).toString(), QStringLiteral("100%"));
     EXPECT_EQ(first.value(QStringLiteral("question")).toString(), U("今天什么时候发货"));
 
     Run text = cli({QStringLiteral("kb"), QStringLiteral("text"), U("明天")});
@@ -78,4 +82,19 @@ TEST_F(MatchingCliTest, BuildSegmentLearnAndSearch)
     Run bad = cli({QStringLiteral("kb"), QStringLiteral("search")});
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_TRUE(bad.errors.contains(QStringLiteral("usage")));
+}
+
+TEST_F(MatchingCliTest, SegmentWithoutADictionarySeedsAHomeThatDoesNotExistYet)
+{
+    if (shippedDictionaryPath().isEmpty())
+        GTEST_SKIP() << "no shipped Dict.dat in this build";
+    const QString fresh = home() + QStringLiteral("not-yet/");
+    QProcess process;
+    process.start(QStringLiteral(VERBANDO_BINARY_DIR "/apps/cli/verbando-cli"),
+                  {QStringLiteral("--home"), fresh, QStringLiteral("dict"), QStringLiteral("segment"),
+                   U("这件衣服会缩水吗")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(process.readAllStandardOutput()).array().contains(U("缩水")));
+    EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("Dict.dat")));
 }

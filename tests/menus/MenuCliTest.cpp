@@ -84,7 +84,7 @@ TEST_F(MenuCliTest, ADemoBuyerWalksTheMenu)
     EXPECT_FALSE(run.json["guestbook"].toObject()["stored"].toBool());
     run = turn(QStringLiteral("0"));
     run = turn(QStringLiteral("4"));
-    EXPECT_TRUE(run.json["answer"].toString().endsWith(QStringLiteral("查询失败，请与人工客户联系！")));
+    EXPECT_TRUE(run.json["answer"].toString().endsWith(QStringLiteral("查询失败，请与人工客服联系！")));
     run = turn(QStringLiteral("5"));
     EXPECT_EQ(run.json["outcome"].toInt(), 4);
     EXPECT_EQ(run.json["recharge"].toObject()["result"].toInt(), 0);

@@ -36,6 +36,9 @@ TEST_F(Sandbox, ScenarioErrorsAreClear)
         {R"({"sellers": [{"account": "a"}], "buyers": [{"account": "b", "seller": "a",
             "messages": [{"text": "x", "delayMs": -5}]}]})",
          "negative delay"},
+        {R"({"sellers": [{"account": "a"}], "buyers": [{"account": "b", "seller": "a",
+            "messages": [{"text": "x", "from": "robot"}]}]})",
+         "\"from\" is \"buyer\" or \"seller\""},
     };
     for (const Case& c : cases) {
         SandboxScenario scenario;
@@ -99,6 +102,40 @@ TEST_F(Sandbox, ScriptedBuyersKeepTheirTimesAndWaitForAnswers)
     EXPECT_EQ(sent[3].atMs - sent[2].atMs, 300);
     EXPECT_TRUE(sent[2].fromSeller);
     EXPECT_FALSE(sb.hasPendingEvents());
+}
+
+TEST_F(Sandbox, ScriptedSellerMessagesGoIntoTheirConversationBroughtUpFirst)
+{
+    SandboxWorkbench& sb = start(R"({"sellers": [{"account": "shop"}], "buyers": [
+        {"account": "tom", "seller": "shop", "messages": ["在吗"]},
+        {"account": "ann", "seller": "shop", "startMs": 100, "messages": [
+            "这款是纯棉的吗",
+            {"from": "seller", "text": "亲，是纯棉的", "delayMs": 1000},
+            {"text": "好的", "delayMs": 500}]}]})");
+    sb.advanceBy(200);
+    EXPECT_EQ(sb.shownBuyer(QStringLiteral("shop")), QStringLiteral("tom"));
+    sb.runToEnd();
+
+    struct Seen
+    {
+        bool fromSeller;
+        QString text;
+        qint64 atMs;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const SandboxMessage& m : sb.messagesWith(QStringLiteral("ann")))
+        seen.push_back({m.fromSeller, m.text, m.atMs});
+    const std::vector<Seen> expected = {
+        {false, QStringLiteral("这款是纯棉的吗"), 100},
+        {true, QStringLiteral("亲，是纯棉的"), 1100},
+        {false, QStringLiteral("好的"), 1600},
+    };
+    EXPECT_TRUE(seen == expected);
+    EXPECT_EQ(sb.shownBuyer(QStringLiteral("shop")), QStringLiteral("ann"))
+        << "the seller switched to ann's conversation to write";
+    EXPECT_TRUE(sb.transcriptHtml(QStringLiteral("shop")).contains(QStringLiteral("亲，是纯棉的")));
+    EXPECT_TRUE(sb.messagesWith(QStringLiteral("tom")).size() == 1) << "tom's conversation got nothing";
 }
 
 TEST_F(Sandbox, TranscriptMarkupLooksLikeTheBrowsersSerialisation)

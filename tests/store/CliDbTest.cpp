@@ -80,6 +80,37 @@ TEST_F(CliDbTest, UpgradeCompactAndSettingsOnAnOldDatabase)
     }
 }
 
+TEST_F(CliDbTest, SettingsDescribedSayWhatEachMeansAndItsUnit)
+{
+    const CliRun plain = runCli(home(), {QStringLiteral("db"), QStringLiteral("settings")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.error.toStdString();
+    EXPECT_FALSE(plain.json[QStringLiteral("settings")].toArray().first().toObject().contains(
+        QStringLiteral("description")))
+        << "the plain listing stays as it was";
+
+    const CliRun described =
+        runCli(home(), {QStringLiteral("db"), QStringLiteral("settings"), QStringLiteral("--describe")});
+    ASSERT_EQ(described.exitCode, 0) << described.error.toStdString();
+    const QJsonArray entries = described.json[QStringLiteral("settings")].toArray();
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject object = entry.toObject();
+        const QString key = object[QStringLiteral("key")].toString();
+        EXPECT_FALSE(object[QStringLiteral("description")].toString().isEmpty()) << key.toStdString();
+        EXPECT_FALSE(object[QStringLiteral("unit")].toString().isEmpty()) << key.toStdString();
+        if (key == QLatin1String("iAutoSendMinPP")) {
+            EXPECT_EQ(object[QStringLiteral("unit")].toString(), QStringLiteral("%"));
+        } else if (key == QLatin1String("iSleepClose")) {
+            EXPECT_EQ(object[QStringLiteral("unit")].toString(), QStringLiteral("秒"));
+        }
+    }
+
+    const CliRun wrong = runCli(home(), {QStringLiteral("db"), QStringLiteral("settings"),
+                                         QStringLiteral("--describe"), QStringLiteral("extra")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.error.contains(QStringLiteral("usage")));
+}
+
 TEST_F(CliDbTest, UnusableDatabaseGivesTheConnectionFailureAndAnExitCode)
 {
     writeFile(QStringLiteral("Data.db"), QByteArray("not a database").repeated(100));

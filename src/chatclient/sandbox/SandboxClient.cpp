@@ -153,6 +153,16 @@ void SandboxClient::buyerSays(const QString& buyer, const QString& seller, const
     buyerMessage(conversationFor(buyer, s), text, m_scheduler.steadyNow());
 }
 
+void SandboxClient::sellerWrites(int c, const QString& text)
+{
+    const int s = m_conversations[static_cast<size_t>(c)].session;
+    if (s < 0 || m_sessions[static_cast<size_t>(s)].chat.frame == 0)
+        return;
+    if (m_sessions[static_cast<size_t>(s)].shown != c)
+        show(s, c);
+    sellerMessage(s, text);
+}
+
 void SandboxClient::sellerMessage(int s, const QString& text)
 {
     Session& session = m_sessions[static_cast<size_t>(s)];

@@ -68,6 +68,10 @@ public:
     // --- input to the client's windows ---
     // A buyer's message reaches the conversation, written at steady time at.
     void buyerMessage(int conversation, const QString& text, qint64 at);
+    // The seller writes into the conversation from a script, as typed and
+    // sent in the chat window: a conversation not on screen is brought up
+    // first. Nothing when the seller's chat window cannot show it.
+    void sellerWrites(int conversation, const QString& text);
     // A buyer outside the scenario's scripts writes now; nothing for an
     // unknown seller or an empty buyer.
     void buyerSays(const QString& buyer, const QString& seller, const QString& text);

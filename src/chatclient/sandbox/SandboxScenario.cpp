@@ -102,6 +102,14 @@ bool SandboxScenario::fromJson(const QByteArray& json, SandboxScenario& scenario
                 message.text = m.value(QStringLiteral("text")).toString();
                 message.delayMs = m.value(QStringLiteral("delayMs")).toInteger(0);
                 message.afterAnswer = m.value(QStringLiteral("afterAnswer")).toBool(false);
+                const QString from = m.value(QStringLiteral("from")).toString(QStringLiteral("buyer"));
+                if (from != QLatin1String("buyer") && from != QLatin1String("seller"))
+                    return fail(
+                        error,
+                        QStringLiteral(
+                            "buyer \"%1\": a message's \"from\" is \"buyer\" or \"seller\", not \"%2\"")
+                            .arg(buyer.account, from));
+                message.fromSeller = from == QLatin1String("seller");
             }
             if (message.text.isEmpty())
                 return fail(error,

@@ -14,6 +14,9 @@ struct ScenarioMessage
     QString text;
     qint64 delayMs = 0;       // after the previous message (or the answer to it)
     bool afterAnswer = false; // wait for the seller's answer to the previous message first
+    // The seller writes this one into the conversation (as a seller at the
+    // keyboard would), so a script can show what assist mode learns.
+    bool fromSeller = false;
 };
 
 struct ScenarioHistoryEntry

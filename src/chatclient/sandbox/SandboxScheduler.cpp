@@ -99,7 +99,7 @@ void SandboxScheduler::addScript(int conversation, const ScenarioBuyer& buyer)
     schedule(due, [this, conversation, due] {
         Script& script = m_scripts[conversation];
         script.nextMessage = 1;
-        m_buyerWrites(conversation, script.messages.first().text, due);
+        write(conversation, 0, due);
         scheduleNext(conversation, due);
     });
 }
@@ -124,11 +124,20 @@ void SandboxScheduler::scheduleMessage(int conversation, qint64 due)
 {
     schedule(due, [this, conversation, due] {
         Script& script = m_scripts[conversation];
-        const QString text = script.messages.at(script.nextMessage).text;
-        ++script.nextMessage;
-        m_buyerWrites(conversation, text, due);
+        const qsizetype index = script.nextMessage++;
+        write(conversation, index, due);
         scheduleNext(conversation, due);
     });
+}
+
+void SandboxScheduler::write(int conversation, qsizetype index, qint64 at)
+{
+    // A copy: writing may replace the script (a later one for the same conversation).
+    const ScenarioMessage message = m_scripts[conversation].messages.at(index);
+    if (!message.fromSeller)
+        m_buyerWrites(conversation, message.text, at);
+    else if (m_sellerWrites)
+        m_sellerWrites(conversation, message.text);
 }
 
 void SandboxScheduler::sellerAnswered(int conversation)

@@ -46,6 +46,8 @@ class SandboxScheduler
 public:
     // A scripted buyer writes text into conversation, due at steady time at.
     using BuyerWrites = std::function<void(int conversation, const QString& text, qint64 at)>;
+    // A script's seller message falls due in conversation.
+    using SellerWrites = std::function<void(int conversation, const QString& text)>;
 
     // Without a clock the scheduler follows the program's real clock.
     SandboxScheduler(std::shared_ptr<ManualClock> clock, BuyerWrites buyerWrites);
@@ -55,6 +57,8 @@ public:
     // Starts the sandbox's time: a manual clock is first set to start when
     // that is valid.
     void start(const QDateTime& start);
+    // Where a script's seller messages go; without it they are skipped.
+    void setSellerWrites(SellerWrites sellerWrites) { m_sellerWrites = std::move(sellerWrites); }
 
     // --- time ---
     bool deterministic() const { return m_clock != nullptr; }
@@ -121,9 +125,12 @@ private:
     void scheduleNext(int conversation, qint64 from);
     // The script's next message, due at due.
     void scheduleMessage(int conversation, qint64 due);
+    // The script's message at index is written by its side.
+    void write(int conversation, qsizetype index, qint64 at);
 
     std::shared_ptr<ManualClock> m_clock;
     BuyerWrites m_buyerWrites;
+    SellerWrites m_sellerWrites;
     qint64 m_startSteady = 0;
     std::vector<Event> m_events; // kept as a heap on (due, seq)
     quint64 m_nextSeq = 0;

@@ -12,6 +12,7 @@
 #include <thread>
 
 namespace {
+const char kUsage[] = "usage: verbando-local-platform --data shops.json [--port N] [--ini Parlomat.ini]\n";
 std::atomic<bool> g_stop{false};
 void onSignal(int)
 {
@@ -38,9 +39,18 @@ int main(int argc, char* argv[])
         } else if (arg == QLatin1String("--ini")) {
             iniFile = next;
             ++i;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            QTextStream(stdout)
+                << kUsage
+                << "Serves the orders, shipments and buyers of shops.json as the open platform on "
+                   "127.0.0.1 (port N, else a free one) and prints its address; with --ini it also "
+                   "points that INI file's [OpenPlatform] section at itself.\n";
+            return 0;
+        } else if (arg == QLatin1String("--version")) {
+            QTextStream(stdout) << "verbando-local-platform " << VERBANDO_VERSION << '\n';
+            return 0;
         } else {
-            QTextStream(stderr)
-                << "usage: verbando-local-platform --data shops.json [--port N] [--ini Parlomat.ini]\n";
+            QTextStream(stderr) << kUsage;
             return 2;
         }
     }
