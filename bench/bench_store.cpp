@@ -153,13 +153,13 @@ int main(int argc, char* argv[])
 
         const qint64 sizeBefore = connection.fileSize();
         timer.start();
-        const bool compacted = connection.MyCompactDatabase(folder);
+        const bool compacted = connection.MyCompactDatabase();
         const double compactMs = ms(timer);
         const qint64 sizeAfter = connection.fileSize();
 
         // A second compaction right after: nothing left to reclaim, the same price.
         timer.start();
-        connection.MyCompactDatabase(folder);
+        connection.MyCompactDatabase();
         const double secondCompactMs = ms(timer);
 
         std::printf("database: %d entries, %d keyword rows (%s)\n", entries, entries * keywords,

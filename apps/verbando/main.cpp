@@ -266,7 +266,9 @@ int main(int argc, char* argv[])
     }
 
     RunServices services(home);
-    if (!services.openStore(options.dbUrl)) {
+    QString storeError;
+    if (!services.openStore(options.dbUrl, &storeError)) {
+        std::fprintf(stderr, "verbando: cannot open the database: %s\n", storeError.toUtf8().constData());
         ShowMeg(1, QStringLiteral("连接数据库失败！"));
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
 #include "store/DbConnection.h"
+#include "store/DbError.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 
@@ -60,8 +61,15 @@ void RunServices::onTeardown(std::function<void()> undo)
 
 bool RunServices::openStore(const QString& dbUrl, QString* error)
 {
-    auto connection =
-        std::make_unique<DbConnection>(DbConnectionSettings::fromUrl(dbUrl, m_comm->MySoftPath.get()));
+    DbConnectionSettings settings;
+    try {
+        settings = DbConnectionSettings::resolve(dbUrl, m_comm->MySoftPath.get());
+    } catch (const DbError& failure) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
+    auto connection = std::make_unique<DbConnection>(settings);
     if (!connection->open()) {
         if (error)
             *error = connection->lastError();

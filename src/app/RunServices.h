@@ -41,10 +41,11 @@ public:
     RunServices(const RunServices&) = delete;
     RunServices& operator=(const RunServices&) = delete;
 
-    // Opens the database (a URL as for --db; empty means Data.db in the home
-    // folder) and installs its store as the program's one data-store object.
-    // False, installing nothing, when the database cannot be opened; `error`
-    // then says why.
+    // Opens the database the program is configured for (the --db option, else
+    // $VERBANDO_DB_URL, else the INI file's [Database] Url, else Data.db in the
+    // home folder: DbConnectionSettings::resolve) and installs its store as the
+    // program's one data-store object. False, installing nothing, when the URL
+    // is unusable or the database cannot be opened; `error` then says why.
     bool openStore(const QString& dbUrl = {}, QString* error = nullptr);
     // Puts the shipped dictionary into the home folder on a first start and
     // loads it. False when there is none or it cannot be read (the dictionary

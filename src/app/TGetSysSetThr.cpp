@@ -99,7 +99,10 @@ void TGetSysSetThr::Execute()
             status(QStringLiteral("正在进行系统初始化..."));
             try {
                 m_store.UpDbField();
-                m_connection.MyCompactDatabase();
+                // Only when the free pages pay for it: a compaction of a large
+                // base holds every writer for a second or more.
+                if (m_connection.compactionPays())
+                    m_connection.MyCompactDatabase();
             } catch (...) {
                 // The upgrade and the compaction report their own failures to
                 // the seller; the start goes on with the database as it is.
