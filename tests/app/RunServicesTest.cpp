@@ -11,6 +11,8 @@
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 
+#include <QProcess>
+
 namespace {
 
 class RunServicesTest : public HomeFolderTest
@@ -74,12 +76,35 @@ TEST_F(RunServicesTest, InstallsTheRunAndPutsBackWhatWasThere)
 
 TEST_F(RunServicesTest, ADatabaseThatCannotBeOpenedInstallsNoStore)
 {
-    RunServices run(home());
-    QString error;
-    // A folder is no database file.
-    EXPECT_FALSE(run.openStore(home(), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(MyDbCls, nullptr);
+    // A folder is no database file; the URLs cannot be used at all.
+    for (const QString& url :
+         {home(), QStringLiteral("ftp://x/y"), QStringLiteral("postgresql://h/shop?bogus=1")}) {
+        SCOPED_TRACE(url.toStdString());
+        RunServices run(home());
+        QString error;
+        EXPECT_FALSE(run.openStore(url, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(MyDbCls, nullptr);
+    }
+}
+
+// The program itself: a message and an exit code, not an abort.
+TEST_F(RunServicesTest, ProgramWithAnUnusableDatabaseUrlSaysSoAndExits)
+{
+    for (const char* url : {"ftp://x/y", "postgresql://h/shop?bogus=1"}) {
+        SCOPED_TRACE(url);
+        QProcess program;
+        program.start(QStringLiteral(VERBANDO_PROGRAM),
+                      {QStringLiteral("--home"), home(), QStringLiteral("--db"), QString::fromLatin1(url),
+                       QStringLiteral("--sandbox"),
+                       QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/scenario.json"),
+                       QStringLiteral("--headless")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(error.contains(QStringLiteral("database URL"))) << error.toStdString();
+    }
 }
 
 TEST_F(RunServicesTest, RunsFollowEachOtherInOneProcess)
