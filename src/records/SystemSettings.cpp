@@ -2,6 +2,8 @@
 
 #include "TMyComm.h"
 
+#include "base/Log.h"
+
 #include <limits>
 #include <optional>
 
@@ -62,34 +64,44 @@ template <class... Ts> struct Overloaded : Ts...
 };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// Sets the field from `text`; false (field untouched) when the text does not
-// read as the setting's kind.
-bool assign(const SystemSetting& s, TMyComm& comm, const QString& text)
+enum class Assigned {
+    Done,
+    Unreadable, // does not read as the setting's kind
+    OutOfRange,
+};
+
+// Sets the field from `text`; the field is untouched unless Done.
+Assigned assign(const SystemSetting& s, TMyComm& comm, const QString& text)
 {
+    const auto done = [](bool ok) { return ok ? Assigned::Done : Assigned::Unreadable; };
     return std::visit(Overloaded{
                           [&](std::atomic<int> TMyComm::*field) {
                               const auto value = s.kind == K::Seconds ? readSeconds(text) : readInt(text);
-                              if (value)
-                                  (comm.*field) = *value;
-                              return value.has_value();
+                              if (!value)
+                                  return Assigned::Unreadable;
+                              const qint64 written = s.kind == K::Seconds ? *value / 1000 : *value;
+                              if (written < s.minimum || written > s.maximum)
+                                  return Assigned::OutOfRange;
+                              (comm.*field) = *value;
+                              return Assigned::Done;
                           },
                           [&](std::atomic<bool> TMyComm::*field) {
                               const auto value = readBool(text);
                               if (value)
                                   (comm.*field) = *value;
-                              return value.has_value();
+                              return done(value.has_value());
                           },
                           [&](SharedValue<QString> TMyComm::*field) {
                               if (s.kind == K::TextOrDefault && text.isEmpty())
-                                  return false;
+                                  return Assigned::Unreadable;
                               (comm.*field) = text;
-                              return true;
+                              return Assigned::Done;
                           },
                           [&](std::atomic<Currency> TMyComm::*field) {
                               const auto value = readDecimal(text);
                               if (value)
                                   (comm.*field) = *value;
-                              return value.has_value();
+                              return done(value.has_value());
                           },
                       },
                       s.field);
@@ -111,31 +123,34 @@ std::vector<SystemSetting> makeTable()
         QStringLiteral("您好！[交易号]的收货人信息如下：[地址] [邮编] [电话] [手机]请核对是否正确。");
     const QString yes = boolText(true);
     const QString no = boolText(false);
-    // key, kind, field, default, saved by the settings dialog
+    // key, kind, field, default, saved by the settings dialog, and for numbers
+    // the range that makes sense (counts of at least one, no negative
+    // thresholds, delays of at most a day)
     return {
-        {"iPageMaxCount", K::Integer, &TMyComm::iPageMaxCount, QStringLiteral("1000"), true},
+        {"iPageMaxCount", K::Integer, &TMyComm::iPageMaxCount, QStringLiteral("1000"), true, 1, 1000000},
         {"bLock", K::Boolean, &TMyComm::bLock, no, false}, // the quick-phrase window's
         {"iSendType", K::Integer, &TMyComm::iSendType, QStringLiteral("1"), true},
-        {"QCount", K::Integer, &TMyComm::QCount, QStringLiteral("10"), true},
-        {"QSunCount", K::Integer, &TMyComm::QSunCount, QStringLiteral("10"), true},
-        {"iMinWeight", K::Integer, &TMyComm::iMinWeight, QStringLiteral("0"),
-         false}, // keeps its stored value
-        {"iAutoSendMinPP", K::Integer, &TMyComm::iAutoSendMinPP, QStringLiteral("100"), true},
-        {"iAutoSendMinWeight", K::Integer, &TMyComm::iAutoSendMinWeight, QStringLiteral("2"), true},
+        {"QCount", K::Integer, &TMyComm::QCount, QStringLiteral("10"), true, 0, 10000},
+        {"QSunCount", K::Integer, &TMyComm::QSunCount, QStringLiteral("10"), true, 1, 10000},
+        {"iMinWeight", K::Integer, &TMyComm::iMinWeight, QStringLiteral("0"), false, 0,
+         1000000}, // keeps its stored value
+        {"iAutoSendMinPP", K::Integer, &TMyComm::iAutoSendMinPP, QStringLiteral("100"), true, 0, 1000000},
+        {"iAutoSendMinWeight", K::Integer, &TMyComm::iAutoSendMinWeight, QStringLiteral("2"), true, 0,
+         1000000},
         {"cNoFindSend", K::TextOrDefault, &TMyComm::cNoFindSend, noFindSend, true},
         {"cAutoAdd_Hand", K::TextOrDefault, &TMyComm::cAutoAdd_Hand, QStringLiteral("[自动回复]"), true},
         {"cAutoAdd_End", K::Text, &TMyComm::cAutoAdd_End, QString(), true},
-        {"iMaxQKey", K::Integer, &TMyComm::iMaxQKey, QStringLiteral("50"), true},
+        {"iMaxQKey", K::Integer, &TMyComm::iMaxQKey, QStringLiteral("50"), true, 1, 1000},
         {"bIsSeftStudy", K::Boolean, &TMyComm::bIsSeftStudy, yes, true},
         {"bAutoShortWordHide", K::Boolean, &TMyComm::bAutoShortWordHide, no, true},
         {"bAutoRecListHide", K::Boolean, &TMyComm::bAutoRecListHide, no, true},
         {"bAutoShortWordShow", K::Boolean, &TMyComm::bAutoShortWordShow, yes, true},
         {"bAutoRecListShow", K::Boolean, &TMyComm::bAutoRecListShow, yes, true},
         {"cEmotionsPath", K::Text, &TMyComm::cEmotionsPath, QString(), true},
-        {"iMaxHideTime", K::Integer, &TMyComm::iMaxHideTime, QStringLiteral("10"), true},
+        {"iMaxHideTime", K::Integer, &TMyComm::iMaxHideTime, QStringLiteral("10"), true, 0, 86400},
         {"bOpenQQInf", K::Boolean, &TMyComm::bOpenQQInf, yes, true},
-        {"iSleepClose", K::Seconds, &TMyComm::iSleepClose, QStringLiteral("10"), true},
-        {"iReGetClsInfoDay", K::Integer, &TMyComm::iReGetClsInfoDay, QStringLiteral("7"), true},
+        {"iSleepClose", K::Seconds, &TMyComm::iSleepClose, QStringLiteral("10"), true, 0, 86400},
+        {"iReGetClsInfoDay", K::Integer, &TMyComm::iReGetClsInfoDay, QStringLiteral("7"), true, 0, 36500},
         {"bSound", K::Boolean, &TMyComm::bSound, yes, true},
         {"MinCredit", K::Decimal, &TMyComm::fMinCredit, QStringLiteral("50"), true},
         {"bShowWAITBUYERPAY", K::Boolean, &TMyComm::bShowWAITBUYERPAY, yes, true},
@@ -164,7 +179,19 @@ const SystemSetting* SystemSettings::find(QStringView key)
 
 void SystemSettings::load(const SystemSetting& setting, TMyComm& comm, const QString& text)
 {
-    if (text.isNull() || !assign(setting, comm, text))
+    if (text.isNull()) {
+        restoreDefault(setting, comm);
+        return;
+    }
+    const Assigned result = assign(setting, comm, text);
+    if (result == Assigned::OutOfRange) {
+        logProblem("reading the settings", QStringLiteral("%1 = %2 is outside %3..%4; the default %5 is used")
+                                               .arg(QLatin1String(setting.key), text)
+                                               .arg(setting.minimum)
+                                               .arg(setting.maximum)
+                                               .arg(setting.defaultText));
+    }
+    if (result != Assigned::Done)
         restoreDefault(setting, comm);
 }
 
