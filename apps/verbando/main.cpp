@@ -16,6 +16,7 @@
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #include "engine/IEngineObserver.h"
 #include "engine/tMySearchWinThr.h"
+#include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
@@ -312,8 +313,8 @@ int main(int argc, char* argv[])
         }
         printLine(QStringLiteral("[start] %1 served accounts, dictionary %2")
                       .arg(services.profiles().Count())
-                      .arg(QFile::exists(home + QStringLiteral("Dict.dat")) ? QStringLiteral("loaded")
-                                                                            : QStringLiteral("missing")));
+                      .arg(services.dictionary().DictLen() > 0 ? QStringLiteral("loaded")
+                                                               : QStringLiteral("missing or unusable")));
 
         // Run until the scenario is over: nothing scripted left and no new
         // message for a while, or the time limit.

@@ -87,8 +87,7 @@ bool RunServices::openStore(const QString& dbUrl, QString* error)
 
 bool RunServices::loadDictionary()
 {
-    installShippedDictionary(m_comm->MySoftPath.get());
-    return m_dictionary->LoadDictFromDat(QStringLiteral("Dict.dat"));
+    return loadHomeDictionary(*m_dictionary, m_comm->MySoftPath.get());
 }
 
 void RunServices::installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend)

@@ -48,8 +48,9 @@ public:
     // is unusable or the database cannot be opened; `error` then says why.
     bool openStore(const QString& dbUrl = {}, QString* error = nullptr);
     // Puts the shipped dictionary into the home folder on a first start and
-    // loads it. False when there is none or it cannot be read (the dictionary
-    // stays empty).
+    // loads it; one that does not load is replaced by the shipped one, and
+    // said so in the log (loadHomeDictionary). False when no dictionary loads
+    // (the dictionary stays empty).
     bool loadDictionary();
     // The chat-client backend the window operations go to.
     void installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend);

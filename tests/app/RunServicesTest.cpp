@@ -7,10 +7,13 @@
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #include "engine/EngineGlobals.h"
 #include "engine/IEngineObserver.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -86,6 +89,51 @@ TEST_F(RunServicesTest, ADatabaseThatCannotBeOpenedInstallsNoStore)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(MyDbCls, nullptr);
     }
+}
+
+// A home dictionary that does not load would leave every learned pair without
+// keywords: it is kept aside, the shipped one takes its place, and the log
+// says so. A dictionary that loads is left alone.
+TEST_F(RunServicesTest, HomeDictionaryThatDoesNotLoadIsReplacedByTheShippedOne)
+{
+    const QString shipped = shippedDictionaryPath();
+    if (shipped.isEmpty())
+        GTEST_SKIP() << "no shipped dictionary in this build (python3-jieba missing)";
+    const QByteArray shippedBytes = readFileBytes(shipped);
+    TMyDict reference;
+    ASSERT_TRUE(reference.LoadDictFromFile(shipped));
+    const QString target = home() + QStringLiteral("Dict.dat");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"cut short", shippedBytes.left(shippedBytes.size() / 2)},
+        {"not a dictionary", QByteArray("Dict.dat\n").repeated(50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("Dict.dat"), c.bytes);
+        QFile::remove(target + QStringLiteral(".damaged"));
+        RunServices run(home());
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(run.loadDictionary());
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(run.dictionary().DictLen(), reference.DictLen());
+        EXPECT_EQ(readFileBytes(target), shippedBytes);
+        EXPECT_EQ(readFileBytes(target + QStringLiteral(".damaged")), c.bytes);
+        EXPECT_NE(logged.find("Dict.dat"), std::string::npos) << logged;
+    }
+
+    // A dictionary that loads (here a copy of the shipped one) stays as it is, silently.
+    QFile::remove(target + QStringLiteral(".damaged"));
+    RunServices run(home());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(run.loadDictionary());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".damaged")));
 }
 
 // The program itself: a message and an exit code, not an abort.
