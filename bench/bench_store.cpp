@@ -1,7 +1,7 @@
 // Start-up cost of the data store on a large database: open, no-op upgrade and
 // compaction of a file with 100,000 knowledge-base entries and 1,000,000 keyword
-// rows, and the file size. Compaction runs at every start, so its time is set
-// beside what a cheap "is there anything to reclaim?" check costs.
+// rows, and the file size. Start-up compacts only when the free-page check says
+// it pays, so the compaction's time is set beside what that check costs.
 //
 //   bench_store [--entries N] [--keywords K] [--dir DIR]
 #include "records/TMyComm.h"
@@ -140,7 +140,10 @@ int main(int argc, char* argv[])
         const bool upgraded = store.UpDbField();
         const double upgradeMs = ms(timer);
 
-        // The check that would let start-up skip a compaction with nothing to gain.
+        // The check start-up runs to skip a compaction with nothing to gain.
+        timer.start();
+        const bool pays = connection.compactionPays();
+        const double paysMs = ms(timer);
         timer.start();
         QSqlQuery pages(connection.database());
         pages.exec(QStringLiteral("SELECT (SELECT freelist_count FROM pragma_freelist_count), "
@@ -153,13 +156,13 @@ int main(int argc, char* argv[])
 
         const qint64 sizeBefore = connection.fileSize();
         timer.start();
-        const bool compacted = connection.MyCompactDatabase(folder);
+        const bool compacted = connection.MyCompactDatabase();
         const double compactMs = ms(timer);
         const qint64 sizeAfter = connection.fileSize();
 
         // A second compaction right after: nothing left to reclaim, the same price.
         timer.start();
-        connection.MyCompactDatabase(folder);
+        connection.MyCompactDatabase();
         const double secondCompactMs = ms(timer);
 
         std::printf("database: %d entries, %d keyword rows (%s)\n", entries, entries * keywords,
@@ -169,6 +172,7 @@ int main(int argc, char* argv[])
         print(compacted ? "compaction" : "compaction (FAILED)", compactMs, "ms");
         print("compaction again, nothing to reclaim", secondCompactMs, "ms");
         print("free-page check", checkMs, "ms");
+        print(pays ? "compactionPays() (yes)" : "compactionPays() (no)", paysMs, "ms");
         print("start-up total (open + upgrade + compaction)", openMs + upgradeMs + compactMs, "ms");
         print("file size before compaction", static_cast<double>(sizeBefore) / (1024.0 * 1024.0), "MiB");
         print("file size after compaction", static_cast<double>(sizeAfter) / (1024.0 * 1024.0), "MiB");

@@ -252,10 +252,7 @@ struct OpenStore
     static DbConnectionSettings settingsOf(const CliContext& context)
     {
         try {
-            return DbConnectionSettings::fromUrl(
-                DbConnectionSettings::configuredUrl(context.dbUrl,
-                                                    GetSoftPath() + QStringLiteral("Parlomat.ini")),
-                GetSoftPath());
+            return DbConnectionSettings::resolve(context.dbUrl, GetSoftPath());
         } catch (const DbError& error) {
             throw CliError{error.message(), 2};
         }

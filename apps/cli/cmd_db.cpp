@@ -21,19 +21,18 @@ const QString kUsage =
     QStringLiteral("db init|upgrade|compact|settings [--describe]  create, upgrade or compact the database, "
                    "or print every setting (with what it means and its unit)");
 
-QString databaseUrl(const CliContext& context)
+DbConnectionSettings resolvedSettings(const CliContext& context)
 {
-    return DbConnectionSettings::configuredUrl(context.dbUrl, GetSoftPath() + QStringLiteral("Parlomat.ini"));
+    try {
+        return DbConnectionSettings::resolve(context.dbUrl, GetSoftPath());
+    } catch (const DbError& error) {
+        throw CliError{error.message(), 2};
+    }
 }
 
 std::unique_ptr<DbConnection> openDatabase(const CliContext& context)
 {
-    DbConnectionSettings settings;
-    try {
-        settings = DbConnectionSettings::fromUrl(databaseUrl(context), GetSoftPath());
-    } catch (const DbError& error) {
-        throw CliError{error.message(), 2};
-    }
+    const DbConnectionSettings settings = resolvedSettings(context);
     if (settings.kind == DbDialect::Kind::Sqlite && !ensureHomeFolders(GetSoftPath()))
         throw CliError{QStringLiteral("cannot create the home folder %1").arg(GetSoftPath())};
     auto connection = std::make_unique<DbConnection>(settings);
@@ -53,7 +52,7 @@ QJsonObject describe(const DbConnection& connection)
 
 int runInit(const CliContext& context)
 {
-    const DbConnectionSettings settings = DbConnectionSettings::fromUrl(databaseUrl(context), GetSoftPath());
+    const DbConnectionSettings settings = resolvedSettings(context);
     const bool existed = settings.kind == DbDialect::Kind::Sqlite && QFileInfo::exists(settings.filePath);
     auto connection = openDatabase(context);
     QJsonObject result = describe(*connection);

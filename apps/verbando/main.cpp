@@ -17,6 +17,7 @@
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #include "engine/IEngineObserver.h"
 #include "engine/tMySearchWinThr.h"
+#include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
@@ -338,7 +339,9 @@ int main(int argc, char* argv[])
     }
 
     RunServices services(home);
-    if (!services.openStore(options.dbUrl)) {
+    QString storeError;
+    if (!services.openStore(options.dbUrl, &storeError)) {
+        std::fprintf(stderr, "verbando: cannot open the database: %s\n", storeError.toUtf8().constData());
         ShowMeg(1, QStringLiteral("连接数据库失败！"));
         return 1;
     }
@@ -382,8 +385,8 @@ int main(int argc, char* argv[])
         }
         printLine(QStringLiteral("[启动] %1 个客服账号，词典%2")
                       .arg(services.profiles().Count())
-                      .arg(QFile::exists(home + QStringLiteral("Dict.dat")) ? QStringLiteral("已载入")
-                                                                            : QStringLiteral("缺失")));
+                      .arg(services.dictionary().DictLen() > 0 ? QStringLiteral("已载入")
+                                                               : QStringLiteral("缺失或无法使用")));
 
         // Run until the scenario is over: nothing scripted left and no new
         // message for a while, or the time limit.

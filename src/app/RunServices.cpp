@@ -12,6 +12,7 @@
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
 #include "store/DbConnection.h"
+#include "store/DbError.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 
@@ -62,8 +63,15 @@ template <class T> void RunServices::installGlobal(T& global, T value)
 
 bool RunServices::openStore(const QString& dbUrl, QString* error)
 {
-    auto connection =
-        std::make_unique<DbConnection>(DbConnectionSettings::fromUrl(dbUrl, m_comm->MySoftPath.get()));
+    DbConnectionSettings settings;
+    try {
+        settings = DbConnectionSettings::resolve(dbUrl, m_comm->MySoftPath.get());
+    } catch (const DbError& failure) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
+    auto connection = std::make_unique<DbConnection>(settings);
     if (!connection->open()) {
         if (error)
             *error = connection->lastError();
@@ -81,8 +89,7 @@ bool RunServices::openStore(const QString& dbUrl, QString* error)
 
 bool RunServices::loadDictionary()
 {
-    installShippedDictionary(m_comm->MySoftPath.get());
-    return m_dictionary->LoadDictFromDat(QStringLiteral("Dict.dat"));
+    return loadHomeDictionary(*m_dictionary, m_comm->MySoftPath.get());
 }
 
 void RunServices::installWindowSystem(std::shared_ptr<winsys::IWindowSystem> backend)

@@ -41,14 +41,16 @@ public:
     RunServices(const RunServices&) = delete;
     RunServices& operator=(const RunServices&) = delete;
 
-    // Opens the database (a URL as for --db; empty means Data.db in the home
-    // folder) and installs its store as the program's one data-store object.
-    // False, installing nothing, when the database cannot be opened; `error`
-    // then says why.
+    // Opens the database the program is configured for (the --db option, else
+    // $VERBANDO_DB_URL, else the INI file's [Database] Url, else Data.db in the
+    // home folder: DbConnectionSettings::resolve) and installs its store as the
+    // program's one data-store object. False, installing nothing, when the URL
+    // is unusable or the database cannot be opened; `error` then says why.
     bool openStore(const QString& dbUrl = {}, QString* error = nullptr);
     // Puts the shipped dictionary into the home folder on a first start and
-    // loads it. False when there is none or it cannot be read (the dictionary
-    // stays empty).
+    // loads it; one that does not load is replaced by the shipped one, and
+    // said so in the log (loadHomeDictionary). False when no dictionary loads
+    // (the dictionary stays empty).
     bool loadDictionary();
     // The chat-client backend the window operations go to. Installing the
     // backend, the windows or the observer again replaces what this run

@@ -50,10 +50,10 @@ void TGetSysSetThr::startUpValues()
     header.cVer = MyComm->cVer.get();
     header.dDate = clockNow();
     MyComm->UserH = header;
-    // A first start has no dictionary yet: put the shipped one in place. A
-    // missing or broken dictionary leaves it empty; start-up goes on.
-    installShippedDictionary(MyComm->MySoftPath.get());
-    MyComm->MyDict->LoadDictFromDat(QStringLiteral("Dict.dat"));
+    // A first start has no dictionary yet: put the shipped one in place; one
+    // that does not load is replaced by it. Without any dictionary start-up
+    // goes on (the problem is logged).
+    loadHomeDictionary(*MyComm->MyDict, MyComm->MySoftPath.get());
     MyComm->GetProxyInfo();
     MyComm->MyIntfList->LoadData(MyComm->MyMenuPath.get());
 }
@@ -99,7 +99,10 @@ void TGetSysSetThr::Execute()
             status(QStringLiteral("正在进行系统初始化..."));
             try {
                 m_store.UpDbField();
-                m_connection.MyCompactDatabase();
+                // Only when the free pages pay for it: a compaction of a large
+                // base holds every writer for a second or more.
+                if (m_connection.compactionPays())
+                    m_connection.MyCompactDatabase();
             } catch (...) {
                 // The upgrade and the compaction report their own failures to
                 // the seller; the start goes on with the database as it is.

@@ -27,10 +27,11 @@ QString describe(std::exception_ptr error)
     }
 }
 
-void write(const char* step, const QString& what)
+void write(const char* step, const QString& what, const char* verb = "failed")
 {
-    const QString line = QStringLiteral("[%1] %2 failed: %3")
-                             .arg(QString::fromUtf8(threadLogName()), QString::fromUtf8(step), what);
+    const QString line =
+        QStringLiteral("[%1] %2 %3: %4")
+            .arg(QString::fromUtf8(threadLogName()), QString::fromUtf8(step), QString::fromUtf8(verb), what);
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     try {
@@ -61,4 +62,9 @@ void logCaught(const char* step)
 void logCaught(const char* step, const std::exception& error)
 {
     write(step, QString::fromUtf8(error.what()));
+}
+
+void logProblem(const char* step, const QString& what)
+{
+    write(step, what, "found a problem");
 }

@@ -2,6 +2,8 @@
 
 #include "TMyComm.h"
 
+#include "base/Log.h"
+
 #include <limits>
 #include <optional>
 
@@ -62,34 +64,44 @@ template <class... Ts> struct Overloaded : Ts...
 };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// Sets the field from `text`; false (field untouched) when the text does not
-// read as the setting's kind.
-bool assign(const SystemSetting& s, TMyComm& comm, const QString& text)
+enum class Assigned {
+    Done,
+    Unreadable, // does not read as the setting's kind
+    OutOfRange,
+};
+
+// Sets the field from `text`; the field is untouched unless Done.
+Assigned assign(const SystemSetting& s, TMyComm& comm, const QString& text)
 {
+    const auto done = [](bool ok) { return ok ? Assigned::Done : Assigned::Unreadable; };
     return std::visit(Overloaded{
                           [&](std::atomic<int> TMyComm::*field) {
                               const auto value = s.kind == K::Seconds ? readSeconds(text) : readInt(text);
-                              if (value)
-                                  (comm.*field) = *value;
-                              return value.has_value();
+                              if (!value)
+                                  return Assigned::Unreadable;
+                              const qint64 written = s.kind == K::Seconds ? *value / 1000 : *value;
+                              if (written < s.minimum || written > s.maximum)
+                                  return Assigned::OutOfRange;
+                              (comm.*field) = *value;
+                              return Assigned::Done;
                           },
                           [&](std::atomic<bool> TMyComm::*field) {
                               const auto value = readBool(text);
                               if (value)
                                   (comm.*field) = *value;
-                              return value.has_value();
+                              return done(value.has_value());
                           },
                           [&](SharedValue<QString> TMyComm::*field) {
                               if (s.kind == K::TextOrDefault && text.isEmpty())
-                                  return false;
+                                  return Assigned::Unreadable;
                               (comm.*field) = text;
-                              return true;
+                              return Assigned::Done;
                           },
                           [&](std::atomic<Currency> TMyComm::*field) {
                               const auto value = readDecimal(text);
                               if (value)
                                   (comm.*field) = *value;
-                              return value.has_value();
+                              return done(value.has_value());
                           },
                       },
                       s.field);
@@ -111,24 +123,26 @@ std::vector<SystemSetting> makeTable()
         QStringLiteral("您好！[交易号]的收货人信息如下：[地址] [邮编] [电话] [手机]请核对是否正确。");
     const QString yes = boolText(true);
     const QString no = boolText(false);
-    // key, kind, field, default, saved by the settings dialog, what it means, its unit
+    // key, kind, field, default, saved by the settings dialog, what it means, its unit,
+    // and for numbers the range that makes sense (counts of at least one, no negative
+    // thresholds, delays of at most a day)
     return {
         {"iPageMaxCount", K::Integer, &TMyComm::iPageMaxCount, QStringLiteral("1000"), true,
-         "管理窗口每页最多列出的记录数", "条"},
+         "管理窗口每页最多列出的记录数", "条", 1, 1000000},
         {"bLock", K::Boolean, &TMyComm::bLock, no, false, "快捷语窗口锁定（由快捷语窗口自己保存）",
          "开关"}, // the quick-phrase window's
         {"iSendType", K::Integer, &TMyComm::iSendType, QStringLiteral("1"), true, "发送方式的编号", "编号"},
         {"QCount", K::Integer, &TMyComm::QCount, QStringLiteral("10"), true,
-         "智能提示窗口每页列出的候选答案数", "条"},
+         "智能提示窗口每页列出的候选答案数", "条", 0, 10000},
         {"QSunCount", K::Integer, &TMyComm::QSunCount, QStringLiteral("10"), true,
-         "一次查询最多取回的候选答案数", "条"},
+         "一次查询最多取回的候选答案数", "条", 1, 10000},
         {"iMinWeight", K::Integer, &TMyComm::iMinWeight, QStringLiteral("0"), false,
-         "智能提示窗口列出候选所需的关键词得分，候选须高于此值（得分的百分之一为单位）",
-         "得分×100"}, // keeps its stored value
+         "智能提示窗口列出候选所需的关键词得分，候选须高于此值（得分的百分之一为单位）", "得分×100", 0,
+         1000000}, // keeps its stored value
         {"iAutoSendMinPP", K::Integer, &TMyComm::iAutoSendMinPP, QStringLiteral("100"), true,
-         "自动回复所需的最低匹配度", "%"},
+         "自动回复所需的最低匹配度", "%", 0, 1000000},
         {"iAutoSendMinWeight", K::Integer, &TMyComm::iAutoSendMinWeight, QStringLiteral("2"), true,
-         "自动回复所需的关键词得分，答案须高于此值", "分"},
+         "自动回复所需的关键词得分，答案须高于此值", "分", 0, 1000000},
         {"cNoFindSend", K::TextOrDefault, &TMyComm::cNoFindSend, noFindSend, true,
          "找不到答案时自动发送的兜底回复", "文本"},
         {"cAutoAdd_Hand", K::TextOrDefault, &TMyComm::cAutoAdd_Hand, QStringLiteral("[自动回复]"), true,
@@ -136,7 +150,7 @@ std::vector<SystemSetting> makeTable()
         {"cAutoAdd_End", K::Text, &TMyComm::cAutoAdd_End, QString(), true, "自动回复加在答案后面的文字",
          "文本"},
         {"iMaxQKey", K::Integer, &TMyComm::iMaxQKey, QStringLiteral("50"), true,
-         "一个问题最多用来查找答案的关键词数", "个"},
+         "一个问题最多用来查找答案的关键词数", "个", 1, 1000},
         {"bIsSeftStudy", K::Boolean, &TMyComm::bIsSeftStudy, yes, true,
          "自学习：把卖家对买家问题的回答存入知识库", "开关"},
         {"bAutoShortWordHide", K::Boolean, &TMyComm::bAutoShortWordHide, no, true, "自动隐藏快捷语窗口",
@@ -149,12 +163,12 @@ std::vector<SystemSetting> makeTable()
          "开关"},
         {"cEmotionsPath", K::Text, &TMyComm::cEmotionsPath, QString(), true, "表情图片所在的文件夹", "路径"},
         {"iMaxHideTime", K::Integer, &TMyComm::iMaxHideTime, QStringLiteral("10"), true,
-         "窗口自动隐藏的时间设置", "数值"},
+         "窗口自动隐藏的时间设置", "数值", 0, 86400},
         {"bOpenQQInf", K::Boolean, &TMyComm::bOpenQQInf, yes, true, "也跟随 QQ 聊天窗口", "开关"},
         {"iSleepClose", K::Seconds, &TMyComm::iSleepClose, QStringLiteral("10"), true,
-         "自动回复后等待多久结束对话", "秒"},
+         "自动回复后等待多久结束对话", "秒", 0, 86400},
         {"iReGetClsInfoDay", K::Integer, &TMyComm::iReGetClsInfoDay, QStringLiteral("7"), true,
-         "买家资料保存多少天后重新读取（0 为不重新读取）", "天"},
+         "买家资料保存多少天后重新读取（0 为不重新读取）", "天", 0, 36500},
         {"bSound", K::Boolean, &TMyComm::bSound, yes, true, "提示音", "开关"},
         {"MinCredit", K::Decimal, &TMyComm::fMinCredit, QStringLiteral("50"), true, "买家信用的最低值", "分"},
         {"bShowWAITBUYERPAY", K::Boolean, &TMyComm::bShowWAITBUYERPAY, yes, true,
@@ -186,7 +200,19 @@ const SystemSetting* SystemSettings::find(QStringView key)
 
 void SystemSettings::load(const SystemSetting& setting, TMyComm& comm, const QString& text)
 {
-    if (text.isNull() || !assign(setting, comm, text))
+    if (text.isNull()) {
+        restoreDefault(setting, comm);
+        return;
+    }
+    const Assigned result = assign(setting, comm, text);
+    if (result == Assigned::OutOfRange) {
+        logProblem("reading the settings", QStringLiteral("%1 = %2 is outside %3..%4; the default %5 is used")
+                                               .arg(QLatin1String(setting.key), text)
+                                               .arg(setting.minimum)
+                                               .arg(setting.maximum)
+                                               .arg(setting.defaultText));
+    }
+    if (result != Assigned::Done)
         restoreDefault(setting, comm);
 }
 

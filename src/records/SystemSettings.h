@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct SystemSetting
     // written value.
     const char* description;
     const char* unit;
+    // Integer and Seconds kinds: the values that make sense, in the written
+    // form (a count below one would make every search find nothing). A value
+    // outside is replaced by the default, with a log line.
+    qint64 minimum = std::numeric_limits<int>::min();
+    qint64 maximum = std::numeric_limits<int>::max();
 };
 
 class SystemSettings
@@ -53,7 +59,8 @@ public:
     static const SystemSetting* find(QStringView key);
 
     // Fills the field from the written text; a null text (no row) and text
-    // that does not read as the kind give the default.
+    // that does not read as the kind give the default, and so does a number
+    // outside the row's range (which is logged: someone wrote it).
     static void load(const SystemSetting& setting, TMyComm& comm, const QString& text);
     // Fills the field with the default.
     static void restoreDefault(const SystemSetting& setting, TMyComm& comm);

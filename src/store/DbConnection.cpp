@@ -11,38 +11,13 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <atomic>
-#include <filesystem>
-#include <system_error>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 std::atomic<int> g_connectionCounter{0};
-
-// Flushes a file (or folder) to the disk so a rename that follows cannot
-// leave an empty file behind after a power cut.
-bool syncPath(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
-}
 
 void execOrThrow(QSqlDatabase& db, const QString& sql)
 {
@@ -101,6 +76,9 @@ DbConnectionSettings DbConnectionSettings::fromUrl(const QString& url, const QSt
             if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_')
                 throw DbError(QStringLiteral("invalid schema name in database URL"));
         }
+        // A server that accepts and never answers must not hold the program forever.
+        if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
+            options << QStringLiteral("connect_timeout=%1").arg(kDefaultConnectTimeoutSeconds);
         settings.options = options.join(u';');
         if (settings.databaseName.isEmpty())
             throw DbError(QStringLiteral("the database URL names no database"));
@@ -126,6 +104,12 @@ QString DbConnectionSettings::configuredUrl(const QString& option, const QString
     if (!ini.exists() || !ini.load())
         return {};
     return ini.readString(QStringLiteral("Database"), QStringLiteral("Url")).trimmed();
+}
+
+DbConnectionSettings DbConnectionSettings::resolve(const QString& option, const QString& homeFolder)
+{
+    return fromUrl(configuredUrl(option, withTrailingSlash(homeFolder) + QStringLiteral("Parlomat.ini")),
+                   homeFolder);
 }
 
 QString DbConnectionSettings::displayName() const
@@ -163,8 +147,7 @@ bool DbConnection::isOpen() const
 bool DbConnection::fail(const QString& message)
 {
     m_lastError = message;
-    if (m_db.isOpen())
-        m_db.close();
+    close();
     return false;
 }
 
@@ -243,6 +226,7 @@ bool DbConnection::openPostgres()
 
 void DbConnection::close()
 {
+    m_inTransaction = false;
     if (m_db.isOpen())
         m_db.close();
 }
@@ -258,102 +242,116 @@ qint64 DbConnection::fileSize() const
     return size;
 }
 
-void DbConnection::beginTransaction()
+void DbConnection::execTransactionStatement(const QString& sql)
 {
-    if (!m_db.transaction())
-        throw DbError(m_db.lastError().text());
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        throw DbError(query.lastError().text());
+}
+
+void DbConnection::beginTransaction(TransactionKind kind)
+{
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("a transaction is already open on this connection"));
+    execTransactionStatement(kind == TransactionKind::Write && m_dialect.isSqlite()
+                                 ? QStringLiteral("BEGIN IMMEDIATE")
+                                 : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
 }
 
 void DbConnection::commit()
 {
-    if (!m_db.commit())
-        throw DbError(m_db.lastError().text());
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("no transaction is open on this connection"));
+    // A failed commit leaves the transaction open; the caller rolls it back.
+    execTransactionStatement(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
 }
 
 void DbConnection::rollback()
 {
-    m_db.rollback();
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK"));
 }
 
-bool DbConnection::MyCompactDatabase(const QString& tempFolder)
+bool DbConnection::compactionPays()
 {
+    if (!m_dialect.isSqlite())
+        return true; // the server's VACUUM works beside writers and is cheap
+    if (!m_db.isOpen() && !open())
+        return false;
+    try {
+        const qint64 freePages = scalarText(m_db, QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        const qint64 allPages = scalarText(m_db, QStringLiteral("PRAGMA page_count")).toLongLong();
+        return freePages >= kCompactMinFreePages && freePages * 100 >= allPages * kCompactMinFreePercent;
+    } catch (const DbError& error) {
+        m_lastError = error.message();
+        return false;
+    }
+}
+
+bool DbConnection::MyCompactDatabase()
+{
+    m_lastError.clear();
+    if (m_inTransaction) {
+        m_lastError = QStringLiteral("cannot compact inside a transaction");
+        return false;
+    }
     if (m_dialect.isPostgres()) {
         try {
             execOrThrow(m_db, QStringLiteral("VACUUM"));
             return true;
-        } catch (const DbError&) {
+        } catch (const DbError& error) {
+            m_lastError = error.message();
             return false;
         }
     }
-    const bool ok = compactSqlite(tempFolder.isEmpty() ? QDir::tempPath() : tempFolder);
+    const bool ok = compactSqlite();
     if (!m_db.isOpen())
         open();
     return ok && m_db.isOpen();
 }
 
-bool DbConnection::compactSqlite(const QString& tempFolder)
+bool DbConnection::compactSqlite()
 {
-    namespace fs = std::filesystem;
     if (!m_db.isOpen() && !open())
         return false;
-    const QString dataFile = QFileInfo(m_settings.filePath).absoluteFilePath();
-    const QString dataFolder = QFileInfo(dataFile).absolutePath();
-
-    // A new empty file reserves a unique name; VACUUM INTO accepts an empty target.
-    QTemporaryFile reserve(withTrailingSlash(tempFolder) + QStringLiteral("~CPXXXXXX.db"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        return false;
-    const QString compacted = reserve.fileName();
-    reserve.close();
-    // A copy next to the data file when the temporary folder is on another file
-    // system, because only a rename within one file system replaces a file atomically.
-    const QString staged = dataFile + QStringLiteral(".compact~");
-    auto cleanUp = [&] {
-        QFile::remove(compacted);
-        QFile::remove(staged);
-    };
-    const auto nativePath = [](const QString& path) { return fs::path(QFile::encodeName(path).constData()); };
-
-    try {
-        QSqlQuery query(m_db);
-        if (!query.prepare(QStringLiteral("VACUUM INTO :target")))
-            throw DbError(query.lastError().text());
-        query.bindValue(QStringLiteral(":target"), compacted);
-        if (!query.exec())
-            throw DbError(query.lastError().text());
-    } catch (const DbError&) {
-        cleanUp();
-        return false;
-    }
-    if (!syncPath(compacted)) {
-        cleanUp();
-        return false;
-    }
-
-    close();
-    // A WAL file left after closing belongs to another connection that is still
-    // open; replacing the data file under it would corrupt the database.
-    if (QFileInfo::exists(dataFile + QStringLiteral("-wal"))) {
-        cleanUp();
-        return false;
-    }
-    std::error_code error;
-    fs::rename(nativePath(compacted), nativePath(dataFile), error);
-    if (error == std::errc::cross_device_link) {
-        error.clear();
-        QFile::remove(staged);
-        if (!QFile::copy(compacted, staged) || !syncPath(staged)) {
-            cleanUp();
+    // Earlier versions compacted into a copy that was renamed over the file;
+    // one killed half-way left this copy behind.
+    const QString staleCopy = QFileInfo(m_settings.filePath).absoluteFilePath() + QStringLiteral(".compact~");
+    // VACUUM rewrites the file as one write transaction through the WAL: other
+    // writers wait on their busy timeout, readers keep reading, and the file
+    // keeps its inode, mode and owner.
+    QSqlQuery vacuum(m_db);
+    if (!vacuum.exec(QStringLiteral("VACUUM"))) {
+        // VACUUM refuses while one of this connection's statements is still
+        // active; reopening finalises every statement the store left prepared.
+        if (!vacuum.lastError().text().contains(QLatin1String("in progress"))) {
+            m_lastError = vacuum.lastError().text();
             return false;
         }
-        fs::rename(nativePath(staged), nativePath(dataFile), error);
+        vacuum = QSqlQuery();
+        close();
+        if (!open())
+            return false;
+        QSqlQuery again(m_db);
+        if (!again.exec(QStringLiteral("VACUUM"))) {
+            m_lastError = again.lastError().text();
+            return false;
+        }
     }
-    if (error) {
-        cleanUp();
+    QFile::remove(staleCopy);
+    try {
+        // The rewritten pages go back into the file now, so the file shrinks now
+        // and the WAL does not stay as large as the whole database. Readers of
+        // other processes may hold the checkpoint back; it then ends later.
+        execOrThrow(m_db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const DbError& error) {
+        m_lastError = error.message();
         return false;
     }
-    syncPath(dataFolder);
-    cleanUp();
     return true;
 }

@@ -20,6 +20,10 @@ struct DbConnectionSettings
     QString schema;           // PostgreSQL: optional schema to work in (created when missing)
     QString options;          // PostgreSQL: extra libpq options ("sslmode=require;connect_timeout=5")
     int busyTimeoutMs = 5000; // SQLite: how long to wait for another process's lock
+    // PostgreSQL: how long to wait for the server to accept the connection and
+    // answer, unless the URL sets connect_timeout. Without a limit a server that
+    // accepts and never answers holds the program forever.
+    static constexpr int kDefaultConnectTimeoutSeconds = 10;
 
     // "" (the home folder's Data.db), a file path, "sqlite:PATH", or
     // "postgresql://user:password@host:port/dbname?schema=S&sslmode=M".
@@ -30,12 +34,16 @@ struct DbConnectionSettings
     // (the SQLite file). A server password is best left out of the INI file:
     // without one in the URL the PostgreSQL client reads it from ~/.pgpass.
     static QString configuredUrl(const QString& option, const QString& iniFileName);
+    // The one rule every program and command uses to find its database:
+    // fromUrl(configuredUrl(option, home's Parlomat.ini), home). Throws DbError
+    // for a URL it cannot use.
+    static DbConnectionSettings resolve(const QString& option, const QString& homeFolder);
     // The URL with the password left out, for messages.
     QString displayName() const;
 };
 
 // The one connection of the program (owned by the main module). Opened once at
-// start-up, closed and reopened around the compaction, open until the end.
+// start-up, open until the end (the compaction may reopen it).
 // Used from the main thread only.
 class DbConnection
 {
@@ -63,27 +71,49 @@ public:
     // Bytes the database occupies on disk (SQLite: the file with its WAL); -1 for a server.
     qint64 fileSize() const;
 
-    // Compacts the SQLite file: a consistent copy is written into a new file in
-    // tempFolder (the system's temporary folder when empty), then moved over the
-    // data file in one atomic step. Any failure leaves the data file as it was.
-    // The connection is open again afterwards, whatever the result. On a server
-    // the tables are vacuumed in place.
-    bool MyCompactDatabase(const QString& tempFolder = {});
+    // Compacts the database in place, as one write transaction: writers of other
+    // connections and processes wait for it (up to their busy timeout) and fail
+    // honestly past that, and connections open on the file stay valid, so no
+    // commit can land in a copy that is thrown away. Any failure leaves the data
+    // as it was; lastError() tells why. The connection is open again afterwards,
+    // whatever the result. On a server the tables are vacuumed.
+    bool MyCompactDatabase();
+    // True when compacting is worth its time: on SQLite when the free pages
+    // make up a sizeable share of the file (checking costs a fraction of a
+    // millisecond, a compaction of a large base a second or more).
+    bool compactionPays();
+    static constexpr qint64 kCompactMinFreePages = 256; // 1 MiB at the default page size
+    static constexpr int kCompactMinFreePercent = 20;
 
-    // Transactions for batched writes; throw DbError.
-    void beginTransaction();
+    enum class TransactionKind {
+        // SQLite: takes the write lock at once (BEGIN IMMEDIATE), so a save that
+        // reads before it writes waits for another writer instead of failing with
+        // "database is locked" when it comes to write.
+        Write,
+        // A consistent view for several reads; takes no write lock.
+        Read,
+    };
+    // Transactions do not nest: beginning one while one is open throws DbError
+    // (on PostgreSQL an inner BEGIN would be ignored and the inner COMMIT would
+    // end the outer transaction early). Helpers that join a caller's transaction
+    // check inTransaction() first. begin and commit throw DbError; rollback never
+    // throws (destructors call it).
+    void beginTransaction(TransactionKind kind = TransactionKind::Write);
     void commit();
     void rollback();
+    bool inTransaction() const { return m_inTransaction; }
 
 private:
     bool openSqlite();
     bool openPostgres();
     bool fail(const QString& message);
-    bool compactSqlite(const QString& tempFolder);
+    bool compactSqlite();
+    void execTransactionStatement(const QString& sql);
 
     DbConnectionSettings m_settings;
     DbDialect m_dialect;
     QString m_connectionName;
     QSqlDatabase m_db;
     QString m_lastError;
+    bool m_inTransaction = false;
 };

@@ -6,6 +6,7 @@
 #include "KeywordRows.h"
 
 #include "base/CommonFunctions.h"
+#include "base/Log.h"
 #include "matching/AnswerRanking.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/tNodeData.h"
@@ -41,12 +42,27 @@ class ReadSnapshot
 public:
     explicit ReadSnapshot(DbConnection& connection) : m_connection(connection)
     {
-        m_owned = m_connection.database().transaction();
+        if (m_connection.inTransaction())
+            return;
+        try {
+            m_connection.beginTransaction(DbConnection::TransactionKind::Read);
+            m_owned = true;
+        } catch (const DbError&) {
+            // The snapshot only saves lock round trips: the reads run without it.
+            logCaught("beginning a read snapshot");
+        }
     }
     ~ReadSnapshot()
     {
-        if (m_owned)
-            m_connection.database().commit();
+        if (!m_owned)
+            return;
+        // COMMIT, not ROLLBACK: a reader still stepping keeps its rows.
+        try {
+            m_connection.commit();
+        } catch (const DbError&) {
+            logCaught("ending a read snapshot");
+            m_connection.rollback();
+        }
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;

@@ -7,9 +7,14 @@
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #include "engine/EngineGlobals.h"
 #include "engine/IEngineObserver.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
+
+#include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -97,12 +102,80 @@ TEST_F(RunServicesTest, InstallingAgainReplacesWhatTheRunInstalled)
 
 TEST_F(RunServicesTest, ADatabaseThatCannotBeOpenedInstallsNoStore)
 {
+    // A folder is no database file; the URLs cannot be used at all.
+    for (const QString& url :
+         {home(), QStringLiteral("ftp://x/y"), QStringLiteral("postgresql://h/shop?bogus=1")}) {
+        SCOPED_TRACE(url.toStdString());
+        RunServices run(home());
+        QString error;
+        EXPECT_FALSE(run.openStore(url, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(MyDbCls, nullptr);
+    }
+}
+
+// A home dictionary that does not load would leave every learned pair without
+// keywords: it is kept aside, the shipped one takes its place, and the log
+// says so. A dictionary that loads is left alone.
+TEST_F(RunServicesTest, HomeDictionaryThatDoesNotLoadIsReplacedByTheShippedOne)
+{
+    const QString shipped = shippedDictionaryPath();
+    if (shipped.isEmpty())
+        GTEST_SKIP() << "no shipped dictionary in this build (python3-jieba missing)";
+    const QByteArray shippedBytes = readFileBytes(shipped);
+    TMyDict reference;
+    ASSERT_TRUE(reference.LoadDictFromFile(shipped));
+    const QString target = home() + QStringLiteral("Dict.dat");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"cut short", shippedBytes.left(shippedBytes.size() / 2)},
+        {"not a dictionary", QByteArray("Dict.dat\n").repeated(50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("Dict.dat"), c.bytes);
+        QFile::remove(target + QStringLiteral(".damaged"));
+        RunServices run(home());
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(run.loadDictionary());
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(run.dictionary().DictLen(), reference.DictLen());
+        EXPECT_EQ(readFileBytes(target), shippedBytes);
+        EXPECT_EQ(readFileBytes(target + QStringLiteral(".damaged")), c.bytes);
+        EXPECT_NE(logged.find("Dict.dat"), std::string::npos) << logged;
+    }
+
+    // A dictionary that loads (here a copy of the shipped one) stays as it is, silently.
+    QFile::remove(target + QStringLiteral(".damaged"));
     RunServices run(home());
-    QString error;
-    // A folder is no database file.
-    EXPECT_FALSE(run.openStore(home(), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(MyDbCls, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(run.loadDictionary());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".damaged")));
+}
+
+// The program itself: a message and an exit code, not an abort.
+TEST_F(RunServicesTest, ProgramWithAnUnusableDatabaseUrlSaysSoAndExits)
+{
+    for (const char* url : {"ftp://x/y", "postgresql://h/shop?bogus=1"}) {
+        SCOPED_TRACE(url);
+        QProcess program;
+        program.start(QStringLiteral(VERBANDO_PROGRAM),
+                      {QStringLiteral("--home"), home(), QStringLiteral("--db"), QString::fromLatin1(url),
+                       QStringLiteral("--sandbox"),
+                       QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/scenario.json"),
+                       QStringLiteral("--headless")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(error.contains(QStringLiteral("database URL"))) << error.toStdString();
+    }
 }
 
 TEST_F(RunServicesTest, RunsFollowEachOtherInOneProcess)

@@ -390,7 +390,7 @@ TEST_P(AnswerSearchTest, SearchesKeepWorkingAfterTheCompaction)
                                               list, 5, 0));
     // The compaction closes and reopens the connection under the store's
     // prepared statements.
-    ASSERT_TRUE(connection().MyCompactDatabase(home()));
+    ASSERT_TRUE(connection().MyCompactDatabase());
     add(U("问二"), U("答案二"), {U("发货")});
     const QStringList keys = store().questionKeywords(U("什么时候发货"));
     EXPECT_EQ(keys, QStringList{U("发货")});

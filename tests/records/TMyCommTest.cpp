@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -43,7 +45,7 @@ TEST(SystemSettingsTable, EveryKeyOnceAndEveryFieldOnce)
                 ? (SystemSettings::text(row, changed) == u"-1" ? QStringLiteral("0") : QStringLiteral("-1"))
             : row.kind == SettingKind::Decimal ? QStringLiteral("7.25")
             : row.kind == SettingKind::Integer || row.kind == SettingKind::Seconds
-                ? QStringLiteral("4321")
+                ? QString::number(std::clamp<qint64>(4321, row.minimum, row.maximum))
                 : QStringLiteral("独有的值");
         SystemSettings::load(row, changed, odd);
         for (const SystemSetting& other : SystemSettings::table()) {
@@ -53,6 +55,43 @@ TEST(SystemSettingsTable, EveryKeyOnceAndEveryFieldOnce)
                 << row.key << " also changed " << other.key;
         }
         EXPECT_EQ(SystemSettings::text(row, changed), odd) << row.key;
+    }
+}
+
+// A number outside its row's range (a negative count of answers would make
+// every search find nothing) gives the default and one log line naming it;
+// the bounds themselves are accepted, and every default lies inside.
+TEST(SystemSettingsTable, NumbersOutsideTheirRangeGiveTheDefaultWithALogLine)
+{
+    for (const SystemSetting& row : SystemSettings::table()) {
+        if (row.kind != SettingKind::Integer && row.kind != SettingKind::Seconds)
+            continue;
+        SCOPED_TRACE(row.key);
+        const qint64 defaultValue = row.defaultText.toLongLong();
+        EXPECT_GE(defaultValue, row.minimum);
+        EXPECT_LE(defaultValue, row.maximum);
+        struct Case
+        {
+            qint64 written;
+            bool accepted;
+        };
+        const Case cases[] = {
+            {row.minimum, true}, {row.maximum, true}, {row.minimum - 1, false}, {row.maximum + 1, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.written);
+            TMyComm comm;
+            ::testing::internal::CaptureStderr();
+            SystemSettings::load(row, comm, QString::number(c.written));
+            const std::string logged = ::testing::internal::GetCapturedStderr();
+            if (c.accepted) {
+                EXPECT_EQ(SystemSettings::text(row, comm), QString::number(c.written));
+                EXPECT_EQ(logged, "");
+            } else if (c.written >= std::numeric_limits<int>::min() &&
+                       c.written <= std::numeric_limits<int>::max()) {
+                EXPECT_EQ(SystemSettings::text(row, comm), row.defaultText);
+                EXPECT_NE(logged.find(row.key), std::string::npos) << logged;
+            }
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "store/DbSchema.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,11 +19,13 @@ struct CliRun
     QString error;
 };
 
-CliRun runCli(const QString& home, const QStringList& args)
+CliRun runCli(const QString& home, const QStringList& args, const QString& dbUrlVariable = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("VERBANDO_DB_URL"));
+    if (!dbUrlVariable.isEmpty())
+        environment.insert(QStringLiteral("VERBANDO_DB_URL"), dbUrlVariable);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VERBANDO_CLI), QStringList{QStringLiteral("--home"), home} + args);
     process.waitForFinished(60000);
@@ -117,4 +122,65 @@ TEST_F(CliDbTest, UnusableDatabaseGivesTheConnectionFailureAndAnExitCode)
     const CliRun run = runCli(home(), {QStringLiteral("db"), QStringLiteral("init")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.error.contains(QStringLiteral("连接数据库失败！")));
+}
+
+// Every command that opens the database finds it by the same rule: the
+// variable, else the INI file, else the home folder's Data.db.
+TEST_F(CliDbTest, EveryCommandUsesTheConfiguredDatabase)
+{
+    struct Source
+    {
+        const char* name;
+        bool inIni;
+    };
+    for (const Source& source : {Source{"ini", true}, Source{"variable", false}}) {
+        SCOPED_TRACE(source.name);
+        const QString configured = home() + QStringLiteral("shared/%1.db").arg(QLatin1String(source.name));
+        ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("shared")));
+        QFile::remove(home() + QStringLiteral("Parlomat.ini"));
+        if (source.inIni)
+            writeFile(QStringLiteral("Parlomat.ini"), "[Database]\r\nUrl=" + configured.toUtf8() + "\r\n");
+        const QString variable = source.inIni ? QString() : configured;
+        const QString question = QStringLiteral("什么时候发货%1").arg(QLatin1String(source.name));
+        const QList<QStringList> commands = {
+            {QStringLiteral("db"), QStringLiteral("init")},
+            {QStringLiteral("kb"), QStringLiteral("add"), QStringLiteral("--question"), question,
+             QStringLiteral("--answer"), QStringLiteral("今天发货")},
+            {QStringLiteral("kb"), QStringLiteral("search"), question},
+            {QStringLiteral("kb"), QStringLiteral("text"), QStringLiteral("今天")},
+            {QStringLiteral("db"), QStringLiteral("settings")},
+            {QStringLiteral("db"), QStringLiteral("compact")},
+        };
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(command.join(u' ').toStdString());
+            const CliRun run = runCli(home(), command, variable);
+            EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("Data.db")))
+                << "the home folder's database was used instead of " << configured.toStdString();
+        }
+        DbConnectionSettings settings;
+        settings.filePath = configured;
+        DbConnection connection(settings);
+        ASSERT_TRUE(connection.open()) << connection.lastError().toStdString();
+        QSqlQuery pairs(connection.database());
+        ASSERT_TRUE(pairs.exec(QStringLiteral("SELECT count(*) FROM tSmartDb")) && pairs.next());
+        EXPECT_EQ(pairs.value(0).toInt(), 1);
+    }
+}
+
+TEST_F(CliDbTest, UnusableDatabaseUrlIsReportedWithAnExitCode)
+{
+    const char* urls[] = {"ftp://x/y", "postgresql://h/shop?bogus=1"};
+    const QList<QStringList> commands = {
+        {QStringLiteral("db"), QStringLiteral("settings")},
+        {QStringLiteral("kb"), QStringLiteral("search"), QStringLiteral("q")}};
+    for (const char* url : urls) {
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(std::string(url) + " " + command.join(u' ').toStdString());
+            const CliRun run =
+                runCli(home(), QStringList{QStringLiteral("--db"), QString::fromLatin1(url)} + command);
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_TRUE(run.error.contains(QStringLiteral("database URL"))) << run.error.toStdString();
+        }
+    }
 }

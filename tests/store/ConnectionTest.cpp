@@ -1,17 +1,23 @@
 #include "StoreTestSupport.h"
 
+#include "matching/tNodeData.h"
 #include "store/DbError.h"
 #include "store/DbSchema.h"
 #include "store/tGuestbook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTcpServer>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -283,4 +289,91 @@ TEST_F(SqliteFileTest, KilledWriterLeavesAnIntactDatabaseWithEveryCommittedRow)
     ASSERT_TRUE(buyers.exec(QStringLiteral("SELECT count(*) FROM tBuyerInfo")));
     ASSERT_TRUE(buyers.next());
     EXPECT_GE(buyers.value(0).toInt(), lastCommitted / 5);
+}
+
+// Saves that read before they write, from several processes at once: each
+// waits for the write lock instead of failing with "database is locked".
+TEST_F(SqliteFileTest, ConcurrentLearnersWaitForTheWriteLockAndAllPairsAreKept)
+{
+    createDatabase();
+    const int learners = 6;
+    const int pairs = 60;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < learners; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(child(), {QStringLiteral("learn"), dataFile(),
+                                          QStringLiteral("learner%1").arg(i), QString::number(pairs)});
+    }
+    for (auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(120000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    DbConnection connection(fileSettings());
+    ASSERT_TRUE(connection.open()) << connection.lastError().toStdString();
+    QSqlQuery count(connection.database());
+    ASSERT_TRUE(count.exec(QStringLiteral("SELECT count(*) FROM tSmartDb")) && count.next());
+    EXPECT_EQ(count.value(0).toInt(), learners * pairs);
+}
+
+// Transactions do not nest: an inner begin is refused on both back ends (on
+// PostgreSQL the server would ignore it and the inner commit would end the
+// outer transaction), and the outer transaction still decides alone.
+TEST_P(ConnectionTest, NestedTransactionIsRefusedAndTheOuterOneDecides)
+{
+    open();
+    for (const bool commitOuter : {true, false}) {
+        SCOPED_TRACE(commitOuter ? "commit" : "rollback");
+        store().MyExecSql(QStringLiteral("DELETE FROM tSetSys WHERE cKey = 'nested'"));
+        const QString answer = commitOuter ? QStringLiteral("答案一") : QStringLiteral("答案二");
+        connection().beginTransaction();
+        EXPECT_TRUE(connection().inTransaction());
+        store().MyExecSql(QStringLiteral("INSERT INTO tSetSys (cKey, cValue) VALUES ('nested', 'v')"));
+        for (const auto kind : {DbConnection::TransactionKind::Write, DbConnection::TransactionKind::Read})
+            EXPECT_THROW(connection().beginTransaction(kind), DbError);
+        // A save that joins the open transaction must not end it.
+        tGuestbook entry;
+        entry.cMessage = QStringLiteral("inside");
+        store().SaveGuestbook(entry);
+        tNodeData pair = tNodeData::LearnedPair(QStringLiteral("问题"), answer, nullptr);
+        EXPECT_TRUE(store().SaveNodeDb(pair, 1));
+        EXPECT_TRUE(connection().inTransaction());
+        if (commitOuter)
+            connection().commit();
+        else
+            connection().rollback();
+        EXPECT_FALSE(connection().inTransaction());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tSetSys WHERE cKey = 'nested'")).toInt(),
+                  commitOuter ? 1 : 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tSmartDb WHERE cAnswersMsg = :a"),
+                         {{QStringLiteral("a"), answer}})
+                      .toInt(),
+                  commitOuter ? 1 : 0);
+    }
+}
+
+// A server that accepts the connection and never answers: the open gives up
+// with an error after the URL's connect_timeout, or after the default one.
+TEST(PostgresConnectTimeout, SilentServerFailsAfterTheTimeout)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    struct Case
+    {
+        const char* query;
+        int limitSeconds;
+    };
+    for (const Case& c :
+         {Case{"?connect_timeout=2", 2}, Case{"", DbConnectionSettings::kDefaultConnectTimeoutSeconds}}) {
+        SCOPED_TRACE(c.query);
+        const QString url = QStringLiteral("postgresql://agent@127.0.0.1:%1/shop%2")
+                                .arg(silent.serverPort())
+                                .arg(QLatin1String(c.query));
+        DbConnection connection(DbConnectionSettings::fromUrl(url, QStringLiteral("/home/x")));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(connection.open());
+        EXPECT_LT(timer.elapsed(), (c.limitSeconds + 5) * 1000);
+        EXPECT_FALSE(connection.lastError().isEmpty());
+    }
 }

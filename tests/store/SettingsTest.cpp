@@ -91,7 +91,18 @@ TEST_P(SettingsTest, StoredTextsParseByTheirKeysRules)
     const auto credit = [](const TMyComm& c) { return c.fMinCredit.load().toString(); };
     const auto noFind = [](const TMyComm& c) { return c.cNoFindSend.get(); };
     const auto tail = [](const TMyComm& c) { return c.cAutoAdd_End.get(); };
+    const auto answers = [](const TMyComm& c) { return QString::number(c.QSunCount); };
+    const auto maxKeys = [](const TMyComm& c) { return QString::number(c.iMaxQKey); };
     const Case cases[] = {
+        // Out of the row's range: the default, as if nothing were stored.
+        {"QSunCount", "-5", answers, "10"},
+        {"QSunCount", "0", answers, "10"},
+        {"QSunCount", "1", answers, "1"},
+        {"iMaxQKey", "-1", maxKeys, "50"},
+        {"iMaxQKey", "1000", maxKeys, "1000"},
+        {"iMaxQKey", "1001", maxKeys, "50"},
+        {"iSleepClose", "-3", sleep, "10000"},
+        {"QCount", "0", qcount, "0"},
         {"bLock", "True", lock, "true"},
         {"bLock", "-1", lock, "true"},
         {"bLock", "fALSE", lock, "false"},

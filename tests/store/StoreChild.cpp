@@ -1,9 +1,17 @@
 // A helper process for the store tests: it holds a lock on a database, writes
 // into one until it is killed, or opens one as another user.
 //
-//   store_test_child write-loop FILE     prints the number of every committed row
+//   store_test_child write-loop FILE [N] prints the number of every committed row
+//                                        (on one connection; stops after N rows)
+//   store_test_child write-each FILE N [PAUSE_MS]
+//                                        the same with a connection of its own per
+//                                        row, as one command-line call after another
+//                                        (PAUSE_MS apart)
+//   store_test_child learn FILE TAG N    N question-answer pairs saved as
+//                                        self-learning saves them (read, then write)
 //   store_test_child lock FILE           holds an exclusive lock, prints "locked"
 //   store_test_child open FILE [UID]     exit 0 when the store opens, 3 when not
+#include "matching/tNodeData.h"
 #include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
@@ -27,7 +35,39 @@ DbConnectionSettings sqliteFile(const QString& path)
     return settings;
 }
 
-int writeLoop(const QString& path)
+tGuestbook rowEntry(int i)
+{
+    tGuestbook entry;
+    entry.cClassAccName = QStringLiteral("buyer%1").arg(i % 17);
+    entry.cSeftAccName = QStringLiteral("shop:agent");
+    entry.cMessage = QStringLiteral("row %1 ").arg(i) + QString(200, u'留');
+    entry.dData = QDateTime::currentDateTime();
+    return entry;
+}
+
+int writeEach(const QString& path, int count, int pauseMs)
+{
+    for (int i = 1; i <= count; ++i) {
+        if (pauseMs > 0)
+            QThread::msleep(static_cast<unsigned long>(pauseMs));
+        DbConnection connection(sqliteFile(path));
+        if (!connection.open()) {
+            std::fprintf(stderr, "%s\n", qPrintable(connection.lastError()));
+            return 3;
+        }
+        TMyDbCls store(connection);
+        tGuestbook entry = rowEntry(i);
+        if (!store.SaveGuestbook(entry)) {
+            std::fprintf(stderr, "row %d not saved\n", i);
+            return 5;
+        }
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int learn(const QString& path, const QString& tag, int count)
 {
     DbConnection connection(sqliteFile(path));
     if (!connection.open()) {
@@ -35,13 +75,40 @@ int writeLoop(const QString& path)
         return 3;
     }
     TMyDbCls store(connection);
-    for (int i = 1;; ++i) {
+    for (int i = 1; i <= count; ++i) {
+        tNodeData pair = tNodeData::LearnedPair(QStringLiteral("%1 question %2").arg(tag).arg(i),
+                                                QStringLiteral("%1 answer %2").arg(tag).arg(i), nullptr);
+        try {
+            if (!store.SaveNodeDb(pair, 1)) {
+                std::fprintf(stderr, "pair %d not saved\n", i);
+                return 5;
+            }
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "pair %d: %s\n", i, error.what());
+            return 5;
+        }
+    }
+    return 0;
+}
+
+int writeLoop(const QString& path, int count)
+{
+    DbConnection connection(sqliteFile(path));
+    if (!connection.open()) {
+        std::fprintf(stderr, "%s\n", qPrintable(connection.lastError()));
+        return 3;
+    }
+    TMyDbCls store(connection);
+    for (int i = 1; count <= 0 || i <= count; ++i) {
         tGuestbook entry;
         entry.cClassAccName = QStringLiteral("buyer%1").arg(i % 17);
         entry.cSeftAccName = QStringLiteral("shop:agent");
         entry.cMessage = QStringLiteral("row %1 ").arg(i) + QString(200, u'留');
         entry.dData = QDateTime::currentDateTime();
-        store.SaveGuestbook(entry);
+        if (!store.SaveGuestbook(entry)) {
+            std::fprintf(stderr, "row %d not saved\n", i);
+            return 5;
+        }
         if (i % 5 == 0) {
             // A multi-statement save too, so the kill can land inside one.
             tBuyerInfo buyer;
@@ -52,6 +119,7 @@ int writeLoop(const QString& path)
         std::printf("%d\n", i);
         std::fflush(stdout);
     }
+    return 0;
 }
 
 int holdLock(const QString& path)
@@ -93,7 +161,11 @@ int main(int argc, char* argv[])
         return 2;
     const QString mode = args[1];
     if (mode == QLatin1String("write-loop"))
-        return writeLoop(args[2]);
+        return writeLoop(args[2], args.size() > 3 ? args[3].toInt() : 0);
+    if (mode == QLatin1String("write-each") && args.size() > 3)
+        return writeEach(args[2], args[3].toInt(), args.size() > 4 ? args[4].toInt() : 0);
+    if (mode == QLatin1String("learn") && args.size() > 4)
+        return learn(args[2], args[3], args[4].toInt());
     if (mode == QLatin1String("lock"))
         return holdLock(args[2]);
     if (mode == QLatin1String("open"))
