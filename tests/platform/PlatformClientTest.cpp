@@ -209,6 +209,57 @@ TEST_F(PlatformClientTest, GatewayThatNeverAnswersEndsAfterTheReadTimeout)
     EXPECT_TRUE(reply.isEmpty());
 }
 
+TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFraming)
+{
+    using Fault = LocalOpenPlatform::Fault;
+    struct Case
+    {
+        const char* what;
+        Fault fault;
+        qint64 hugeBytes;
+    };
+    const Case cases[] = {
+        {"chunked 64 MB", Fault::Huge, 64LL << 20},
+        {"chunked 1 GB", Fault::Huge, 1LL << 30},
+        {"gzip bomb", Fault::GzipBomb, 0},
+    };
+    const tAppKeyInfo keys = shopKeys();
+    for (const Case& c : cases) {
+        platform().setHugeBytes(c.hugeBytes);
+        platform().setFault(c.fault, 1);
+        TTaobaoApiCls api(&keys);
+        TLogisticsTraceSearch trace;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(api.do_taobao_logistics_trace_search(kTracedTid, QStringLiteral("yunshang"), trace))
+            << c.what;
+        EXPECT_TRUE(api.lastFailure().startsWith(QStringLiteral("reply too large")))
+            << c.what << ": " << api.lastFailure().toStdString();
+        std::printf("[ measured ] %s refused after %lld ms, %lld body bytes sent\n", c.what,
+                    static_cast<long long>(timer.elapsed()),
+                    static_cast<long long>(platform().hugeBytesSent()));
+    }
+}
+
+TEST_F(PlatformClientTest, TricklingGatewayEndsAtTheCallDeadline)
+{
+    // A byte every 100 ms never trips the read time-out, and the reply would take a minute.
+    platform().setTrickleMs(100);
+    platform().setFault(LocalOpenPlatform::Fault::Trickle, 1);
+    const tAppKeyInfo keys = shopKeys();
+    TTaobaoApiCls api(&keys);
+    api.setCallTimeoutMs(1500);
+    TLogisticsTraceSearch trace;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(api.do_taobao_logistics_trace_search(kTracedTid, QStringLiteral("yunshang"), trace));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(api.lastFailure(), QStringLiteral("no complete reply within 1500 ms"));
+    EXPECT_GE(elapsed, 1400);
+    EXPECT_LT(elapsed, 4000);
+    EXPECT_TRUE(trace.company_name.isEmpty());
+}
+
 TEST_F(PlatformClientTest, UnreachableOrUnsetGatewayFails)
 {
     // A port that was free a moment ago: connection refused.
