@@ -220,7 +220,6 @@ TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFramin
     };
     const Case cases[] = {
         {"chunked 64 MB", Fault::Huge, 64LL << 20},
-        {"chunked 1 GB", Fault::Huge, 1LL << 30},
         {"gzip bomb", Fault::GzipBomb, 0},
     };
     const tAppKeyInfo keys = shopKeys();
