@@ -1,6 +1,7 @@
 #include "platform/TTaobaoApiCls.h"
 
 #include "base/Clock.h"
+#include "base/XmlNesting.h"
 #include "platform/ApiParams.h"
 #include "platform/TDummySend.h"
 #include "platform/TLogisticsTraceSearch.h"
@@ -13,6 +14,10 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
+
+namespace {
+constexpr int kMaxReplyDepth = 64;
+} // namespace
 
 TTaobaoApiCls::TTaobaoApiCls(const tAppKeyInfo* AppKeyInfo)
 {
@@ -79,6 +84,12 @@ bool TTaobaoApiCls::Execute(const QStringList& QParams, QDomDocument& reply)
     const QString text = decoder.decode(result.body);
     if (decoder.hasError()) {
         m_lastFailure = QStringLiteral("reply is not UTF-8");
+        return false;
+    }
+    // Replies nest a handful of levels; a deep one is refused before the DOM,
+    // whose cost grows with the square of the depth, ever sees it.
+    if (XmlNesting::exceeds(text, kMaxReplyDepth)) {
+        m_lastFailure = QStringLiteral("reply nested deeper than %1 levels").arg(kMaxReplyDepth);
         return false;
     }
     QDomDocument doc;

@@ -259,6 +259,17 @@ TEST_F(PlatformClientTest, TricklingGatewayEndsAtTheCallDeadline)
     EXPECT_TRUE(trace.company_name.isEmpty());
 }
 
+TEST_F(PlatformClientTest, DeeplyNestedReplyIsRefusedBeforeItIsBuilt)
+{
+    platform().setFault(LocalOpenPlatform::Fault::DeepXml, 1);
+    const tAppKeyInfo keys = shopKeys();
+    TTaobaoApiCls api(&keys);
+    QDomDocument reply;
+    EXPECT_FALSE(api.Execute({QStringLiteral("method=taobao.logistics.trace.search")}, reply));
+    EXPECT_EQ(api.lastFailure(), QStringLiteral("reply nested deeper than 64 levels"));
+    EXPECT_TRUE(reply.isNull());
+}
+
 TEST_F(PlatformClientTest, UnreachableOrUnsetGatewayFails)
 {
     // A port that was free a moment ago: connection refused.

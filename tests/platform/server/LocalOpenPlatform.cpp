@@ -450,6 +450,15 @@ bool LocalOpenPlatform::start(int port)
         case Fault::Http500:
             reply.status = 500;
             break;
+        case Fault::DeepXml: {
+            std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+            for (int i = 0; i < 10000; ++i)
+                deep += "<a>";
+            for (int i = 0; i < 10000; ++i)
+                deep += "</a>";
+            reply.body = deep;
+            break;
+        }
         default:
             break;
         }

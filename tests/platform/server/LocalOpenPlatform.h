@@ -42,6 +42,7 @@ public:
         ErrorReply, // a platform error for every method
         Trickle,    // a correct reply, one byte every trickleMs
         GzipBomb,   // a small gzip body that unpacks to far more than any reply may hold
+        DeepXml,    // a well-formed reply nested 10,000 levels deep
     };
 
     struct Request
