@@ -51,12 +51,15 @@ MenuLocation locateMenu(const QString& argument)
 }
 
 // Loads the menu the way a conversation worker does, in a run of the home
-// folder; the menu folder becomes the folder of the file, so its plug-in
-// modules are found beside it.
+// folder. The menu file may lie anywhere, but the menu folder is the home's
+// again once it is read: plug-in modules are loaded from there only, as the
+// program loads them, never from beside a file someone handed us.
 void loadMenu(RunServices& run, const MenuLocation& where, TMenuInfo& menu)
 {
+    const QString homeMenuFolder = run.comm().MyMenuPath.get();
     run.comm().MyMenuPath = where.folder;
     const int result = menu.InitMenu(where.name);
+    run.comm().MyMenuPath = homeMenuFolder;
     if (result == -2)
         throw CliError{QStringLiteral("menu %1 could not be loaded (missing, not XML, or without NodeList)")
                            .arg(where.folder + where.name + QStringLiteral(".xml"))};
@@ -219,7 +222,7 @@ int runTurn(QStringList args)
     RunServices run(GetSoftPath());
     TMenuInfo menu;
     loadMenu(run, where, menu);
-    MyComm->MyIntfList->LoadData(where.folder);
+    MyComm->MyIntfList->LoadData(MyComm->MyMenuPath.get());
 
     MenuProfileInfo profile(seller, where.name);
     TMyDoMenu doMenu(&menu, &profile);

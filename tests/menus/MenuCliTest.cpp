@@ -119,3 +119,30 @@ TEST_F(MenuCliTest, ListTextAndErrors)
     EXPECT_EQ(cli({"menu", "turn", "demo"}).exitCode, 0); // an empty buyer message is still a turn
     EXPECT_EQ(cli({"menu", "frobnicate"}).exitCode, 2);
 }
+
+TEST_F(MenuCliTest, PluginModulesComeFromTheHomesMenuFolderOnly)
+{
+    const QString marker = home() + QStringLiteral("module-loaded");
+    const QString module = QStringLiteral(VERBANDO_TEST_MODULE_DIR "/testmod_marker.so");
+    ASSERT_TRUE(QDir(home()).mkpath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::copy(home() + "Menu/demo.xml", home() + "elsewhere/demo.xml"));
+    qputenv("VERBANDO_TESTMOD_MARKER", marker.toLocal8Bit());
+    struct Case
+    {
+        const char* what;
+        QString moduleFolder;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"beside the menu file", QStringLiteral("elsewhere/"), false},
+        {"in the home's menu folder", QStringLiteral("Menu/"), true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(marker);
+        ASSERT_TRUE(QFile::copy(module, home() + c.moduleFolder + "testmod_marker.so")) << c.what;
+        const CliRun run = cli({"menu", "turn", home() + "elsewhere/demo.xml", "--buyer", "1"});
+        EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.errors.toStdString();
+        EXPECT_EQ(QFile::exists(marker), c.loaded) << c.what;
+    }
+    qunsetenv("VERBANDO_TESTMOD_MARKER");
+}
