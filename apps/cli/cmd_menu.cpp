@@ -4,6 +4,7 @@
 #include "app/RunServices.h"
 #include "base/AppPaths.h"
 #include "base/Currency.h"
+#include "base/InputFile.h"
 #include "menus/IGuestbookSink.h"
 #include "menus/IMenuPlatform.h"
 #include "menus/IMenuProfile.h"
@@ -23,6 +24,9 @@
 #include <QJsonObject>
 
 namespace {
+// The robot's last message: a chat message, never more than a few kilobytes.
+constexpr qint64 kMaxLastMessageBytes = 1024 * 1024;
+
 const QString kUsage = QStringLiteral(
     "menu show FILE | menu turn FILE --buyer TEXT [--last TEXT | --last-file PATH] [--account ACC] "
     "[--seller ACC] [--orders JSON] | menu list-text FILE TAG");
@@ -144,11 +148,12 @@ private:
 
 MenuTradeList readOrders(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CliError{QStringLiteral("cannot read %1").arg(path)};
+    QString why;
+    const std::optional<QByteArray> bytes = InputFile::read(path, &why);
+    if (!bytes)
+        throw CliError{why};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         throw CliError{QStringLiteral("%1: expected a JSON array of orders").arg(path)};
     MenuTradeList trades;
@@ -211,10 +216,11 @@ int runTurn(QStringList args)
     const QString ordersFile = cliTakeOption(args, QStringLiteral("--orders"));
     cliExpectArgs(args, 1, kUsage);
     if (!lastFile.isEmpty()) {
-        QFile file(lastFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw CliError{QStringLiteral("cannot read %1").arg(lastFile)};
-        last = QString::fromUtf8(file.readAll());
+        QString error;
+        const std::optional<QByteArray> bytes = InputFile::read(lastFile, &error, kMaxLastMessageBytes);
+        if (!bytes)
+            throw CliError{error};
+        last = QString::fromUtf8(*bytes);
     }
     last = withCrLf(last);
 

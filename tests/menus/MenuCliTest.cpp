@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace {
 struct CliRun
 {
@@ -145,4 +147,28 @@ TEST_F(MenuCliTest, PluginModulesComeFromTheHomesMenuFolderOnly)
         EXPECT_EQ(QFile::exists(marker), c.loaded) << c.what;
     }
     qunsetenv("VERBANDO_TESTMOD_MARKER");
+}
+
+TEST_F(MenuCliTest, LastFileMustBeARegularFileOfChatSize)
+{
+    const QString pipe = home() + QStringLiteral("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile big(home() + QStringLiteral("big.txt"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(2 * 1024 * 1024));
+    big.close();
+    const struct
+    {
+        QString path;
+        const char* inMessage;
+    } cases[] = {
+        {pipe, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {big.fileName(), "larger than"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli({"menu", "turn", "demo", "--buyer", "1", "--last-file", c.path});
+        EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
+        EXPECT_TRUE(run.errors.contains(QString::fromLatin1(c.inMessage))) << run.errors.toStdString();
+    }
 }
