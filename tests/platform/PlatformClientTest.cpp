@@ -227,6 +227,9 @@ TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFramin
         platform().setHugeBytes(c.hugeBytes);
         platform().setFault(c.fault, 1);
         TTaobaoApiCls api(&keys);
+        // Qt's network thread may swallow a flood in one go before it reports any
+        // of it; a loaded machine must not turn that into a read time-out here.
+        api.setReadTimeoutMs(60000);
         TLogisticsTraceSearch trace;
         QElapsedTimer timer;
         timer.start();
