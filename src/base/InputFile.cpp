@@ -23,8 +23,12 @@ std::optional<QByteArray> InputFile::read(const QString& path, QString* error, q
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    // The file may have grown since it was looked at: never read past the cap.
-    QByteArray bytes = file.read(maxBytes + 1);
+    // read(n) reserves n bytes up front, so ask for what the file holds; one
+    // byte more shows that it grew since it was looked at, and the rest is
+    // then read up to one byte past the cap.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size() && file.error() == QFileDevice::NoError)
+        bytes += file.read(maxBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (bytes.size() > maxBytes)

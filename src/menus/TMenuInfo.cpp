@@ -126,7 +126,11 @@ bool TMenuInfo::LoadXmlFile(const QString& Xmlfile)
     QFile file(Xmlfile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // read(n) reserves n bytes up front: ask for what the file holds, and one
+    // byte past the cap only when it grew since it was looked at.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        bytes += file.read(kMaxFileSize + 1 - bytes.size());
     if (bytes.size() > kMaxFileSize)
         return false;
 
