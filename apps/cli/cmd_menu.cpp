@@ -4,6 +4,7 @@
 #include "app/RunServices.h"
 #include "base/AppPaths.h"
 #include "base/Currency.h"
+#include "base/InputFile.h"
 #include "menus/IGuestbookSink.h"
 #include "menus/IMenuPlatform.h"
 #include "menus/IMenuProfile.h"
@@ -23,6 +24,9 @@
 #include <QJsonObject>
 
 namespace {
+// The robot's last message: a chat message, never more than a few kilobytes.
+constexpr qint64 kMaxLastMessageBytes = 1024 * 1024;
+
 const QString kUsage = QStringLiteral(
     "menu show FILE | menu turn FILE --buyer TEXT [--last TEXT | --last-file PATH] [--account ACC] "
     "[--seller ACC] [--orders JSON] | menu list-text FILE TAG");
@@ -51,12 +55,15 @@ MenuLocation locateMenu(const QString& argument)
 }
 
 // Loads the menu the way a conversation worker does, in a run of the home
-// folder; the menu folder becomes the folder of the file, so its plug-in
-// modules are found beside it.
+// folder. The menu file may lie anywhere, but the menu folder is the home's
+// again once it is read: plug-in modules are loaded from there only, as the
+// program loads them, never from beside a file someone handed us.
 void loadMenu(RunServices& run, const MenuLocation& where, TMenuInfo& menu)
 {
+    const QString homeMenuFolder = run.comm().MyMenuPath.get();
     run.comm().MyMenuPath = where.folder;
     const int result = menu.InitMenu(where.name);
+    run.comm().MyMenuPath = homeMenuFolder;
     if (result == -2)
         throw CliError{QStringLiteral("menu %1 could not be loaded (missing, not XML, or without NodeList)")
                            .arg(where.folder + where.name + QStringLiteral(".xml"))};
@@ -141,11 +148,12 @@ private:
 
 MenuTradeList readOrders(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CliError{QStringLiteral("cannot read %1").arg(path)};
+    QString why;
+    const std::optional<QByteArray> bytes = InputFile::read(path, &why);
+    if (!bytes)
+        throw CliError{why};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         throw CliError{QStringLiteral("%1: expected a JSON array of orders").arg(path)};
     MenuTradeList trades;
@@ -208,10 +216,11 @@ int runTurn(QStringList args)
     const QString ordersFile = cliTakeOption(args, QStringLiteral("--orders"));
     cliExpectArgs(args, 1, kUsage);
     if (!lastFile.isEmpty()) {
-        QFile file(lastFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw CliError{QStringLiteral("cannot read %1").arg(lastFile)};
-        last = QString::fromUtf8(file.readAll());
+        QString error;
+        const std::optional<QByteArray> bytes = InputFile::read(lastFile, &error, kMaxLastMessageBytes);
+        if (!bytes)
+            throw CliError{error};
+        last = QString::fromUtf8(*bytes);
     }
     last = withCrLf(last);
 
@@ -219,7 +228,7 @@ int runTurn(QStringList args)
     RunServices run(GetSoftPath());
     TMenuInfo menu;
     loadMenu(run, where, menu);
-    MyComm->MyIntfList->LoadData(where.folder);
+    MyComm->MyIntfList->LoadData(MyComm->MyMenuPath.get());
 
     MenuProfileInfo profile(seller, where.name);
     TMyDoMenu doMenu(&menu, &profile);

@@ -2,10 +2,9 @@
 // body markup, UTF-8 or GBK) and prints the newest question and its answer.
 #include "CliCommand.h"
 
+#include "base/InputFile.h"
 #include "chatclient/TChatTranscript.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
 
 namespace {
@@ -43,14 +42,11 @@ int runParse(CliContext& context)
 {
     cliExpectArgs(context.args, 1, QStringLiteral("parse FILE"));
     const QString path = context.args.first();
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        throw CliError{QStringLiteral("cannot read %1: it is a folder").arg(path), 1};
-    if (!file.open(QIODevice::ReadOnly))
-        throw CliError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), 1};
-    const QByteArray snapshot = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw CliError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), 1};
+    QString error;
+    const std::optional<QByteArray> read = InputFile::read(path, &error);
+    if (!read)
+        throw CliError{error, 1};
+    const QByteArray& snapshot = *read;
 
     std::unique_ptr<TMsgCls> question;
     std::unique_ptr<TMsgCls> answer;

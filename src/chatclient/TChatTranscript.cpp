@@ -217,7 +217,7 @@ TChatTranscript::Encoding encodingFrom(const QByteArray& snapshot, qsizetype tai
 {
     if (hasUtf8Bom(snapshot))
         return TChatTranscript::Encoding::Utf8;
-    return TranscriptTail::isValidUtf8(snapshot, qMax<qsizetype>(0, tailStart))
+    return TranscriptTail::readsAsUtf8(snapshot, qMax<qsizetype>(0, tailStart))
                ? TChatTranscript::Encoding::Utf8
                : TChatTranscript::Encoding::Gbk;
 }

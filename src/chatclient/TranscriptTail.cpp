@@ -395,8 +395,17 @@ bool isSelfContained(const QByteArray& snapshot, qsizetype start, qsizetype pars
     return metParseStart;
 }
 
-bool isValidUtf8(const QByteArray& bytes, qsizetype from)
+namespace {
+struct Utf8Count
 {
+    qsizetype valid = 0;   // multi-byte characters
+    qsizetype invalid = 0; // bytes that start no valid character
+};
+
+// Walks bytes [from, end); with stopAtFirst it ends at the first invalid byte.
+Utf8Count countUtf8(const QByteArray& bytes, qsizetype from, bool stopAtFirst)
+{
+    Utf8Count count;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     qsizetype i = qMax<qsizetype>(0, from);
@@ -418,9 +427,10 @@ bool isValidUtf8(const QByteArray& bytes, qsizetype from)
             ++i;
             continue;
         }
-        int extra;
-        unsigned min;
-        unsigned value;
+        int extra = 0;
+        unsigned min = 0;
+        unsigned value = 0;
+        bool ok = true;
         if (c >= 0xC2 && c <= 0xDF) {
             extra = 1;
             min = 0x80;
@@ -434,18 +444,43 @@ bool isValidUtf8(const QByteArray& bytes, qsizetype from)
             min = 0x10000;
             value = c & 0x07;
         } else {
-            return false;
+            ok = false;
         }
-        for (int k = 1; k <= extra; ++k) {
+        for (int k = 1; ok && k <= extra; ++k) {
             if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (p[i + k] & 0x3F);
+                ok = false;
+            else
+                value = (value << 6) | (p[i + k] & 0x3F);
         }
-        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
+        if (ok && (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            ++count.invalid;
+            if (stopAtFirst)
+                return count;
+            // The decoder replaces this one byte and goes on from the next.
+            ++i;
+            continue;
+        }
+        ++count.valid;
         i += extra + 1;
     }
-    return true;
+    return count;
+}
+} // namespace
+
+bool isValidUtf8(const QByteArray& bytes, qsizetype from)
+{
+    return countUtf8(bytes, from, true).invalid == 0;
+}
+
+bool readsAsUtf8(const QByteArray& bytes, qsizetype from)
+{
+    const Utf8Count count = countUtf8(bytes, from, false);
+    // GBK text forms a valid sequence at roughly one character in ten, UTF-8
+    // text with stray bytes has many valid characters to each of them.
+    constexpr qsizetype kValidPerStray = 4;
+    return count.invalid == 0 || count.valid >= kValidPerStray * count.invalid;
 }
 
 } // namespace TranscriptTail

@@ -35,4 +35,12 @@ bool isSelfContained(const QByteArray& snapshot, qsizetype from, qsizetype parse
 // values above U+10FFFF are invalid). A sequence cut at `from` is skipped.
 bool isValidUtf8(const QByteArray& bytes, qsizetype from);
 
+// Whether bytes [from, end) read best as UTF-8: every multi-byte character
+// that is valid UTF-8 counts for it, every byte that is not counts against it.
+// Chinese GBK text is invalid as UTF-8 at nearly every character and forms a
+// valid sequence only by accident, so a few stray bytes in UTF-8 text (a
+// pasted fragment, a damaged message) no longer turn a whole transcript into
+// GBK: they cost only themselves when the text is decoded.
+bool readsAsUtf8(const QByteArray& bytes, qsizetype from);
+
 } // namespace TranscriptTail

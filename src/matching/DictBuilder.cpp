@@ -2,6 +2,7 @@
 
 #include "TDictH.h"
 #include "base/AnsiCodec.h"
+#include "base/InputFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -129,13 +130,10 @@ bool DictBuilder::writeFile(const QString& path, QString* error) const
 
 bool DictBuilder::readWordListFile(const QString& path, QString& text, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    const std::optional<QByteArray> read = InputFile::read(path, error);
+    if (!read)
         return false;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     if (bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         QStringDecoder decoder(b[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);

@@ -4,6 +4,7 @@
 #include "MenuNames.h"
 #include "TMenuNode.h"
 #include "base/AnsiCodec.h"
+#include "base/XmlNesting.h"
 #include "records/TMyComm.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -37,29 +37,6 @@ bool declaresChineseEncoding(const QByteArray& bytes)
     const QString name = match.captured(1).toLower();
     return name == QLatin1String("gb2312") || name == QLatin1String("gbk") ||
            name == QLatin1String("gb18030");
-}
-
-// True when the document is well-formed and no element nests deeper than
-// `limit`. Runs on the stream reader, which keeps no tree, before the DOM is
-// built: a hostile file never reaches the recursive parts of the DOM.
-template <typename Source> bool nestingWithin(const Source& source, int limit)
-{
-    QXmlStreamReader reader(source);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth > limit)
-                return false;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return !reader.hasError();
 }
 
 bool hasOnlyAsciiNames(const QDomNode& root)
@@ -149,7 +126,11 @@ bool TMenuInfo::LoadXmlFile(const QString& Xmlfile)
     QFile file(Xmlfile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // read(n) reserves n bytes up front: ask for what the file holds, and one
+    // byte past the cap only when it grew since it was looked at.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        bytes += file.read(kMaxFileSize + 1 - bytes.size());
     if (bytes.size() > kMaxFileSize)
         return false;
 
@@ -159,9 +140,9 @@ bool TMenuInfo::LoadXmlFile(const QString& Xmlfile)
     bool parsed = false;
     if (declaresChineseEncoding(bytes)) {
         const QString text = fromAnsi(bytes);
-        parsed = nestingWithin(text, elementLimit) && static_cast<bool>(doc.setContent(text));
+        parsed = XmlNesting::within(text, elementLimit) && static_cast<bool>(doc.setContent(text));
     } else {
-        parsed = nestingWithin(bytes, elementLimit) && static_cast<bool>(doc.setContent(bytes));
+        parsed = XmlNesting::within(bytes, elementLimit) && static_cast<bool>(doc.setContent(bytes));
     }
     if (!parsed)
         return false;

@@ -15,6 +15,11 @@ namespace {
 const QByteArray kUserAgent =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR 2.0.50727)";
 
+QString tooLargeMessage(qint64 maxBytes)
+{
+    return QStringLiteral("reply too large: more than %1 bytes").arg(maxBytes);
+}
+
 // Form encoding: unreserved characters stay, everything else is %XX of its UTF-8 bytes.
 QByteArray formEncode(const QString& text)
 {
@@ -89,13 +94,19 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     idle.setSingleShot(true);
     idle.setTimerType(Qt::PreciseTimer);
     idle.setInterval(m_readTimeoutMs);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setInterval(m_callTimeoutMs);
     bool timedOut = false;
+    bool pastDeadline = false;
     bool tooLarge = false;
     bool aborted = false;
     QByteArray body;
     // Aborting twice upsets the reply; every reason to stop goes through here.
     const auto stop = [&] {
         idle.stop();
+        deadline.stop();
         if (!aborted) {
             aborted = true;
             // Not from inside the reply's own signal: the reply is still busy there.
@@ -106,6 +117,18 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         stop();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        pastDeadline = true;
+        stop();
+    });
+    // Counted as it arrives, before it is read: whatever the framing, a body
+    // past the cap ends the call here.
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+        if (!aborted && received > m_maxBodyBytes) {
+            tooLarge = true;
+            stop();
+        }
     });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] {
         if (!aborted)
@@ -140,19 +163,26 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     idle.start();
+    deadline.start();
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     idle.stop();
+    deadline.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.finalUrl = reply->url();
     result.rawEncoding = reply->rawHeader("Content-Encoding");
-    if (timedOut) {
-        result.error = QStringLiteral("no data for %1 ms").arg(m_readTimeoutMs);
+    // The cap is checked first: a flood that starves the loop can also trip a timer.
+    if (tooLarge) {
+        result.error = tooLargeMessage(m_maxBodyBytes);
         return result;
     }
-    if (tooLarge) {
-        result.error = QStringLiteral("reply larger than %1 bytes").arg(m_maxBodyBytes);
+    if (pastDeadline) {
+        result.error = QStringLiteral("no complete reply within %1 ms").arg(m_callTimeoutMs);
+        return result;
+    }
+    if (timedOut) {
+        result.error = QStringLiteral("no data for %1 ms").arg(m_readTimeoutMs);
         return result;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -161,12 +191,18 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     }
     body += reply->readAll();
     if (!body.isEmpty() && result.rawEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0) {
-        std::optional<QByteArray> plain = GzipDecoder::decode(body, m_maxBodyBytes);
-        if (!plain) {
+        QByteArray plain;
+        switch (GzipDecoder::decode(body, m_maxBodyBytes, &plain)) {
+        case GzipDecoder::Outcome::Ok:
+            break;
+        case GzipDecoder::Outcome::TooLarge:
+            result.error = tooLargeMessage(m_maxBodyBytes) + QStringLiteral(" once unpacked from gzip");
+            return result;
+        case GzipDecoder::Outcome::Damaged:
             result.error = QStringLiteral("damaged gzip body");
             return result;
         }
-        body = std::move(*plain);
+        body = std::move(plain);
     }
     result.body = std::move(body);
     result.ok = true;

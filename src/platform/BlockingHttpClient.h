@@ -12,8 +12,10 @@
 // makes them and is never shared, so workers and the main thread never meet
 // inside one. The main thread keeps processing its events while it waits.
 //
-// The read time-out ends a call that receives nothing for that long, replies are
-// capped in size, and gzip bodies are undone here. Failures never raise: the
+// The read time-out ends a call that receives nothing for that long, the call
+// time-out ends one that has not completed in that long however steadily bytes
+// trickle in, replies past a size cap are refused whatever their framing, and gzip bodies
+// are undone here. Failures never raise: the
 // result carries the error text.
 class BlockingHttpClient
 {
@@ -36,6 +38,9 @@ public:
     // Milliseconds without any data after which a call is abandoned.
     int readTimeoutMs() const { return m_readTimeoutMs; }
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
+    // Milliseconds after which a call is abandoned, whatever still arrives.
+    int callTimeoutMs() const { return m_callTimeoutMs; }
+    void setCallTimeoutMs(int ms) { m_callTimeoutMs = ms; }
     // Largest body (before and after decompression) a call accepts.
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
@@ -54,6 +59,8 @@ private:
     Result run(const QUrl& url, const QByteArray* postBody);
 
     int m_readTimeoutMs = 5000;
+    // Redirects included; well past what a healthy gateway or page needs.
+    int m_callTimeoutMs = 30000;
     qint64 m_maxBodyBytes = 8 * 1024 * 1024;
     bool m_cookies = true;
 };

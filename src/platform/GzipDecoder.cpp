@@ -3,29 +3,42 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <utility>
 
 std::optional<QByteArray> GzipDecoder::decode(const QByteArray& data, qint64 maxOutput)
 {
-    if (data.isEmpty())
+    QByteArray out;
+    if (decode(data, maxOutput, &out) != Outcome::Ok)
         return std::nullopt;
+    return out;
+}
+
+GzipDecoder::Outcome GzipDecoder::decode(const QByteArray& data, qint64 maxOutput, QByteArray* result)
+{
+    result->clear();
+    if (data.isEmpty())
+        return Outcome::Damaged;
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     // 16 + window bits: gzip wrapper only, so zlib checks the header magic and the trailer.
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return std::nullopt;
+        return Outcome::Damaged;
 
     QByteArray out;
     char buffer[16384];
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = static_cast<uInt>(data.size());
     bool ok = false;
+    bool tooLarge = false;
     for (;;) {
         stream.next_out = reinterpret_cast<Bytef*>(buffer);
         stream.avail_out = sizeof buffer;
         const int rc = inflate(&stream, Z_NO_FLUSH);
         const auto produced = static_cast<qsizetype>(sizeof buffer - stream.avail_out);
-        if (maxOutput >= 0 && out.size() + produced > maxOutput)
+        if (maxOutput >= 0 && out.size() + produced > maxOutput) {
+            tooLarge = true;
             break;
+        }
         out.append(buffer, produced);
         if (rc == Z_STREAM_END) {
             if (stream.avail_in == 0) {
@@ -45,9 +58,12 @@ std::optional<QByteArray> GzipDecoder::decode(const QByteArray& data, qint64 max
         break;
     }
     inflateEnd(&stream);
+    if (tooLarge)
+        return Outcome::TooLarge;
     if (!ok)
-        return std::nullopt;
-    return out;
+        return Outcome::Damaged;
+    *result = std::move(out);
+    return Outcome::Ok;
 }
 
 QByteArray GzipDecoder::encode(const QByteArray& data)

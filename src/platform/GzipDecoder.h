@@ -11,7 +11,15 @@
 class GzipDecoder
 {
 public:
+    enum class Outcome {
+        Ok,
+        Damaged,  // not gzip, a bad trailer, cut short or followed by other bytes
+        TooLarge, // would unpack to more than maxOutput: a bomb, or just too big
+    };
+
     static std::optional<QByteArray> decode(const QByteArray& data, qint64 maxOutput);
+    // The same, saying why it failed; `out` holds the body only on Ok.
+    static Outcome decode(const QByteArray& data, qint64 maxOutput, QByteArray* out);
     // The bytes as one gzip member (used by the local test server).
     static QByteArray encode(const QByteArray& data);
 };

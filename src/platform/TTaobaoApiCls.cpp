@@ -1,6 +1,7 @@
 #include "platform/TTaobaoApiCls.h"
 
 #include "base/Clock.h"
+#include "base/XmlNesting.h"
 #include "platform/ApiParams.h"
 #include "platform/TDummySend.h"
 #include "platform/TLogisticsTraceSearch.h"
@@ -13,6 +14,10 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
+
+namespace {
+constexpr int kMaxReplyDepth = 64;
+} // namespace
 
 TTaobaoApiCls::TTaobaoApiCls(const tAppKeyInfo* AppKeyInfo)
 {
@@ -69,23 +74,34 @@ bool TTaobaoApiCls::Execute(const QStringList& QParams, QDomDocument& reply)
         m_lastFailure = result.error;
         return false;
     }
-    if (result.body.isEmpty()) {
-        m_lastFailure = QStringLiteral("empty reply");
+    return readReply(result.body, reply, m_lastFailure);
+}
+
+bool TTaobaoApiCls::readReply(const QByteArray& body, QDomDocument& reply, QString& failure)
+{
+    if (body.isEmpty()) {
+        failure = QStringLiteral("empty reply");
         return false;
     }
     // The platform answers in UTF-8; bytes that are not UTF-8 are a broken reply,
     // not something to guess an encoding for.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(result.body);
+    const QString text = decoder.decode(body);
     if (decoder.hasError()) {
-        m_lastFailure = QStringLiteral("reply is not UTF-8");
+        failure = QStringLiteral("reply is not UTF-8");
+        return false;
+    }
+    // Replies nest a handful of levels; a deep one is refused before the DOM,
+    // whose cost grows with the square of the depth, ever sees it.
+    if (XmlNesting::exceeds(text, kMaxReplyDepth)) {
+        failure = QStringLiteral("reply nested deeper than %1 levels").arg(kMaxReplyDepth);
         return false;
     }
     QDomDocument doc;
     QString errorMessage;
     int errorLine = 0;
     if (!doc.setContent(text, &errorMessage, &errorLine)) {
-        m_lastFailure = QStringLiteral("reply is not XML: %1 (line %2)").arg(errorMessage).arg(errorLine);
+        failure = QStringLiteral("reply is not XML: %1 (line %2)").arg(errorMessage).arg(errorLine);
         return false;
     }
     reply = doc;

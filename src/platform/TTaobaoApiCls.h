@@ -54,6 +54,9 @@ public:
     // One signed call with the record's parameters; the parsed reply on success.
     // False on a transport, decoding or XML failure.
     bool Execute(const QStringList& QParams, QDomDocument& reply);
+    // The reply body as Execute reads it: UTF-8 XML of a sane depth. False with
+    // the reason in `failure` otherwise.
+    static bool readReply(const QByteArray& body, QDomDocument& reply, QString& failure);
     // The full parameter list Execute would send (system parameters and
     // signature included), in sending order.
     QList<QPair<QString, QString>> SignedParams(const QStringList& QParams) const;

@@ -3,9 +3,12 @@
 
 #include "base/AnsiCodec.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,6 +76,8 @@ TEST_F(CliParseTest, NothingFoundIsNotAnError)
 
 TEST_F(CliParseTest, UnreadableFileFailsWithAMessage)
 {
+    const QString pipe = home() + QStringLiteral("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const struct
     {
         QStringList args;
@@ -80,6 +85,9 @@ TEST_F(CliParseTest, UnreadableFileFailsWithAMessage)
     } cases[] = {
         {{QStringLiteral("parse"), home() + QStringLiteral("missing.html")}, "cannot read"},
         {{QStringLiteral("parse"), home()}, "folder"},
+        // Neither blocks nor grows without end.
+        {{QStringLiteral("parse"), pipe}, "not a regular file"},
+        {{QStringLiteral("parse"), QStringLiteral("/dev/zero")}, "not a regular file"},
         {{QStringLiteral("parse")}, "usage"},
     };
     for (const auto& c : cases) {

@@ -353,6 +353,39 @@ TEST(TranscriptParse, GbkAndUtf8SnapshotsReadTheSame)
     EXPECT_EQ(describe(a.question.get()), describe(c.question.get()));
 }
 
+TEST(TranscriptParse, StrayBytesCostOnlyThemselves)
+{
+    ScopedManualClock clock(kNow);
+    const QString newest = QStringLiteral(u"请问什么时候发货");
+    const QList<Message> chat{
+        buyer(QStringLiteral(u"你好在吗@")), seller(QStringLiteral(u"在的亲，有什么可以帮您")),
+        buyer(QStringLiteral(u"这件衣服有M码吗")), seller(QStringLiteral(u"有的亲")), buyer(newest)};
+    const QByteArray utf8 = snapshot(chat);
+    const qsizetype at = utf8.indexOf('@');
+    ASSERT_GT(at, 0);
+    // Both the tail shortcut's window (MaxQ 1) and the whole snapshot (MaxQ 5) hold the older message.
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        int maxQ;
+        TChatTranscript::Encoding encoding;
+    };
+    const Case cases[] = {
+        {"one stray byte", QByteArray(utf8).replace(at, 1, "\xFF"), 5, TChatTranscript::Encoding::Utf8},
+        {"one stray byte, short read", QByteArray(utf8).replace(at, 1, "\xFF"), 1,
+         TChatTranscript::Encoding::Utf8},
+        {"a cut character", QByteArray(utf8).replace(at, 1, "\xE4\xBD"), 5, TChatTranscript::Encoding::Utf8},
+        {"GBK stays GBK", toAnsi(QString::fromUtf8(utf8)), 5, TChatTranscript::Encoding::Gbk},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TChatTranscript::detectEncoding(c.bytes, c.maxQ), c.encoding) << c.what;
+        const Parsed p = parse(c.bytes, c.maxQ);
+        ASSERT_TRUE(p.question) << c.what;
+        EXPECT_EQ(text(p.question.get()), newest) << c.what;
+    }
+}
+
 TEST(TranscriptParse, SampleTranscript)
 {
     ScopedManualClock clock(kNow);

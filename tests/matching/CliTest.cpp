@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace {
 QString U(const char* text)
 {
@@ -38,6 +40,19 @@ protected:
     }
 };
 } // namespace
+
+TEST_F(MatchingCliTest, BuildRefusesWhatIsNotARegularFile)
+{
+    const QString pipe = home() + QStringLiteral("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& input : {pipe, QStringLiteral("/dev/zero")}) {
+        const Run built = cli({QStringLiteral("dict"), QStringLiteral("build"), input, home() + "Out.dat"});
+        EXPECT_EQ(built.exitCode, 1) << input.toStdString();
+        EXPECT_TRUE(built.errors.contains(QStringLiteral("not a regular file")))
+            << built.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(home() + "Out.dat"));
+    }
+}
 
 TEST_F(MatchingCliTest, BuildSegmentLearnAndSearch)
 {

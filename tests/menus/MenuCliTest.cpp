@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace {
 struct CliRun
 {
@@ -118,4 +120,55 @@ TEST_F(MenuCliTest, ListTextAndErrors)
     EXPECT_TRUE(run.errors.contains(QStringLiteral("could not be loaded")));
     EXPECT_EQ(cli({"menu", "turn", "demo"}).exitCode, 0); // an empty buyer message is still a turn
     EXPECT_EQ(cli({"menu", "frobnicate"}).exitCode, 2);
+}
+
+TEST_F(MenuCliTest, PluginModulesComeFromTheHomesMenuFolderOnly)
+{
+    const QString marker = home() + QStringLiteral("module-loaded");
+    const QString module = QStringLiteral(VERBANDO_TEST_MODULE_DIR "/testmod_marker.so");
+    ASSERT_TRUE(QDir(home()).mkpath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::copy(home() + "Menu/demo.xml", home() + "elsewhere/demo.xml"));
+    qputenv("VERBANDO_TESTMOD_MARKER", marker.toLocal8Bit());
+    struct Case
+    {
+        const char* what;
+        QString moduleFolder;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"beside the menu file", QStringLiteral("elsewhere/"), false},
+        {"in the home's menu folder", QStringLiteral("Menu/"), true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(marker);
+        ASSERT_TRUE(QFile::copy(module, home() + c.moduleFolder + "testmod_marker.so")) << c.what;
+        const CliRun run = cli({"menu", "turn", home() + "elsewhere/demo.xml", "--buyer", "1"});
+        EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.errors.toStdString();
+        EXPECT_EQ(QFile::exists(marker), c.loaded) << c.what;
+    }
+    qunsetenv("VERBANDO_TESTMOD_MARKER");
+}
+
+TEST_F(MenuCliTest, LastFileMustBeARegularFileOfChatSize)
+{
+    const QString pipe = home() + QStringLiteral("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile big(home() + QStringLiteral("big.txt"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(2 * 1024 * 1024));
+    big.close();
+    const struct
+    {
+        QString path;
+        const char* inMessage;
+    } cases[] = {
+        {pipe, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {big.fileName(), "larger than"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli({"menu", "turn", "demo", "--buyer", "1", "--last-file", c.path});
+        EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
+        EXPECT_TRUE(run.errors.contains(QString::fromLatin1(c.inMessage))) << run.errors.toStdString();
+    }
 }

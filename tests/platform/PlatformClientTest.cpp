@@ -209,6 +209,70 @@ TEST_F(PlatformClientTest, GatewayThatNeverAnswersEndsAfterTheReadTimeout)
     EXPECT_TRUE(reply.isEmpty());
 }
 
+TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFraming)
+{
+    using Fault = LocalOpenPlatform::Fault;
+    struct Case
+    {
+        const char* what;
+        Fault fault;
+        qint64 hugeBytes;
+    };
+    const Case cases[] = {
+        {"chunked 64 MB", Fault::Huge, 64LL << 20},
+        {"gzip bomb", Fault::GzipBomb, 0},
+    };
+    const tAppKeyInfo keys = shopKeys();
+    for (const Case& c : cases) {
+        platform().setHugeBytes(c.hugeBytes);
+        platform().setFault(c.fault, 1);
+        TTaobaoApiCls api(&keys);
+        // Qt's network thread may swallow a flood in one go before it reports any
+        // of it; a loaded machine must not turn that into a read time-out here.
+        api.setReadTimeoutMs(60000);
+        TLogisticsTraceSearch trace;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(api.do_taobao_logistics_trace_search(kTracedTid, QStringLiteral("yunshang"), trace))
+            << c.what;
+        EXPECT_TRUE(api.lastFailure().startsWith(QStringLiteral("reply too large")))
+            << c.what << ": " << api.lastFailure().toStdString();
+        std::printf("[ measured ] %s refused after %lld ms, %lld body bytes sent\n", c.what,
+                    static_cast<long long>(timer.elapsed()),
+                    static_cast<long long>(platform().hugeBytesSent()));
+    }
+}
+
+TEST_F(PlatformClientTest, TricklingGatewayEndsAtTheCallDeadline)
+{
+    // A byte every 100 ms never trips the read time-out, and the reply would take a minute.
+    platform().setTrickleMs(100);
+    platform().setFault(LocalOpenPlatform::Fault::Trickle, 1);
+    const tAppKeyInfo keys = shopKeys();
+    TTaobaoApiCls api(&keys);
+    api.setCallTimeoutMs(1500);
+    TLogisticsTraceSearch trace;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(api.do_taobao_logistics_trace_search(kTracedTid, QStringLiteral("yunshang"), trace));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(api.lastFailure(), QStringLiteral("no complete reply within 1500 ms"));
+    EXPECT_GE(elapsed, 1400);
+    EXPECT_LT(elapsed, 4000);
+    EXPECT_TRUE(trace.company_name.isEmpty());
+}
+
+TEST_F(PlatformClientTest, DeeplyNestedReplyIsRefusedBeforeItIsBuilt)
+{
+    platform().setFault(LocalOpenPlatform::Fault::DeepXml, 1);
+    const tAppKeyInfo keys = shopKeys();
+    TTaobaoApiCls api(&keys);
+    QDomDocument reply;
+    EXPECT_FALSE(api.Execute({QStringLiteral("method=taobao.logistics.trace.search")}, reply));
+    EXPECT_EQ(api.lastFailure(), QStringLiteral("reply nested deeper than 64 levels"));
+    EXPECT_TRUE(reply.isNull());
+}
+
 TEST_F(PlatformClientTest, UnreachableOrUnsetGatewayFails)
 {
     // A port that was free a moment ago: connection refused.

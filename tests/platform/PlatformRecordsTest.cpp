@@ -312,4 +312,12 @@ TEST(PlatformGzip, DecodesMembersAndRejectsDamage)
     EXPECT_LT(bomb.size(), 64 * 1024);
     EXPECT_EQ(GzipDecoder::decode(bomb, 1 << 20), std::nullopt);
     EXPECT_EQ(GzipDecoder::decode(bomb, 8 << 20)->size(), 4 << 20);
+
+    // Why it failed: a bomb is not damage.
+    QByteArray out;
+    EXPECT_EQ(GzipDecoder::decode(bomb, 1 << 20, &out), GzipDecoder::Outcome::TooLarge);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(GzipDecoder::decode(damaged(8), 1 << 20, &out), GzipDecoder::Outcome::Damaged);
+    EXPECT_EQ(GzipDecoder::decode(packed, 1 << 20, &out), GzipDecoder::Outcome::Ok);
+    EXPECT_EQ(out, text);
 }

@@ -5,7 +5,28 @@
 //   TESTMOD_OPEN_FALSE    Open answers false
 //   TESTMOD_THROWING      every call but Open and Close throws a C++ exception
 //   TESTMOD_GARBAGE       damaged texts, Booleans other than 0/1, card id with failure
+//   TESTMOD_MARKER        as GOOD, and its start-up code creates the file named by
+//                         $VERBANDO_TESTMOD_MARKER, so a test sees that it was loaded
 #include "verbando_plugin.h"
+
+#ifdef TESTMOD_MARKER
+#define TESTMOD_GOOD
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+struct LoadMarker
+{
+    LoadMarker()
+    {
+        if (const char* path = std::getenv("VERBANDO_TESTMOD_MARKER")) {
+            if (std::FILE* file = std::fopen(path, "w"))
+                std::fclose(file);
+        }
+    }
+} loadMarker;
+} // namespace
+#endif
 
 #include <stdexcept>
 #include <string>

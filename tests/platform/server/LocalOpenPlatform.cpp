@@ -368,12 +368,42 @@ bool LocalOpenPlatform::start(int port)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (fault == Fault::Huge) {
-            res.set_chunked_content_provider("text/xml", [this](size_t offset, httplib::DataSink& sink) {
-                static const std::string chunk(64 * 1024, 'x');
-                if (m_stopping || offset > 64u * 1024 * 1024)
-                    return false;
-                return sink.write(chunk.data(), chunk.size());
-            });
+            m_hugeSent = 0;
+            const qint64 total = m_hugeBytes;
+            res.set_chunked_content_provider("text/xml",
+                                             [this, total](size_t offset, httplib::DataSink& sink) {
+                                                 static const std::string chunk(64 * 1024, 'x');
+                                                 if (m_stopping || static_cast<qint64>(offset) >= total) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 if (!sink.write(chunk.data(), chunk.size()))
+                                                     return false;
+                                                 m_hugeSent = static_cast<qint64>(offset + chunk.size());
+                                                 return true;
+                                             });
+            return;
+        }
+        if (fault == Fault::Trickle) {
+            auto body = std::make_shared<std::string>(answerApi(seen.params).body);
+            res.set_chunked_content_provider(
+                "text/xml;charset=UTF-8", [this, body](size_t offset, httplib::DataSink& sink) {
+                    if (m_stopping || offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    // Sleep in slices so stopping never waits long.
+                    const auto until =
+                        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_trickleMs.load());
+                    while (!m_stopping && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return sink.write(body->data() + offset, 1);
+                });
+            return;
+        }
+        if (fault == Fault::GzipBomb) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(GzipDecoder::encode(QByteArray(64 * 1024 * 1024, ' ')).toStdString(), "text/xml");
             return;
         }
         Reply reply = fault == Fault::ErrorReply
@@ -420,6 +450,15 @@ bool LocalOpenPlatform::start(int port)
         case Fault::Http500:
             reply.status = 500;
             break;
+        case Fault::DeepXml: {
+            std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+            for (int i = 0; i < 10000; ++i)
+                deep += "<a>";
+            for (int i = 0; i < 10000; ++i)
+                deep += "</a>";
+            reply.body = deep;
+            break;
+        }
         default:
             break;
         }

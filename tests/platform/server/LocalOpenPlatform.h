@@ -38,8 +38,11 @@ public:
         GbkXml, // declared and encoded as GBK
         Http500,
         Slow,       // answers only after slowMs
-        Huge,       // streams far more than any reply may hold
+        Huge,       // streams far more than any reply may hold, chunked (hugeBytes)
         ErrorReply, // a platform error for every method
+        Trickle,    // a correct reply, one byte every trickleMs
+        GzipBomb,   // a small gzip body that unpacks to far more than any reply may hold
+        DeepXml,    // a well-formed reply nested 10,000 levels deep
     };
 
     struct Request
@@ -71,6 +74,10 @@ public:
     // Misbehaviour for the next `count` API replies (-1: until changed).
     void setFault(Fault fault, int count = -1);
     void setSlowMs(int ms) { m_slowMs = ms; }
+    void setTrickleMs(int ms) { m_trickleMs = ms; }
+    void setHugeBytes(qint64 bytes) { m_hugeBytes = bytes; }
+    // Body bytes handed to the socket for the last Huge reply.
+    qint64 hugeBytesSent() const { return m_hugeSent; }
 
     std::vector<Request> requests() const;
     void clearRequests();
@@ -97,6 +104,9 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_slowMs{8000};
+    std::atomic<int> m_trickleMs{200};
+    std::atomic<qint64> m_hugeBytes{64 * 1024 * 1024};
+    std::atomic<qint64> m_hugeSent{0};
 
     mutable std::mutex m_mutex;
     QJsonObject m_fixture;

@@ -1,0 +1,55 @@
+#include "base/InputFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(InputFile, ReadsOnlyRegularFilesWithinTheCap)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = dir.filePath(QStringLiteral("small.html"));
+    const QString sparse = dir.filePath(QStringLiteral("sparse.html"));
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0123456789");
+        QFile big(sparse);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(InputFile::kDefaultMaxBytes + 1)); // sparse: costs no disk
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    struct Case
+    {
+        const char* what;
+        QString path;
+        qint64 maxBytes;
+        std::optional<QByteArray> expected;
+        const char* inError;
+    };
+    const Case cases[] = {
+        {"regular file", small, InputFile::kDefaultMaxBytes, QByteArray("0123456789"), ""},
+        {"exactly at the cap", small, 10, QByteArray("0123456789"), ""},
+        {"one byte over the cap", small, 9, std::nullopt, "larger than 9 bytes"},
+        {"over the default cap", sparse, InputFile::kDefaultMaxBytes, std::nullopt, "larger than"},
+        {"missing", dir.filePath(QStringLiteral("missing")), InputFile::kDefaultMaxBytes, std::nullopt,
+         "no such file"},
+        {"folder", dir.path(), InputFile::kDefaultMaxBytes, std::nullopt, "it is a folder"},
+        {"named pipe", pipe, InputFile::kDefaultMaxBytes, std::nullopt, "not a regular file"},
+        {"endless device", QStringLiteral("/dev/zero"), InputFile::kDefaultMaxBytes, std::nullopt,
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(InputFile::read(c.path, &error, c.maxBytes), c.expected) << c.what;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.inError))) << c.what << ": " << error.toStdString();
+        if (!c.expected) {
+            EXPECT_TRUE(error.contains(c.path)) << c.what;
+        }
+    }
+}
