@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IEngineObserver.h"
 #include "base/JoiningThread.h"
 #include "chatclient/IWindowSystem.h"
 
@@ -82,6 +83,8 @@ private:
     void ShowAdvisoryAnswers(const QString& question);
     void QBestAnswers();
     void DoAutoAnswers(const QString& question);
+    // A fallback's report: the best entry below the score threshold, if any.
+    void explainBelowThreshold(IEngineObserver::AutoAnswer& report);
     void SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
     void DoAnswersMenu();
 

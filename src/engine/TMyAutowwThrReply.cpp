@@ -146,29 +146,9 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
         } else {
             report.cause = IEngineObserver::FallbackCause::MatchDegreeTooLow;
         }
-    } else if (engineObserver) {
-        // Nothing passed the score threshold: the entry that would have led
-        // without it tells the seller how far off the question was.
-        const std::optional<std::pair<double, int>> best =
-            runOnMainThreadResult([&]() -> std::pair<double, int> {
-                tNodeDataList found;
-                try {
-                    if (MyDbCls && MyDbCls->QAnswersMsgListOfWord(FAdvisoryStr, FWordList, found, 1, 0) &&
-                        found.Count() > 0)
-                        return {found.item(0)->fScore.toDouble() / 100.0, found.item(0)->GetPP()};
-                } catch (...) {
-                    logCaught("searching the best entry below the threshold");
-                }
-                return {0.0, -1};
-            });
-        if (best && best->second >= 0) {
-            report.score = best->first;
-            report.matchDegree = best->second;
-            report.cause = IEngineObserver::FallbackCause::ScoreTooLow;
-        } else {
-            report.cause = IEngineObserver::FallbackCause::NoEntry;
-        }
     } else {
+        // Nothing passed the score threshold; what would have led without it
+        // is looked up for the report once the buyer has the fallback.
         report.cause = IEngineObserver::FallbackCause::NoEntry;
     }
     if (text.isEmpty()) {
@@ -186,10 +166,34 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
         FChatWin->DoWinClose();
 
     if (engineObserver) {
+        if (report.cause == IEngineObserver::FallbackCause::NoEntry && !FWordList.isEmpty())
+            explainBelowThreshold(report);
         report.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
         report.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
         report.sentText = toSend;
         engineObserver->onAutoAnswer(report);
+    }
+}
+
+void TMyAutowwThr::explainBelowThreshold(IEngineObserver::AutoAnswer& report)
+{
+    // The entry that would have led without the score threshold tells the
+    // seller how far off the question was.
+    const std::optional<std::pair<double, int>> best = runOnMainThreadResult([&]() -> std::pair<double, int> {
+        tNodeDataList found;
+        try {
+            if (MyDbCls && MyDbCls->QAnswersMsgListOfWord(FAdvisoryStr, FWordList, found, 1, 0) &&
+                found.Count() > 0)
+                return {found.item(0)->fScore.toDouble() / 100.0, found.item(0)->GetPP()};
+        } catch (...) {
+            logCaught("searching the best entry below the threshold");
+        }
+        return {0.0, -1};
+    });
+    if (best && best->second >= 0) {
+        report.score = best->first;
+        report.matchDegree = best->second;
+        report.cause = IEngineObserver::FallbackCause::ScoreTooLow;
     }
 }
 
