@@ -1,6 +1,8 @@
 #include "IniFile.h"
 
 #include "AnsiCodec.h"
+#include "InputFile.h"
+#include "Log.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -16,12 +18,17 @@ bool IniFile::exists() const
 bool IniFile::load()
 {
     m_lines.clear();
-    QFile file(m_fileName);
-    if (!file.exists())
+    m_error.clear();
+    m_loadFailed = false;
+    if (!QFile::exists(m_fileName))
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = InputFile::read(m_fileName, &m_error, kMaxBytes);
+    if (!read) {
+        m_loadFailed = true;
+        logProblem("settings file", m_error);
         return false;
-    QByteArray bytes = file.readAll();
+    }
+    const QByteArray& bytes = *read;
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(bytes.mid(3));
@@ -56,6 +63,8 @@ bool IniFile::load()
 
 bool IniFile::save() const
 {
+    if (m_loadFailed)
+        return false;
     QString text;
     for (const Line& line : m_lines)
         text += line.text + QStringLiteral("\r\n");

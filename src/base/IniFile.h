@@ -16,10 +16,17 @@ public:
     explicit IniFile(QString fileName);
 
     bool exists() const;
-    // Reads the file; false when it cannot be read (a missing file reads as empty).
+    // Far above any settings file; a larger one is refused, not read whole.
+    static constexpr qint64 kMaxBytes = 4LL * 1024 * 1024;
+
+    // Reads the file; false when it cannot be read (a missing file reads as
+    // empty), with the reason in errorString() and in the log.
     bool load();
     // Writes the file back as UTF-8 with CR LF line ends; false on failure.
+    // A file whose last load failed is never written: what it holds would be
+    // replaced by the few lines set since.
     bool save() const;
+    QString errorString() const { return m_error; }
 
     QString readString(const QString& section, const QString& key, const QString& fallback = {}) const;
     int readInteger(const QString& section, const QString& key, int fallback = 0) const;
@@ -38,4 +45,6 @@ private:
 
     QString m_fileName;
     std::vector<Line> m_lines;
+    QString m_error;
+    bool m_loadFailed = false;
 };

@@ -3,23 +3,46 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+bool failWith(const QString& path, const QString& why, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("cannot read %1: %2").arg(path, why);
+    return false;
+}
+
+QString tooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("larger than %1 bytes").arg(maxBytes);
+}
+
+} // namespace
+
+bool InputFile::check(const QString& path, QString* error, qint64 maxBytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failWith(path, QStringLiteral("no such file"), error);
+    if (info.isDir())
+        return failWith(path, QStringLiteral("it is a folder"), error);
+    if (!info.isFile())
+        return failWith(path, QStringLiteral("not a regular file"), error);
+    if (info.size() > maxBytes)
+        return failWith(path, tooLargeText(maxBytes), error);
+    return true;
+}
+
 std::optional<QByteArray> InputFile::read(const QString& path, QString* error, qint64 maxBytes)
 {
     const auto fail = [&](const QString& why) -> std::optional<QByteArray> {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, why);
+        failWith(path, why, error);
         return std::nullopt;
     };
+    if (!check(path, error, maxBytes))
+        return std::nullopt;
     const QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("no such file"));
-    if (info.isDir())
-        return fail(QStringLiteral("it is a folder"));
-    if (!info.isFile())
-        return fail(QStringLiteral("not a regular file"));
-    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-    if (info.size() > maxBytes)
-        return fail(tooLarge);
+    const QString tooLarge = tooLargeText(maxBytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());

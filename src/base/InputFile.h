@@ -17,4 +17,8 @@ public:
     // The file's bytes, or nullopt with a message naming the file and the reason.
     static std::optional<QByteArray> read(const QString& path, QString* error,
                                           qint64 maxBytes = kDefaultMaxBytes);
+
+    // For readers that stream a file rather than read it whole: true when the
+    // file is a regular file within the cap, else false with the message.
+    static bool check(const QString& path, QString* error, qint64 maxBytes = kDefaultMaxBytes);
 };

@@ -1,5 +1,8 @@
 #include "TMyDict.h"
 
+#include "base/InputFile.h"
+#include "base/Log.h"
+
 #include "DictPrefixIndex.h"
 #include "KeywordList.h"
 #include "TextLines.h"
@@ -78,6 +81,13 @@ bool TMyDict::LoadDictFromFile(const QString& path)
     QFile file(path);
     if (path.isEmpty() || !file.exists())
         return false;
+    // The file is inflated as a stream, but a pipe would block the load and a
+    // device would feed it without end: only a regular file is read.
+    if (QString why; !InputFile::check(path, &why, kMaxInflatedBytes)) {
+        logProblem("dictionary", why);
+        install(std::make_shared<const Content>());
+        return false;
+    }
 
     QByteArray raw;
     bool inflated = false;

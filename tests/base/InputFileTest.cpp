@@ -1,6 +1,8 @@
 #include "base/InputFile.h"
+#include "base/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,4 +54,42 @@ TEST(InputFile, ReadsOnlyRegularFilesWithinTheCap)
             EXPECT_TRUE(error.contains(c.path)) << c.what;
         }
     }
+}
+
+// A settings file that cannot be read (a pipe would block start-up, a huge
+// file would be read whole) is refused; the file is then never written back,
+// so what it holds is not replaced by the few values set since.
+TEST(InputFile, SettingsFileThatCannotBeReadIsNeitherUsedNorOverwritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.ini"));
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\r\nUrl=shared.db\r\n");
+        ASSERT_TRUE(file.resize(IniFile::kMaxBytes + 1));
+    }
+    for (const QString& path : {pipe, huge}) {
+        IniFile ini(path);
+        EXPECT_FALSE(ini.load()) << path.toStdString();
+        EXPECT_TRUE(ini.errorString().contains(path)) << ini.errorString().toStdString();
+        ini.writeString(QStringLiteral("Database"), QStringLiteral("Url"), QStringLiteral("other.db"));
+        EXPECT_FALSE(ini.save()) << path.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(huge).size(), IniFile::kMaxBytes + 1);
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+
+    // A file that loads is written back as before.
+    const QString small = dir.filePath(QStringLiteral("small.ini"));
+    IniFile fresh(small);
+    EXPECT_TRUE(fresh.load());
+    fresh.writeString(QStringLiteral("Database"), QStringLiteral("Url"), QStringLiteral("other.db"));
+    EXPECT_TRUE(fresh.save());
+    IniFile reread(small);
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(reread.readString(QStringLiteral("Database"), QStringLiteral("Url")),
+              QStringLiteral("other.db"));
 }

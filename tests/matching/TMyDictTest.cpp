@@ -1,6 +1,7 @@
 #include "DictFiles.h"
 #include "TestSupport.h"
 
+#include "base/AppPaths.h"
 #include "matching/KeywordList.h"
 #include "matching/TMyDict.h"
 
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 QStringList segment(const TMyDict& dict, const QString& text)
@@ -250,6 +253,18 @@ TEST_F(DictTest, BadFilesLeaveTheDictionaryEmpty)
         EXPECT_TRUE(segment(dict, U("好的好的")).isEmpty()) << c.what;
     }
     EXPECT_TRUE(messages().entries().empty());
+}
+
+// The file is inflated as a stream: a pipe in its place would block the
+// start-up and a device would feed it without end.
+TEST_F(DictTest, OnlyARegularFileIsLoaded)
+{
+    TMyDict dict;
+    const QString pipe = GetSoftPath() + QStringLiteral("Pipe.dat");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(dict.LoadDictFromDat(QStringLiteral("Pipe.dat")));
+    EXPECT_FALSE(dict.LoadDictFromFile(QStringLiteral("/dev/zero")));
+    EXPECT_EQ(dict.DictLen(), 0);
 }
 
 TEST_F(DictTest, MissingFileKeepsWhatWasLoaded)

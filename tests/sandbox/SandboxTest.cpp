@@ -50,6 +50,9 @@ TEST_F(Sandbox, ScenarioErrorsAreClear)
     QString error;
     EXPECT_FALSE(SandboxScenario::load(QStringLiteral("/nonexistent/scenario.json"), scenario, error));
     EXPECT_TRUE(error.contains(QStringLiteral("cannot read")));
+    // A device is refused before it is read: /dev/zero would never end.
+    EXPECT_FALSE(SandboxScenario::load(QStringLiteral("/dev/zero"), scenario, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
 }
 
 TEST_F(Sandbox, TheSampleScenarioLoads)

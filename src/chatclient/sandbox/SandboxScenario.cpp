@@ -1,5 +1,7 @@
 #include "SandboxScenario.h"
 
+#include "base/InputFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,8 +142,11 @@ bool SandboxScenario::fromJson(const QByteArray& json, SandboxScenario& scenario
 
 bool SandboxScenario::load(const QString& path, SandboxScenario& scenario, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot read scenario %1: %2").arg(path, file.errorString()));
-    return fromJson(file.readAll(), scenario, error);
+    // Thousands of windows with their scripts stay far below the cap.
+    constexpr qint64 kMaxScenarioBytes = 16LL * 1024 * 1024;
+    QString why;
+    const std::optional<QByteArray> bytes = InputFile::read(path, &why, kMaxScenarioBytes);
+    if (!bytes)
+        return fail(error, QStringLiteral("scenario: %1").arg(why));
+    return fromJson(*bytes, scenario, error);
 }
