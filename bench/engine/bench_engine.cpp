@@ -365,9 +365,14 @@ int main(int argc, char** argv)
     store->SaveNodeDb(node, 1);
     services.installHeadlessWindows();
 
-    std::vector<int> sizes = {1, 10, 50, 200};
-    if (argc > 1)
-        sizes = {std::atoi(argv[1])};
+    // A seller's workstation rarely has more than 200 conversations; 500 and
+    // 1,000 show how the robot degrades past that. Arguments choose the sizes.
+    std::vector<int> sizes = {1, 10, 50, 200, 500, 1000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+    }
     std::printf(
         "reaction: buyer message on screen in a window with its worker -> answer text in the input box\n"
         "  (median/p99 ms); 'after end' = the part spent in the worker's own fixed pause after pressing\n"
@@ -389,7 +394,9 @@ int main(int argc, char** argv)
         services.profiles().Clear();
         LoadProfiles(*store, services.profiles());
         const Row row = run(services, windows);
-        last = row;
+        // The targets are set for the 200 windows of a busy workstation.
+        if (last.windows != 200)
+            last = row;
         auto pairText = [](const Spread& s) {
             return QStringLiteral("%1 / %2").arg(s.median, 5).arg(s.p99, 5).toStdString();
         };

@@ -18,7 +18,7 @@ std::vector<TShowDList::Line> TShowDList::ShowData(const TMsgCls* AdvisoryMsgCls
                                                    const TMsgCls* AnswersMsgCls)
 {
     std::vector<Line> added;
-    if (!AdvisoryMsgCls || MsgClsList.contains(AdvisoryMsgCls->cMsgId, Qt::CaseInsensitive))
+    if (!AdvisoryMsgCls || m_listedFolded.contains(AdvisoryMsgCls->cMsgId.toCaseFolded()))
         return added;
 
     QString logText;
@@ -36,22 +36,30 @@ std::vector<TShowDList::Line> TShowDList::ShowData(const TMsgCls* AdvisoryMsgCls
     }
 
     const QString fileName = logFileName(clockNow());
-    QDir().mkpath(GetSoftPath() + QStringLiteral("log"));
+    // The folder is made once; should it go away later, the failed open
+    // makes it again on the next pair.
+    if (!m_logFolderMade)
+        m_logFolderMade = QDir().mkpath(GetSoftPath() + QStringLiteral("log"));
     QFile file(fileName);
     const QByteArray bytes = toAnsi(logText);
     m_lastLogFailed =
         !file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size();
+    if (m_lastLogFailed)
+        m_logFolderMade = false;
 
     if (MsgClsList.size() + 1 > kMaxListed) {
         MsgClsList.clear();
+        m_listedFolded.clear();
         m_lines.clear();
     }
     MsgClsList << AdvisoryMsgCls->cMsgId;
+    m_listedFolded.insert(AdvisoryMsgCls->cMsgId.toCaseFolded());
     return added;
 }
 
 void TShowDList::clear()
 {
     MsgClsList.clear();
+    m_listedFolded.clear();
     m_lines.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,10 @@ public:
 
 private:
     QStringList MsgClsList; // ids of the listed questions, compared ignoring case
+    // The same ids case-folded: every answer of every window asks whether its
+    // question is listed, and a list of a thousand ids is too long to walk.
+    QSet<QString> m_listedFolded;
+    bool m_logFolderMade = false;
     std::vector<Line> m_lines;
     bool m_lastLogFailed = false;
 };

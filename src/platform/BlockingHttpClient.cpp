@@ -2,11 +2,13 @@
 
 #include "platform/GzipDecoder.h"
 
+#include "platform/HttpResponseParser.h"
+
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
@@ -53,41 +55,183 @@ BlockingHttpClient::Result BlockingHttpClient::postForm(const QUrl& url,
     return run(url, &body);
 }
 
-BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteArray* postBody)
+namespace {
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+quint16 portOf(const QUrl& url)
+{
+    return static_cast<quint16>(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+// "name=value" of each Set-Cookie field; the attributes after it are not kept:
+// cookies live for one call only, across its redirects on the same host.
+void keepCookies(const QList<QByteArray>& setCookies, QList<QPair<QByteArray, QByteArray>>& jar)
+{
+    for (const QByteArray& field : setCookies) {
+        const QByteArray pair =
+            field.left(field.indexOf(';') < 0 ? field.size() : field.indexOf(';')).trimmed();
+        const qsizetype equals = pair.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray name = pair.left(equals).trimmed();
+        const QByteArray value = pair.mid(equals + 1).trimmed();
+        jar.removeIf([&](const auto& kept) { return kept.first == name; });
+        jar.append({name, value});
+    }
+}
+
+QByteArray requestBytes(const QUrl& url, const QByteArray* postBody,
+                        const QList<QPair<QByteArray, QByteArray>>& cookies)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1)
+        host += ':' + QByteArray::number(url.port());
+
+    QByteArray request = (postBody ? "POST " : "GET ") + target + " HTTP/1.1\r\n";
+    request += "Host: " + host + "\r\n";
+    request += "User-Agent: " + kUserAgent + "\r\n";
+    request += "Accept-Language: zh-cn\r\n";
+    // Compression is asked for by no one; a gzip body is undone below all the same.
+    request += "Accept-Encoding: text/html\r\n";
+    request += "Cache-Control: no-cache\r\n";
+    // One request per connection: nothing of the reply is left to read after it.
+    request += "Connection: close\r\n";
+    if (!cookies.isEmpty()) {
+        QByteArray line;
+        for (const auto& [name, value] : cookies)
+            line += (line.isEmpty() ? "" : "; ") + name + '=' + value;
+        request += "Cookie: " + line + "\r\n";
+    }
+    if (postBody) {
+        request += "Content-Type: application/x-www-form-urlencoded\r\n";
+        request += "Content-Length: " + QByteArray::number(postBody->size()) + "\r\n";
+    }
+    request += "\r\n";
+    if (postBody)
+        request += *postBody;
+    return request;
+}
+
+} // namespace
+
+BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& startUrl, const QByteArray* startBody)
 {
     Result result;
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    const auto validUrl = [](const QUrl& url) {
+        return url.isValid() && !url.host().isEmpty() &&
+               (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    };
+    if (!validUrl(startUrl)) {
         result.error = QStringLiteral("invalid address");
         return result;
     }
 
-    // Made on this thread for this call: the manager must live on the thread that uses it.
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
+    QElapsedTimer callClock;
+    callClock.start();
+    QUrl url = startUrl;
+    QByteArray postBody = startBody ? *startBody : QByteArray();
+    bool post = startBody != nullptr;
+    QList<QPair<QByteArray, QByteArray>> cookies;
+    constexpr int kMaxRedirects = 10;
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    if (!m_cookies) {
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    for (int hop = 0;; ++hop) {
+        result.finalUrl = url;
+        const Exchange exchange = exchangeOnce(url, post ? &postBody : nullptr, cookies,
+                                               m_callTimeoutMs - static_cast<int>(callClock.elapsed()));
+        result.status = exchange.status;
+        if (!exchange.error.isEmpty()) {
+            result.error = exchange.error;
+            return result;
+        }
+        if (m_cookies)
+            keepCookies(exchange.setCookies, cookies);
+        if (!isRedirect(exchange.status) || exchange.location.isEmpty()) {
+            result.rawEncoding = exchange.contentEncoding;
+            if (exchange.status >= 400) {
+                result.error = QStringLiteral("the server replied %1 %2")
+                                   .arg(exchange.status)
+                                   .arg(QString::fromLatin1(exchange.reason));
+                return result;
+            }
+            QByteArray body = exchange.body;
+            if (!body.isEmpty() && result.rawEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0) {
+                QByteArray plain;
+                switch (GzipDecoder::decode(body, m_maxBodyBytes, &plain)) {
+                case GzipDecoder::Outcome::Ok:
+                    break;
+                case GzipDecoder::Outcome::TooLarge:
+                    result.error =
+                        tooLargeMessage(m_maxBodyBytes) + QStringLiteral(" once unpacked from gzip");
+                    return result;
+                case GzipDecoder::Outcome::Damaged:
+                    result.error = QStringLiteral("damaged gzip body");
+                    return result;
+                }
+                body = std::move(plain);
+            }
+            result.body = std::move(body);
+            result.ok = true;
+            return result;
+        }
+        if (hop >= kMaxRedirects) {
+            result.error = QStringLiteral("more than %1 redirects").arg(kMaxRedirects);
+            return result;
+        }
+        const QUrl next = url.resolved(QUrl::fromEncoded(exchange.location));
+        if (!validUrl(next)) {
+            result.error = QStringLiteral("redirected to an invalid address");
+            return result;
+        }
+        // Never from an encrypted connection to a plain one.
+        if (url.scheme() == QLatin1String("https") && next.scheme() == QLatin1String("http")) {
+            result.error = QStringLiteral("redirected from https to http");
+            return result;
+        }
+        if (next.host().compare(url.host(), Qt::CaseInsensitive) != 0)
+            cookies.clear();
+        // As browsers do: 303, and 301/302 after a POST, continue with a GET.
+        if (exchange.status == 303 || (post && (exchange.status == 301 || exchange.status == 302))) {
+            post = false;
+            postBody.clear();
+        }
+        url = next;
     }
-    request.setRawHeader("User-Agent", kUserAgent);
-    request.setRawHeader("Accept-Language", "zh-cn");
-    // Setting Accept-Encoding ourselves keeps Qt from undoing compression on its
-    // own; a gzip body is undone below, with its trailer checked.
-    request.setRawHeader("Accept-Encoding", "text/html");
-    request.setRawHeader("Connection", "Keep-Alive");
-    request.setRawHeader("Cache-Control", "no-cache");
-    if (postBody)
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+}
 
-    std::unique_ptr<QNetworkReply> reply(postBody ? manager.post(request, *postBody) : manager.get(request));
+BlockingHttpClient::Exchange
+BlockingHttpClient::exchangeOnce(const QUrl& url, const QByteArray* postBody,
+                                 const QList<QPair<QByteArray, QByteArray>>& cookies, int msLeft)
+{
+    Exchange exchange;
+    if (msLeft <= 0) {
+        exchange.error = QStringLiteral("no complete reply within %1 ms").arg(m_callTimeoutMs);
+        return exchange;
+    }
+    const bool secure = url.scheme() == QLatin1String("https");
+    if (secure && !QSslSocket::supportsSsl()) {
+        exchange.error = QStringLiteral("no TLS support for an https address");
+        return exchange;
+    }
+    // Made on this thread for this call: a socket must live on the thread that uses it.
+    std::unique_ptr<QTcpSocket> socket(secure ? new QSslSocket : new QTcpSocket);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    // Qt reads no further ahead than this: a flood stays in the kernel's
+    // buffers and the peer's, not in this process.
+    socket->setReadBufferSize(kSocketBufferBytes);
+
+    HttpResponseParser parser(m_maxBodyBytes);
+    const QByteArray request = requestBytes(url, postBody, cookies);
 
     QEventLoop loop;
     QTimer idle;
@@ -97,114 +241,110 @@ BlockingHttpClient::Result BlockingHttpClient::run(const QUrl& url, const QByteA
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    deadline.setInterval(m_callTimeoutMs);
+    deadline.setInterval(msLeft);
     bool timedOut = false;
     bool pastDeadline = false;
-    bool tooLarge = false;
-    bool aborted = false;
-    QByteArray body;
-    // Aborting twice upsets the reply; every reason to stop goes through here.
-    const auto stop = [&] {
+    bool ended = false;
+    QString socketError;
+
+    const auto end = [&] {
+        if (ended)
+            return;
+        ended = true;
         idle.stop();
         deadline.stop();
-        if (!aborted) {
-            aborted = true;
-            // Not from inside the reply's own signal: the reply is still busy there.
-            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        loop.quit();
+    };
+    const auto readSome = [&] {
+        if (ended)
+            return;
+        idle.start();
+        char buffer[16 * 1024];
+        while (!ended) {
+            const qint64 got = socket->read(buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            if (!parser.feed(buffer, static_cast<qsizetype>(got)) || parser.complete())
+                end();
         }
     };
 
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timedOut = true;
-        stop();
+        end();
     });
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         pastDeadline = true;
-        stop();
+        end();
     });
-    // Counted as it arrives, before it is read: whatever the framing, a body
-    // past the cap ends the call here.
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-        if (!aborted && received > m_maxBodyBytes) {
-            tooLarge = true;
-            stop();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&] {
-        if (!aborted)
+    const auto sendRequest = [&] {
+        idle.start();
+        socket->write(request);
+    };
+    if (secure) {
+        QObject::connect(static_cast<QSslSocket*>(socket.get()), &QSslSocket::encrypted, &loop, sendRequest);
+    } else {
+        QObject::connect(socket.get(), &QTcpSocket::connected, &loop, sendRequest);
+    }
+    QObject::connect(socket.get(), &QTcpSocket::bytesWritten, &loop, [&] {
+        if (!ended)
             idle.start();
     });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        if (aborted)
-            return;
-        idle.start();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_maxBodyBytes) {
-            tooLarge = true;
-            stop();
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, &loop, readSome);
+    QObject::connect(socket.get(), &QTcpSocket::disconnected, &loop, [&] {
+        readSome();
+        if (!ended) {
+            parser.finish();
+            end();
         }
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        if (aborted)
-            return;
-        idle.start();
-        // Redirect responses carry bodies of their own; only the final one counts.
-        if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
-            reply->readAll();
-            return;
-        }
-        body += reply->readAll();
-        if (body.size() > m_maxBodyBytes) {
-            tooLarge = true;
-            stop();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&] { body.clear(); });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, &loop,
+                     [&](QAbstractSocket::SocketError error) {
+                         if (ended)
+                             return;
+                         if (error == QAbstractSocket::RemoteHostClosedError) {
+                             readSome();
+                             if (!ended) {
+                                 parser.finish();
+                                 end();
+                             }
+                             return;
+                         }
+                         socketError = socket->errorString();
+                         end();
+                     });
 
     idle.start();
     deadline.start();
-    if (!reply->isFinished())
+    if (secure)
+        static_cast<QSslSocket*>(socket.get())->connectToHostEncrypted(url.host(), portOf(url));
+    else
+        socket->connectToHost(url.host(), portOf(url));
+    if (!ended)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    idle.stop();
-    deadline.stop();
+    socket->abort();
 
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.finalUrl = reply->url();
-    result.rawEncoding = reply->rawHeader("Content-Encoding");
+    exchange.status = parser.headersComplete() ? parser.status() : 0;
+    exchange.reason = parser.reason();
     // The cap is checked first: a flood that starves the loop can also trip a timer.
-    if (tooLarge) {
-        result.error = tooLargeMessage(m_maxBodyBytes);
-        return result;
+    if (parser.tooLarge()) {
+        exchange.error = tooLargeMessage(m_maxBodyBytes);
+    } else if (pastDeadline) {
+        exchange.error = QStringLiteral("no complete reply within %1 ms").arg(m_callTimeoutMs);
+    } else if (timedOut) {
+        exchange.error = QStringLiteral("no data for %1 ms").arg(m_readTimeoutMs);
+    } else if (!socketError.isEmpty()) {
+        exchange.error = socketError;
+    } else if (parser.failed()) {
+        exchange.error = parser.error();
+    } else if (!parser.complete()) {
+        exchange.error = QStringLiteral("the connection closed before the reply was complete");
     }
-    if (pastDeadline) {
-        result.error = QStringLiteral("no complete reply within %1 ms").arg(m_callTimeoutMs);
-        return result;
-    }
-    if (timedOut) {
-        result.error = QStringLiteral("no data for %1 ms").arg(m_readTimeoutMs);
-        return result;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->errorString();
-        return result;
-    }
-    body += reply->readAll();
-    if (!body.isEmpty() && result.rawEncoding.trimmed().compare("gzip", Qt::CaseInsensitive) == 0) {
-        QByteArray plain;
-        switch (GzipDecoder::decode(body, m_maxBodyBytes, &plain)) {
-        case GzipDecoder::Outcome::Ok:
-            break;
-        case GzipDecoder::Outcome::TooLarge:
-            result.error = tooLargeMessage(m_maxBodyBytes) + QStringLiteral(" once unpacked from gzip");
-            return result;
-        case GzipDecoder::Outcome::Damaged:
-            result.error = QStringLiteral("damaged gzip body");
-            return result;
-        }
-        body = std::move(plain);
-    }
-    result.body = std::move(body);
-    result.ok = true;
-    return result;
+    if (!exchange.error.isEmpty())
+        return exchange;
+    exchange.location = parser.header("Location");
+    exchange.contentEncoding = parser.header("Content-Encoding");
+    exchange.setCookies = parser.headers("Set-Cookie");
+    exchange.body = parser.takeBody();
+    return exchange;
 }

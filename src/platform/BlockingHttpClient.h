@@ -6,8 +6,10 @@
 #include <QString>
 #include <QUrl>
 
-// One HTTP exchange at a time, waited for on the calling thread with a private
-// event loop. The open-platform client and the page reader are built on it; a
+// One HTTP/1.1 exchange at a time (redirects followed), waited for on the
+// calling thread with a private event loop. The response is read off a socket
+// of our own as it arrives, so no more than a small buffer and the capped body
+// is ever held, however large the reply. The open-platform client and the page reader are built on it; a
 // new object is made for each call (or short run of calls) on the thread that
 // makes them and is never shared, so workers and the main thread never meet
 // inside one. The main thread keeps processing its events while it waits.
@@ -56,7 +58,24 @@ public:
     static QByteArray encodeForm(const QList<QPair<QString, QString>>& fields);
 
 private:
+    // One request and its response on a connection of its own.
+    struct Exchange
+    {
+        QString error; // empty when a complete response arrived
+        int status = 0;
+        QByteArray reason;
+        QByteArray location;
+        QByteArray contentEncoding;
+        QList<QByteArray> setCookies;
+        QByteArray body; // as framed, before any gzip is undone
+    };
+
+    // Bytes the socket reads ahead of us at most.
+    static constexpr qint64 kSocketBufferBytes = 256 * 1024;
+
     Result run(const QUrl& url, const QByteArray* postBody);
+    Exchange exchangeOnce(const QUrl& url, const QByteArray* postBody,
+                          const QList<QPair<QByteArray, QByteArray>>& cookies, int msLeft);
 
     int m_readTimeoutMs = 5000;
     // Redirects included; well past what a healthy gateway or page needs.

@@ -220,6 +220,7 @@ TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFramin
     };
     const Case cases[] = {
         {"chunked 64 MB", Fault::Huge, 64LL << 20},
+        {"chunked 1 GB", Fault::Huge, 1LL << 30},
         {"gzip bomb", Fault::GzipBomb, 0},
     };
     const tAppKeyInfo keys = shopKeys();
@@ -227,8 +228,7 @@ TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFramin
         platform().setHugeBytes(c.hugeBytes);
         platform().setFault(c.fault, 1);
         TTaobaoApiCls api(&keys);
-        // Qt's network thread may swallow a flood in one go before it reports any
-        // of it; a loaded machine must not turn that into a read time-out here.
+        // A loaded machine must not turn a slow flood into a read time-out here.
         api.setReadTimeoutMs(60000);
         TLogisticsTraceSearch trace;
         QElapsedTimer timer;
@@ -240,6 +240,12 @@ TEST_F(PlatformClientTest, OversizedRepliesAreRefusedAsTooLargeWhateverTheFramin
         std::printf("[ measured ] %s refused after %lld ms, %lld body bytes sent\n", c.what,
                     static_cast<long long>(timer.elapsed()),
                     static_cast<long long>(platform().hugeBytesSent()));
+        // The reply is read as it arrives and dropped at the cap: the server gets
+        // no further than the cap and what the sockets' buffers hold, so the
+        // client never held more either.
+        if (c.fault == Fault::Huge) {
+            EXPECT_LT(platform().hugeBytesSent(), 64LL << 20) << c.what;
+        }
     }
 }
 
