@@ -55,6 +55,11 @@ TfrmShowDList::TfrmShowDList(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void TfrmShowDList::appendLine(const TShowDList::Line& line)
 {
+    // The seller's caret and selection stay where they were: the search
+    // goes on from there.
+    const QTextCursor seller = edtList->textCursor();
+    const int anchor = seller.anchor();
+    const int position = seller.position();
     QTextCursor cursor(edtList->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
@@ -69,6 +74,10 @@ void TfrmShowDList::appendLine(const TShowDList::Line& line)
         cursor.insertBlock();
         cursor.insertText(text, format);
     }
+    QTextCursor restored(edtList->document());
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    edtList->setTextCursor(restored);
 }
 
 void TfrmShowDList::ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls)
