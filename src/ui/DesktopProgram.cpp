@@ -199,9 +199,12 @@ int DesktopProgram::start()
 
     m_watcher = std::make_unique<tMySearchWinThr>();
     m_splash.reset();
-    m_dm->setHint(m_demo ? demoHint() : QStringLiteral("Verbando"));
-    // Without a tray the toolbar's menu button gives every action of the tray.
-    m_dm->showTray();
+    const QString hint = m_demo ? demoHint() : QStringLiteral("Verbando");
+    m_dm->setHint(hint);
+    // Without a tray the toolbar's menu button gives every action of the
+    // tray, and the toolbar carries the hint.
+    if (!m_dm->showTray())
+        m_min->setToolTip(hint);
     m_min->show();
     showNewsWhenSet();
 

@@ -66,26 +66,29 @@ SetupValues SetupForm::read(const TMyComm& c)
     return v;
 }
 
-QString SetupForm::validate(const SetupValues& v)
+QString SetupForm::validate(const SetupValues& v, const SetupValues& h)
 {
     struct Check
     {
         const Range& range;
         double value;
+        double held;
     };
     const Check checks[] = {
-        {kQCount, double(v.QCount)},
-        {kQSunCount, double(v.QSunCount)},
-        {kMaxQKey, double(v.iMaxQKey)},
-        {kPageMaxCount, double(v.iPageMaxCount)},
-        {kReGetClsInfoDay, double(v.iReGetClsInfoDay)},
-        {kSleepClose, double(v.iSleepCloseSeconds)},
-        {kMaxHideTime, double(v.iMaxHideTime)},
-        {kMinCredit, v.fMinCredit},
-        {kAutoSendMinPP, v.iAutoSendMinPP},
-        {kAutoSendMinWeight, double(v.iAutoSendMinWeight)},
+        {kQCount, double(v.QCount), double(h.QCount)},
+        {kQSunCount, double(v.QSunCount), double(h.QSunCount)},
+        {kMaxQKey, double(v.iMaxQKey), double(h.iMaxQKey)},
+        {kPageMaxCount, double(v.iPageMaxCount), double(h.iPageMaxCount)},
+        {kReGetClsInfoDay, double(v.iReGetClsInfoDay), double(h.iReGetClsInfoDay)},
+        {kSleepClose, double(v.iSleepCloseSeconds), double(h.iSleepCloseSeconds)},
+        {kMaxHideTime, double(v.iMaxHideTime), double(h.iMaxHideTime)},
+        {kMinCredit, v.fMinCredit, h.fMinCredit},
+        {kAutoSendMinPP, v.iAutoSendMinPP, h.iAutoSendMinPP},
+        {kAutoSendMinWeight, double(v.iAutoSendMinWeight), double(h.iAutoSendMinWeight)},
     };
     for (const Check& check : checks) {
+        if (check.value == check.held)
+            continue;
         if (!std::isfinite(check.value) || check.value < check.range.minimum ||
             check.value > check.range.maximum) {
             return QStringLiteral("“%1”须在 %2 到 %3 之间，现为 %4。设置没有保存。")
@@ -95,7 +98,7 @@ QString SetupForm::validate(const SetupValues& v)
                 .arg(check.value);
         }
     }
-    if (v.iSendType != 0 && v.iSendType != 1)
+    if (v.iSendType != h.iSendType && v.iSendType != 0 && v.iSendType != 1)
         return QStringLiteral("“快捷语发送方式”只能是鼠标右击发送或鼠标双击发送。设置没有保存。");
     return {};
 }
@@ -115,7 +118,7 @@ QStringList SetupForm::exclusionLines(const QString& text)
 
 SetupForm::Saved SetupForm::save(const SetupValues& v, TMyComm& c, IMyDbClsInt& store, QString* message)
 {
-    const QString problem = validate(v);
+    const QString problem = validate(v, read(c));
     if (!problem.isEmpty()) {
         if (message)
             *message = problem;

@@ -73,7 +73,10 @@ public:
     static SetupValues read(const TMyComm& comm);
 
     // Empty when every value may be saved; else what is wrong, for the seller.
-    static QString validate(const SetupValues& values);
+    // A value equal to the one `held` now passes even outside its range: it
+    // came from the store (written by an older version or by hand) and the
+    // seller did not touch it, so saving must not change it behind their back.
+    static QString validate(const SetupValues& values, const SetupValues& held);
 
     enum class Saved {
         Saved,    // held and stored

@@ -1,5 +1,7 @@
 #include "TfrmMin.h"
 
+#include "ProgramIcon.h"
+
 #include "records/TMyComm.h"
 
 #include <QApplication>
@@ -44,7 +46,9 @@ TfrmMin::TfrmMin(QMenu* pmMain, std::function<void()> exitAction, std::function<
     m_handle->setCursor(Qt::SizeAllCursor);
     m_handle->setContentsMargins(4, 0, 2, 0);
     m_btnSysMenu =
-        toolButton(QStringLiteral("菜单"), QStringLiteral("显示系统功能菜单"), QStyle::SP_TitleBarMenuButton);
+        toolButton(QStringLiteral("菜单"), QStringLiteral("显示系统功能菜单"), QStyle::SP_CustomBase);
+    m_btnSysMenu->setIcon(ProgramIcon::icon());
+    m_btnSysMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_btnSysMenu->setMenu(pmMain);
     m_btnSysMenu->setPopupMode(QToolButton::InstantPopup);
     m_btnRecList = toolButton(QStringLiteral("提示"), QStringLiteral("显示/隐藏智能提示窗体"),

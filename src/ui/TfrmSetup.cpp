@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +38,21 @@ QDoubleSpinBox* percentSpinner(const SetupForm::Range& range)
     box->setDecimals(2);
     box->setSuffix(QStringLiteral("%"));
     return box;
+}
+
+// A value the store holds outside the spinner's range is shown as it is
+// rather than cut to the range, so that saving does not change it unasked.
+void showValue(QSpinBox* box, const SetupForm::Range& range, int value)
+{
+    box->setRange(std::min(static_cast<int>(range.minimum), value),
+                  std::max(static_cast<int>(range.maximum), value));
+    box->setValue(value);
+}
+
+void showValue(QDoubleSpinBox* box, const SetupForm::Range& range, double value)
+{
+    box->setRange(std::min(range.minimum, value), std::max(range.maximum, value));
+    box->setValue(value);
 }
 
 QPlainTextEdit* textBox(int lines)
@@ -207,7 +223,7 @@ void TfrmSetup::createWidgets()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
-    resize(560, 440);
+    resize(700, 460);
 }
 
 void TfrmSetup::connectSignals()
@@ -231,21 +247,21 @@ void TfrmSetup::connectSignals()
 void TfrmSetup::load(const SetupValues& v)
 {
     m_seftStudy->setChecked(v.bIsSeftStudy);
-    m_qCount->setValue(v.QCount);
-    m_qSunCount->setValue(v.QSunCount);
-    m_maxQKey->setValue(v.iMaxQKey);
-    m_pageMaxCount->setValue(v.iPageMaxCount);
-    m_reGetClsInfoDay->setValue(v.iReGetClsInfoDay);
+    showValue(m_qCount, SetupForm::kQCount, v.QCount);
+    showValue(m_qSunCount, SetupForm::kQSunCount, v.QSunCount);
+    showValue(m_maxQKey, SetupForm::kMaxQKey, v.iMaxQKey);
+    showValue(m_pageMaxCount, SetupForm::kPageMaxCount, v.iPageMaxCount);
+    showValue(m_reGetClsInfoDay, SetupForm::kReGetClsInfoDay, v.iReGetClsInfoDay);
     m_sendType->setCurrentIndex(v.iSendType == 0 || v.iSendType == 1 ? v.iSendType : -1);
     m_emotionsPath->setText(v.cEmotionsPath);
-    m_sleepClose->setValue(v.iSleepCloseSeconds);
+    showValue(m_sleepClose, SetupForm::kSleepClose, v.iSleepCloseSeconds);
     m_openQQInf->setChecked(v.bOpenQQInf);
     m_autoShortWordShow->setChecked(v.bAutoShortWordShow);
     m_autoRecListShow->setChecked(v.bAutoRecListShow);
     m_autoShortWordHide->setChecked(v.bAutoShortWordHide);
     m_autoRecListHide->setChecked(v.bAutoRecListHide);
-    m_maxHideTime->setValue(v.iMaxHideTime);
-    m_minCredit->setValue(v.fMinCredit);
+    showValue(m_maxHideTime, SetupForm::kMaxHideTime, v.iMaxHideTime);
+    showValue(m_minCredit, SetupForm::kMinCredit, v.fMinCredit);
     m_sound->setChecked(v.bSound);
     m_autoWL->setChecked(v.bAutoWL);
     m_autoWLFormat->setPlainText(v.cAutoWLFormat);
@@ -254,8 +270,8 @@ void TfrmSetup::load(const SetupValues& v)
     m_autoCheckAddFormat->setPlainText(v.cAutoCheckAddFormat);
     m_advisoryExclusions->setPlainText(v.advisoryExclusions);
     m_answerExclusions->setPlainText(v.answerExclusions);
-    m_autoSendMinPP->setValue(v.iAutoSendMinPP);
-    m_autoSendMinWeight->setValue(v.iAutoSendMinWeight);
+    showValue(m_autoSendMinPP, SetupForm::kAutoSendMinPP, v.iAutoSendMinPP);
+    showValue(m_autoSendMinWeight, SetupForm::kAutoSendMinWeight, v.iAutoSendMinWeight);
     m_autoAddHand->setPlainText(v.cAutoAdd_Hand);
     m_autoAddEnd->setPlainText(v.cAutoAdd_End);
     m_noFindSend->setPlainText(v.cNoFindSend);

@@ -2,6 +2,7 @@
 // display it is given (scripts/screenshots gives it a virtual one with a
 // tray host) and writes a picture of every window into OUTDIR.
 #include "app/TGetSysSetThr.h"
+#include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
 #include "records/TMyComm.h"
 #include "ui/DesktopProgram.h"
@@ -104,7 +105,7 @@ int main(int argc, char* argv[])
 
     {
         TfrmSplash splash;
-        splash.showSplash(QStringLiteral(VERBANDO_VERSION ".0"));
+        splash.showSplash(GetFileVer());
         splash.setWindowOpacity(1.0);
         splash.setStatus(QStringLiteral("正在读取系统设置..."));
         shoot(&splash, "splash");

@@ -144,19 +144,39 @@ TEST_F(SetupTest, ValueOutOfRangeIsRefusedAndNothingChanges)
     }
 }
 
+TEST_F(SetupTest, StoredValuesOutsideTheDialogsRangesAreKeptUnlessEdited)
+{
+    // The demo shop stores a similarity of 0, below what the dialog offers.
+    run().store().SetValue(QStringLiteral("iAutoSendMinWeight"), QStringLiteral("0"));
+    run().store().SetValue(QStringLiteral("QCount"), QStringLiteral("50"));
+    run().store().GetSysSet(run().comm(), false);
+    TfrmSetup dialog(run().comm(), run().store());
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(dialog.QCountEdit()->value(), 50);
+    dialog.SleepCloseEdit()->setValue(20);
+    ASSERT_TRUE(dialog.save());
+    EXPECT_EQ(stored("iAutoSendMinWeight"), QStringLiteral("0"));
+    EXPECT_EQ(stored("QCount"), QStringLiteral("50"));
+    EXPECT_EQ(stored("iSleepClose"), QStringLiteral("20"));
+
+    // Edited to another value outside the range, it is refused.
+    SetupValues values = SetupForm::read(run().comm());
+    values.QCount = 60;
+    EXPECT_EQ(SetupForm::save(values, run().comm(), run().store()), SetupForm::Saved::Rejected);
+    EXPECT_EQ(stored("QCount"), QStringLiteral("50"));
+}
+
 TEST_F(SetupTest, ARefusedSaveKeepsTheDialogOpenWithAWarning)
 {
-    // A stored value the dialog's spinner cannot show is clamped on loading,
-    // so the dialog itself never holds one out of range; what it refuses is
-    // what reaches it from elsewhere, such as a send mode no list item has.
+    // The spinners keep typed values in range; what the dialog refuses is a
+    // value put into it from elsewhere that is out of range and not the one held.
     TfrmSetup dialog(run().comm(), run().store());
     dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.show();
     SetupValues values = dialog.values();
-    values.iSendType = 5;
     values.QCount = 7;
+    values.iMaxQKey = 500;
     dialog.load(values);
-    run().comm().iSendType = 5;
     EXPECT_FALSE(dialog.save());
     EXPECT_TRUE(dialog.isVisible());
     const auto entries = messages().entries();
