@@ -128,7 +128,7 @@ int DesktopProgram::start()
         return 1;
     }
     // One running copy per executable path.
-    m_instanceLock = SingleInstance::acquire(GetExeFilePath());
+    m_instanceLock = SingleInstance::acquire(GetExeFilePath(), m_options.instanceLockFolder);
     if (!m_instanceLock) {
         ShowMeg(kMegWarning, QStringLiteral("程序已经运行中，不能重复运行！"));
         return 1;

@@ -36,6 +36,9 @@ public:
         const QString* firstArgument = nullptr; // the update-check rule
         QString demoScenario;                   // the demo shop's sandbox scenario
         QString demoMenuFolder;                 // its reply menus with the sample plug-in module
+        // Where the one-copy-per-program lock lives (empty: the user's
+        // runtime folder); tests that run side by side give each its own.
+        QString instanceLockFolder;
         // Tests end the run by themselves and shorten the waits.
         int loadWaitMs = 15000;
         bool showDemoNotice = true;

@@ -5,6 +5,8 @@
 #include "UiTestSupport.h"
 
 #include "app/TGetSysSetThr.h"
+#include "base/AppPaths.h"
+#include "base/SingleInstance.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
 #include "ui/DesktopProgram.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLockFile>
 #include <QMenu>
 #include <QTcpServer>
 
@@ -40,6 +43,7 @@ protected:
         o.demoScenario = QStringLiteral(VERBANDO_DEMO_SCENARIO);
         o.demoMenuFolder = QStringLiteral(VERBANDO_DEMO_MENU);
         o.showDemoNotice = false;
+        o.instanceLockFolder = home();
         return o;
     }
 };
@@ -81,6 +85,16 @@ TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
     EXPECT_TRUE(show.contains(QStringLiteral("<frmMin>")));
     EXPECT_TRUE(show.contains(QStringLiteral("<frmShowDList>")));
     program.finish();
+}
+
+TEST_F(DesktopProgramTest, ASecondCopyIsRefused)
+{
+    auto held = SingleInstance::acquire(GetExeFilePath(), home());
+    ASSERT_TRUE(held);
+    DesktopProgram program(options());
+    EXPECT_EQ(program.start(), 1);
+    EXPECT_EQ(messages().texts(), QStringList{QStringLiteral("程序已经运行中，不能重复运行！")});
+    EXPECT_EQ(program.frmMin(), nullptr);
 }
 
 TEST_F(DesktopProgramTest, AMissingDemoShopEndsWithAMessage)
