@@ -167,7 +167,13 @@ SetupForm::Saved SetupForm::save(const SetupValues& v, TMyComm& c, IMyDbClsInt& 
     return stored ? Saved::Saved : Saved::Failed;
 }
 
-void SetupForm::restoreDefaults(TMyComm& comm, IMyDbClsInt& store)
+bool SetupForm::restoreDefaults(TMyComm& comm, IMyDbClsInt& store)
 {
-    store.GetSysSet(comm, true);
+    try {
+        store.GetSysSet(comm, true);
+    } catch (const DbError& error) {
+        logCaught("restoring the default settings", error);
+        return false;
+    }
+    return true;
 }

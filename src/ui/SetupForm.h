@@ -89,7 +89,8 @@ public:
                       QString* message = nullptr);
 
     // Every key back to its default (the exclusion lists stay), read again.
-    static void restoreDefaults(TMyComm& comm, IMyDbClsInt& store);
+    // False when the store refused (the failure is logged).
+    static bool restoreDefaults(TMyComm& comm, IMyDbClsInt& store);
 
     // A multi-line text as the entries of an exclusion list: lines that are
     // empty after trimming are dropped, the others are kept as typed.

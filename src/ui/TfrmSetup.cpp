@@ -334,7 +334,10 @@ void TfrmSetup::restoreDefaults()
 {
     if (AskMeg(QStringLiteral("是否确定将所有的参数设置还原成默认设置？")) != mrYes)
         return;
-    SetupForm::restoreDefaults(m_comm, m_store);
+    if (!SetupForm::restoreDefaults(m_comm, m_store)) {
+        ShowMeg(kMegWarning, QStringLiteral("还原设置失败！"));
+        return;
+    }
     load(SetupForm::read(m_comm));
     ShowMeg(kMegInfo, QStringLiteral("还原设置成功！"));
 }

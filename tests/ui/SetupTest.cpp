@@ -5,6 +5,7 @@
 
 #include "app/RunServices.h"
 #include "records/TMyComm.h"
+#include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
 #include "ui/SetupForm.h"
 #include "ui/TfrmSetup.h"
@@ -164,6 +165,26 @@ TEST_F(SetupTest, StoredValuesOutsideTheDialogsRangesAreKeptUnlessEdited)
     values.QCount = 60;
     EXPECT_EQ(SetupForm::save(values, run().comm(), run().store()), SetupForm::Saved::Rejected);
     EXPECT_EQ(stored("QCount"), QStringLiteral("50"));
+}
+
+TEST_F(SetupTest, AStoreThatFailsKeepsTheDialogOpen)
+{
+    TfrmSetup dialog(run().comm(), run().store());
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    dialog.QCountEdit()->setValue(4);
+    run().connection().close();
+    EXPECT_FALSE(dialog.save());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(messages().texts(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(messages().entries()[0].icon, kMegWarning);
+
+    messages().clear();
+    messages().queueAnswer(mrYes);
+    dialog.restoreDefaults();
+    EXPECT_EQ(messages().texts(),
+              (QStringList{"是否确定将所有的参数设置还原成默认设置？", "还原设置失败！"}));
+    EXPECT_EQ(dialog.QCountEdit()->value(), 4);
 }
 
 TEST_F(SetupTest, ARefusedSaveKeepsTheDialogOpenWithAWarning)
