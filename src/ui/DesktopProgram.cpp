@@ -35,6 +35,22 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <csignal>
+
+namespace {
+// Set by the signal handler, looked at by a timer on the main thread: a
+// handler may do nothing more than that.
+std::atomic<bool> g_endRequested{false};
+
+void requestEnd(int)
+{
+    g_endRequested = true;
+}
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+} // namespace
+
 DesktopProgram::DesktopProgram(Options options) : m_options(std::move(options)) {}
 
 DesktopProgram::~DesktopProgram()
@@ -208,6 +224,19 @@ int DesktopProgram::start()
     m_min->show();
     showNewsWhenSet();
 
+    // Ended by the system (log-off, kill, Ctrl+C in a terminal), the program
+    // still saves the windows' places, joins its threads and removes a
+    // demo home, as after the exit action.
+    g_endRequested = false;
+    for (int signal : kEndSignals)
+        std::signal(signal, requestEnd);
+    m_signalWatch = new QTimer(m_min.get());
+    QObject::connect(m_signalWatch, &QTimer::timeout, [this] {
+        if (g_endRequested.exchange(false))
+            PrgExit();
+    });
+    m_signalWatch->start(200);
+
     if (m_demo && m_options.showDemoNotice) {
         QTimer::singleShot(0, [home = m_home, fresh = static_cast<bool>(m_demoHome)] {
             ShowMeg(
@@ -269,6 +298,10 @@ void DesktopProgram::finish()
     if (m_finished)
         return;
     m_finished = true;
+    if (m_signalWatch) {
+        for (int signal : kEndSignals)
+            std::signal(signal, SIG_DFL);
+    }
     if (MyComm)
         MyComm->bIsExit = true;
     // Threads first: they may be waiting for a step on this thread.

@@ -8,6 +8,7 @@
 
 class QLockFile;
 class QTemporaryDir;
+class QTimer;
 class RunServices;
 class SandboxWorkbench;
 class TGetSysSetThr;
@@ -55,7 +56,8 @@ public:
     int start();
     // start(), the message loop, and the shutdown.
     int run();
-    // The shutdown after "退出系统" was confirmed: every thread is told to end,
+    // The shutdown after "退出系统" was confirmed (or when the system asks the
+    // program to end: SIGTERM, SIGINT, SIGHUP): every thread is told to end,
     // the windows' places are saved, and the windows close, which ends the loop.
     void PrgExit();
     // Joins every thread and takes the run's services down.
@@ -94,5 +96,6 @@ private:
     QPointer<QWidget> m_phraseWidget;
     std::unique_ptr<TGetSysSetThr> m_init;
     std::unique_ptr<tMySearchWinThr> m_watcher;
+    QPointer<QTimer> m_signalWatch;
     bool m_finished = false;
 };

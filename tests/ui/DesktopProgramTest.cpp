@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QTcpServer>
 
+#include <csignal>
+
 namespace {
 
 class DesktopProgramTest : public HomeFolderTest
@@ -84,6 +86,18 @@ TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
     const QString show = QString::fromUtf8(readFileBytes(home() + QStringLiteral("desk/Show.xml")));
     EXPECT_TRUE(show.contains(QStringLiteral("<frmMin>")));
     EXPECT_TRUE(show.contains(QStringLiteral("<frmShowDList>")));
+    program.finish();
+}
+
+TEST_F(DesktopProgramTest, EndedByTheSystemItShutsDownInOrder)
+{
+    DesktopProgram program(options());
+    ASSERT_EQ(program.start(), -1);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return MyComm->bIsExit.load(); }));
+    EXPECT_FALSE(program.frmMin()->isVisible());
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(home() + QStringLiteral("desk/Show.xml")))
+                    .contains(QStringLiteral("<frmMin>")));
     program.finish();
 }
 
