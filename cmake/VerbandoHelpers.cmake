@@ -1,10 +1,15 @@
-# verbando_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# verbando_add_test(<name> [GUI] SOURCES <files...> LIBS <targets...>)
 #   One GoogleTest executable per module, linking the layers it tests (and
-#   through them the layers below) and nothing above.
+#   through them the layers below) and nothing above. GUI: the tests make
+#   widgets, so their main makes a QApplication.
 function(verbando_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    set(main verbando_testmain)
+    if(ARG_GUI)
+        set(main verbando_testmain_gui)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE verbando_testmain ${ARG_LIBS} verbando_warnings
+    target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS} verbando_warnings
         GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         VERBANDO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"

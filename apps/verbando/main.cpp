@@ -1,8 +1,10 @@
-// verbando: the robot. With --sandbox it runs against the sandbox workbench
-// loaded with a scenario, prints the dialogue as it happens and a summary at
-// the end. Without a display (or with --headless) the windows that follow the
-// conversation are headless ones that print what they would show.
-#include "DemoShop.h"
+// verbando: the robot. Started on a desktop without --sandbox or --headless it
+// is the desktop program (tray icon, mini toolbar, settings, history). With
+// --sandbox it runs against the sandbox workbench loaded with a scenario,
+// prints the dialogue as it happens and a summary at the end; there (and
+// without a display) the windows that follow the conversation are headless
+// ones that print what they would show.
+#include "app/DemoShop.h"
 
 #include "accounts/tAccProfileList.h"
 #include "app/RunServices.h"
@@ -20,7 +22,10 @@
 #include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
+#include "ui/DesktopProgram.h"
+#include "ui/WidgetMessageHandler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,17 +165,25 @@ private:
 };
 
 const char kUsage[] =
-    "usage: verbando [--home DIR] [--db URL] --sandbox SCENARIO [--headless] [--max-seconds N] [1]\n";
+    "usage: verbando [--home DIR] [--db URL] [1]\n"
+    "       verbando [--home DIR] [--db URL] --sandbox SCENARIO [--headless] [--max-seconds N] [1]\n";
 const char kHelp[] = R"(
-Runs the robot against the sandbox workbench loaded with SCENARIO and prints the
-dialogue as it happens and a summary at the end.
+Without --sandbox and with a display, starts the desktop program: the tray icon
+with the program menu, the mini toolbar, the settings dialog and the dialogue
+history. Where no chat client can be served (any system but Windows) it serves
+the sandbox workbench loaded with the demo shop, in a fresh home folder that is
+removed at the end unless --home names one.
+
+With --sandbox, or without a display, runs the robot on the console against the
+sandbox workbench loaded with SCENARIO and prints the dialogue as it happens and
+a summary at the end.
 
   --home DIR         the program's home folder (Parlomat.ini, Dict.dat, Data.db, Menu/,
                      log/); else $VERBANDO_HOME, else the application-data folder
   --db URL           the database: a SQLite file or postgresql://user@host/db; else
                      $VERBANDO_DB_URL, else [Database] Url in Parlomat.ini, else Data.db
   --sandbox SCENARIO the scenario file (sellers, buyers, the demo shop)
-  --headless         no windows even when a display is there
+  --headless         the console run, no windows even when a display is there
   --max-seconds N    stop after N seconds at the latest (default 120); the run also
                      ends once nothing is scripted and no message came for 3 seconds
   1                  an optional first plain argument: a number other than 0 skips
@@ -282,10 +295,70 @@ void printSummary(const SandboxWorkbench& workbench, const PrintingObserver& obs
                   .arg(TChatWin::kBeforeSendMs));
 }
 
+// A display the windows can go to: an X or Wayland session, or a platform
+// plug-in named for real drawing.
+bool hasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return !platform.startsWith("offscreen") && !platform.startsWith("minimal");
+    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+// The desktop program is wanted when neither the console options nor a
+// missing display say otherwise.
+bool wantsDesktop(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--sandbox" || arg == "--headless" || arg == "--help" || arg == "-h" || arg == "--version")
+            return false;
+    }
+    return hasDisplay();
+}
+
+QString demoFile(const char* built, const QString& besideProgram)
+{
+    const QString candidate = GetExeFolder() + besideProgram;
+    if (QFileInfo::exists(candidate))
+        return QFileInfo(candidate).absoluteFilePath();
+    return QString::fromUtf8(built);
+}
+
+int runDesktop(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Verbando"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Verbando-Tessaly"));
+    QApplication::setApplicationVersion(QStringLiteral(VERBANDO_VERSION));
+    // The program ends through its exit action, not when a window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    installMessageHandler(std::make_shared<WidgetMessageHandler>());
+
+    Options options;
+    QString error;
+    if (!parseOptions(app.arguments(), options, error)) {
+        ShowMeg(kMegError, error);
+        return 2;
+    }
+    DesktopProgram::Options desktop;
+    desktop.home = options.home.isEmpty() ? qEnvironmentVariable("VERBANDO_HOME") : options.home;
+    desktop.dbUrl = options.dbUrl;
+    desktop.firstArgument = options.hasFirstArgument ? &options.firstArgument : nullptr;
+    desktop.demoScenario =
+        demoFile(VERBANDO_DEMO_SCENARIO, QStringLiteral("../share/verbando/demo/scenario.json"));
+    desktop.demoMenuFolder = demoFile(VERBANDO_DEMO_MENU, QStringLiteral("../share/verbando/demo/Menu"));
+    DesktopProgram program(desktop);
+    return program.run();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (wantsDesktop(argc, argv))
+        return runDesktop(argc, argv);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Verbando"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VERBANDO_VERSION));
@@ -307,8 +380,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.sandbox.isEmpty()) {
-        std::fprintf(stderr, "verbando: the desktop windows are not part of this build; run it against the "
-                             "sandbox workbench: verbando --sandbox SCENARIO\n");
+        std::fprintf(stderr, "verbando: without a display the desktop program cannot start; run the robot on "
+                             "the console against the sandbox workbench: verbando --sandbox SCENARIO\n");
         return 2;
     }
 

@@ -97,6 +97,8 @@ void TGetSysSetThr::Execute()
 
         runOnMainThread([&] {
             status(QStringLiteral("正在进行系统初始化..."));
+            if (m_hooks.initIntfMenu)
+                m_hooks.initIntfMenu();
             try {
                 m_store.UpDbField();
                 // Only when the free pages pay for it: a compaction of a large

@@ -23,6 +23,7 @@ public:
     {
         std::function<void(const QString&)> status; // the splash's status line
         std::function<int()> fixUpdate;             // 1 update started, 0 none needed, -1 none started
+        std::function<void()> initIntfMenu;         // the plug-in entries of the program menu
         std::function<void()> createWindows;        // quick-phrase and prompt windows
         std::function<void()> netLoadSetData;       // remote settings of every profile
     };

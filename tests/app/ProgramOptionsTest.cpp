@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 TEST(ProgramOptions, EveryProgramAnswersHelpAndVersion)
@@ -15,6 +16,7 @@ TEST(ProgramOptions, EveryProgramAnswersHelpAndVersion)
     };
     const Case cases[] = {
         {"apps/verbando/verbando", "--help", "--max-seconds N"},
+        {"apps/verbando/verbando", "--help", "starts the desktop program"},
         {"apps/verbando/verbando", "--version", "verbando " VERBANDO_VERSION},
         {"apps/cli/verbando-cli", "--help", "usage: verbando-cli"},
         {"apps/cli/verbando-cli", "--version", "verbando-cli " VERBANDO_VERSION},
@@ -33,4 +35,19 @@ TEST(ProgramOptions, EveryProgramAnswersHelpAndVersion)
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.printed))) << out.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("unknown option"))) << err.toStdString();
     }
+}
+
+// Without a display the program cannot be the desktop program: it says how to
+// run on the console rather than failing to open windows.
+TEST(ProgramOptions, WithoutADisplayTheProgramPointsToTheConsoleRun)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VERBANDO_BINARY_DIR "/apps/verbando/verbando"), {});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("--sandbox SCENARIO"))) << err.toStdString();
 }

@@ -1,0 +1,175 @@
+#include "TMyShow.h"
+
+#include "base/AppPaths.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QRect>
+#include <QSaveFile>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+const QString kRoot = QStringLiteral("ShowSet");
+// Left free at the bottom for the task bar.
+constexpr int kTaskBar = 30;
+
+QRect primaryScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+bool writeDocument(const QString& fileName, const QDomDocument& document)
+{
+    // Written whole or not at all: a half-written file would lose every
+    // window's place at the next start.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(document.toByteArray(2));
+    return file.commit();
+}
+} // namespace
+
+QString TMyShow::defaultFileName()
+{
+    return GetSoftPath() + QStringLiteral("Show.xml");
+}
+
+TMyShow::TMyShow(const QString& xmlFile) : FXmlfile(xmlFile)
+{
+    bool opened = false;
+    QFile file(FXmlfile);
+    if (file.open(QIODevice::ReadOnly)) {
+        opened =
+            static_cast<bool>(FXMLDocument.setContent(&file)) && !FXMLDocument.documentElement().isNull();
+        file.close();
+    }
+    if (!opened) {
+        FXMLDocument.setContent(QStringLiteral("<ShowSet/>"));
+        writeDocument(FXmlfile, FXMLDocument); // a failure shows again at the next save
+    }
+    const QDomElement top = FXMLDocument.documentElement();
+    if (top.tagName() == kRoot)
+        FRootNode = top;
+}
+
+void TMyShow::GetData(const QWidget& Form)
+{
+    if (!FRootNode.isNull()) {
+        FSetNode = FRootNode.firstChildElement(Form.objectName());
+        if (!FSetNode.isNull()) {
+            for (auto [name, value] : {std::pair{"W", &W}, {"H", &H}, {"T", &T}, {"L", &L}}) {
+                const QDomElement element = FSetNode.firstChildElement(QLatin1String(name));
+                if (element.isNull())
+                    continue;
+                bool ok = false;
+                const int parsed = element.text().trimmed().toInt(&ok);
+                if (ok)
+                    *value = parsed;
+            }
+        }
+    }
+    if (W <= 0 || H <= 0 || !placeIsVisible())
+        GetDefSet(Form);
+}
+
+bool TMyShow::placeIsVisible() const
+{
+    // The window's top-left corner must lie on a screen there is now; on a
+    // single screen that is the rule 0 <= L <= width, 0 <= T <= height.
+    const QPoint corner(L, T);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return primaryScreen().adjusted(0, 0, 1, 1).contains(corner);
+    for (const QScreen* screen : screens) {
+        if (screen->geometry().adjusted(0, 0, 1, 1).contains(corner))
+            return true;
+    }
+    return false;
+}
+
+void TMyShow::GetDefSet(const QWidget& Form)
+{
+    const QRect screen = primaryScreen();
+    const QString name = Form.objectName();
+    if (name == QLatin1String("frmShortWord") || name == QLatin1String("frmShowDList")) {
+        W = 400;
+        H = screen.height() - kTaskBar;
+        T = screen.top();
+        L = screen.left() + screen.width() - 400;
+    } else if (name == QLatin1String("frmRecList")) {
+        W = screen.width() - 400;
+        H = 220;
+        T = screen.top() + screen.height() - 220 - kTaskBar;
+        L = screen.left();
+    } else if (name == QLatin1String("frmMin")) {
+        W = Form.width();
+        H = Form.height();
+        T = screen.top() + screen.height() - Form.height() - kTaskBar;
+        L = screen.left() + (screen.width() - Form.width()) / 2;
+    } else {
+        W = Form.width();
+        H = Form.height();
+        T = Form.y();
+        L = Form.x();
+    }
+}
+
+bool TMyShow::SetWin(QWidget& Form) const
+{
+    Form.resize(W, H);
+    Form.move(L, T);
+    return true;
+}
+
+bool TMyShow::GetWin(const QWidget* Form)
+{
+    if (!Form)
+        return false;
+    W = Form->width();
+    H = Form->height();
+    T = Form->y();
+    L = Form->x();
+    return true;
+}
+
+bool TMyShow::SetData(const QWidget& Form)
+{
+    if (FRootNode.isNull()) {
+        // A document of some other kind: start a fresh one.
+        FXMLDocument = QDomDocument();
+        FRootNode = FXMLDocument.createElement(kRoot);
+        FXMLDocument.appendChild(FRootNode);
+    }
+    FSetNode = FRootNode.firstChildElement(Form.objectName());
+    if (FSetNode.isNull()) {
+        FSetNode = FXMLDocument.createElement(Form.objectName());
+        FRootNode.appendChild(FSetNode);
+    }
+    for (auto [name, value] : {std::pair{"W", W}, {"H", H}, {"T", T}, {"L", L}}) {
+        QDomElement element = FSetNode.firstChildElement(QLatin1String(name));
+        if (element.isNull()) {
+            element = FXMLDocument.createElement(QLatin1String(name));
+            FSetNode.appendChild(element);
+        }
+        while (element.hasChildNodes())
+            element.removeChild(element.firstChild());
+        element.appendChild(FXMLDocument.createTextNode(QString::number(value)));
+    }
+    return writeDocument(FXmlfile, FXMLDocument);
+}
+
+void TMyShow::restore(QWidget& Form)
+{
+    TMyShow show;
+    show.GetData(Form);
+    show.SetWin(Form);
+}
+
+bool TMyShow::save(const QWidget& Form)
+{
+    TMyShow show;
+    return show.GetWin(&Form) && show.SetData(Form);
+}

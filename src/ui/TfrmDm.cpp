@@ -1,0 +1,212 @@
+#include "TfrmDm.h"
+
+#include "ProgramIcon.h"
+#include "TfrmSetup.h"
+
+#include "base/IniFile.h"
+#include "base/MessageBoxes.h"
+#include "chatclient/TChatWin.h"
+#include "chatclient/TFunCommCls.h"
+#include "engine/EngineGlobals.h"
+#include "menus/TMyIntfCls.h"
+#include "menus/TMyIntfList.h"
+#include "records/TMyComm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+TfrmDm::TfrmDm(std::function<void()> exitProgram, QObject* parent)
+    : QObject(parent), m_exitProgram(std::move(exitProgram))
+{
+    setObjectName(QStringLiteral("frmDm"));
+    createMenu();
+    m_trycnMain = new QSystemTrayIcon(ProgramIcon::icon(), this);
+    m_trycnMain->setToolTip(QStringLiteral("Verbando"));
+    m_trycnMain->setContextMenu(m_pmMain);
+    connect(m_trycnMain, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            trayClicked();
+    });
+}
+
+TfrmDm::~TfrmDm()
+{
+    delete m_setup;
+    delete m_pmMain;
+}
+
+void TfrmDm::createMenu()
+{
+    m_pmMain = new QMenu;
+    m_pmMain->setObjectName(QStringLiteral("pmMain"));
+    auto add = [this](const QString& objectName, const QString& caption, auto slot) {
+        QAction* action = m_pmMain->addAction(caption);
+        action->setObjectName(objectName);
+        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
+            connect(action, &QAction::triggered, this, slot);
+        else
+            action->setEnabled(false); // its window comes with later work
+        return action;
+    };
+    add(QStringLiteral("actAbaot"), QStringLiteral("关于我们..."), [this] { about(); });
+    add(QStringLiteral("actHelp"), QStringLiteral("使用帮助"), [this] { help(); });
+    m_pmMain->addSeparator();
+    add(QStringLiteral("actQClsInfo"), QStringLiteral("客户信息查询"), nullptr);
+    add(QStringLiteral("actQGuestbook"), QStringLiteral("客户留言查询"), nullptr);
+    add(QStringLiteral("actQAutoDb"), QStringLiteral("智能库管理"), nullptr);
+    m_pmMain->addSeparator();
+    add(QStringLiteral("actSetMenu"), QStringLiteral("回复菜单设置"), nullptr);
+    add(QStringLiteral("actUser"), QStringLiteral("客服账号设置"), nullptr);
+    add(QStringLiteral("actMAppInfo"), QStringLiteral("淘宝接口设置"), nullptr);
+    m_miMIntf = new QMenu(QStringLiteral("应用接口设置"), m_pmMain);
+    m_miMIntf->setObjectName(QStringLiteral("miMIntf"));
+    m_miMIntfAction = m_pmMain->addMenu(m_miMIntf);
+    m_miMIntfAction->setObjectName(QStringLiteral("miMIntf"));
+    m_miMIntfAction->setVisible(false);
+    m_actSetup = add(QStringLiteral("actSetup"), QStringLiteral("运行参数设置"), [this] { openSetup(); });
+    m_pmMain->addSeparator();
+    m_actExit = add(QStringLiteral("actExit"), QStringLiteral("退出系统"), [this] { askExit(); });
+    m_actSetup->setEnabled(false); // until the store is there
+}
+
+void TfrmDm::setSettingsStore(TMyComm* comm, IMyDbClsInt* store)
+{
+    m_comm = comm;
+    m_store = store;
+    m_actSetup->setEnabled(comm && store);
+}
+
+void TfrmDm::InitIntfMenu(TMyIntfList* plugins)
+{
+    m_plugins = plugins;
+    m_miMIntf->clear();
+    const int count = plugins ? plugins->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        QAction* item = m_miMIntf->addAction(plugins->Item(i)->DllFileName());
+        item->setData(i);
+        connect(item, &QAction::triggered, this, [this, i] { ShowIntfSet(i); });
+    }
+    m_miMIntfAction->setVisible(count > 0);
+}
+
+void TfrmDm::ShowIntfSet(int index)
+{
+    if (!m_plugins || index < 0 || index >= m_plugins->Count())
+        return;
+    if (TMyIntfCls* module = m_plugins->Item(index))
+        module->ShowSetup();
+}
+
+void TfrmDm::setHint(const QString& hint)
+{
+    m_trycnMain->setToolTip(hint);
+}
+
+bool TfrmDm::showTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    m_trycnMain->show();
+    return true;
+}
+
+bool TfrmDm::activeChatWinVisible()
+{
+    const TChatWin* chat = ActiveChatWin.load();
+    return chat && chat->MyChatWinH != 0 && TFunCommCls::IsWindowVisible(chat->MyChatWinH);
+}
+
+void TfrmDm::trayClicked()
+{
+    if (!MyComm || !MyComm->bIsLoadOver)
+        return;
+    if (m_phrase) {
+        if (m_phrase->isVisible()) {
+            m_phrase->close();
+            if (m_prompt)
+                m_prompt->close();
+            return;
+        }
+        m_phrase->show();
+        m_phrase->raise();
+        if (m_prompt && activeChatWinVisible()) {
+            m_prompt->show();
+            m_prompt->raise();
+        }
+        return;
+    }
+    // No quick-phrase window in this build: the click serves the prompt window alone.
+    if (!m_prompt)
+        return;
+    if (m_prompt->isVisible()) {
+        m_prompt->close();
+    } else if (activeChatWinVisible()) {
+        m_prompt->show();
+        m_prompt->raise();
+    }
+}
+
+void TfrmDm::askExit()
+{
+    if (AskMeg(QStringLiteral("是否确定退出系统？")) != mrYes)
+        return;
+    if (m_exitProgram)
+        m_exitProgram();
+}
+
+TfrmSetup* TfrmDm::openSetup()
+{
+    if (!m_comm || !m_store)
+        return nullptr;
+    if (!m_setup) {
+        m_setup = new TfrmSetup(*m_comm, *m_store);
+        m_setup->setWindowIcon(ProgramIcon::icon());
+    }
+    m_setup->show();
+    m_setup->raise();
+    m_setup->activateWindow();
+    return m_setup;
+}
+
+void TfrmDm::about()
+{
+    if (m_inAbout)
+        return; // the open box is in front already: it is modal
+    m_inAbout = true;
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("关于我们"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
+    box.setText(QStringLiteral("<b>Verbando</b> 智能客服助手<br>版本 %1")
+                    .arg(MyComm ? MyComm->cVer.get() : QStringLiteral(VERBANDO_VERSION)));
+    box.setInformativeText(
+        QStringLiteral("读取聊天窗口的对话，按客服账号的运行模式给出候选答案、自动回复或按回复菜单应答。"));
+    box.exec();
+    m_inAbout = false;
+}
+
+void TfrmDm::help()
+{
+    QString page = MyComm ? MyComm->cHelpUrl.get() : QString();
+    if (page.isEmpty() && MyComm) {
+        IniFile ini(MyComm->IniFileName.get());
+        if (ini.load())
+            page = ini.readString(QStringLiteral("Service"), QStringLiteral("HelpUrl"));
+    }
+    const QUrl url(page.trimmed());
+    // Only a web page goes to the browser: the address comes from outside.
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        ShowMeg(kMegWarning, QStringLiteral("没有设置帮助页面的地址。"));
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+TfrmSetup* TfrmDm::setupDialog() const
+{
+    return m_setup;
+}

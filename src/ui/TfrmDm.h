@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+
+class IMyDbClsInt;
+class QAction;
+class QMenu;
+class TMyComm;
+class TMyIntfList;
+class TfrmSetup;
+
+// The main module: the tray icon, the program menu pmMain and the actions
+// behind it. The windows it opens are made on demand; those that later work
+// brings (quick phrases, the management windows) have their items in place
+// and disabled until then.
+class TfrmDm : public QObject
+{
+public:
+    // `exitProgram` runs the shutdown once the seller has confirmed.
+    explicit TfrmDm(std::function<void()> exitProgram, QObject* parent = nullptr);
+    ~TfrmDm() override;
+
+    QMenu* pmMain() const { return m_pmMain; }
+    QSystemTrayIcon* trycnMain() const { return m_trycnMain; }
+    QMenu* miMIntf() const { return m_miMIntf; }
+    QAction* actSetup() const { return m_actSetup; }
+    QAction* actExit() const { return m_actExit; }
+
+    // The settings dialog needs the global state and the store.
+    void setSettingsStore(TMyComm* comm, IMyDbClsInt* store);
+
+    // One sub-item per loaded plug-in module, captioned with its file name;
+    // the sub-menu is hidden when there is none.
+    void InitIntfMenu(TMyIntfList* plugins);
+    // The module at `index` shows its own settings window.
+    void ShowIntfSet(int index);
+
+    // The windows a tray click shows and hides; null while they do not exist.
+    void setPhraseWindow(QWidget* window) { m_phrase = window; }
+    void setPromptWindow(QWidget* window) { m_prompt = window; }
+
+    void setHint(const QString& hint);
+    // Shows the tray icon where the desktop has a tray; false where it has none.
+    bool showTray();
+    // What a click on the tray icon does.
+    void trayClicked();
+
+    // "退出系统": the question, then the shutdown.
+    void askExit();
+    // "运行参数设置": the one settings dialog, in front.
+    TfrmSetup* openSetup();
+    TfrmSetup* setupDialog() const;
+
+    // Whether the conversation's chat window is still on screen.
+    static bool activeChatWinVisible();
+
+private:
+    void createMenu();
+    void about();
+    void help();
+
+    std::function<void()> m_exitProgram;
+    QMenu* m_pmMain = nullptr;
+    QMenu* m_miMIntf = nullptr;
+    QAction* m_miMIntfAction = nullptr;
+    QSystemTrayIcon* m_trycnMain = nullptr;
+    QAction* m_actSetup = nullptr;
+    QAction* m_actExit = nullptr;
+    TMyComm* m_comm = nullptr;
+    IMyDbClsInt* m_store = nullptr;
+    TMyIntfList* m_plugins = nullptr;
+    QPointer<QWidget> m_phrase;
+    QPointer<QWidget> m_prompt;
+    QPointer<TfrmSetup> m_setup;
+    bool m_inAbout = false;
+};

@@ -1,0 +1,125 @@
+// The desktop program from start to shutdown on the demo shop: the windows
+// and the tray come up after loading, buyers are answered and listed in the
+// history, a news address that cannot be loaded holds nothing up, and the
+// exit saves the windows' places and ends every thread.
+#include "UiTestSupport.h"
+
+#include "app/TGetSysSetThr.h"
+#include "base/AppPaths.h"
+#include "base/SingleInstance.h"
+#include "menus/TMyIntfList.h"
+#include "records/TMyComm.h"
+#include "ui/DesktopProgram.h"
+#include "ui/TfrmDm.h"
+#include "ui/TfrmMin.h"
+#include "ui/TfrmNew.h"
+#include "ui/TfrmShowDList.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLockFile>
+#include <QMenu>
+#include <QTcpServer>
+
+#include <csignal>
+
+namespace {
+
+class DesktopProgramTest : public HomeFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        HomeFolderTest::SetUp();
+        TGetSysSetThr::setPauses(200, 0);
+    }
+    void TearDown() override
+    {
+        TGetSysSetThr::setPauses(10000, 2000);
+        HomeFolderTest::TearDown();
+    }
+    DesktopProgram::Options options()
+    {
+        DesktopProgram::Options o;
+        o.home = home() + QStringLiteral("desk");
+        o.demoScenario = QStringLiteral(VERBANDO_DEMO_SCENARIO);
+        o.demoMenuFolder = QStringLiteral(VERBANDO_DEMO_MENU);
+        o.showDemoNotice = false;
+        o.instanceLockFolder = home();
+        return o;
+    }
+};
+
+TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
+{
+    // A news address where nobody answers.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    writeFile(QStringLiteral("desk/Parlomat.ini"),
+              QStringLiteral("[Service]\r\nNewsUrl=http://127.0.0.1:%1/news.htm\r\n").arg(port).toUtf8());
+
+    DesktopProgram program(options());
+    ASSERT_EQ(program.start(), -1);
+    ASSERT_TRUE(MyComm);
+    EXPECT_TRUE(MyComm->bIsLoadOver.load());
+    EXPECT_TRUE(program.runsDemo());
+    EXPECT_TRUE(program.frmMin()->isVisible());
+    EXPECT_FALSE(program.frmShowDList()->isVisible());
+    EXPECT_EQ(program.frmDm()->trycnMain()->toolTip(), DesktopProgram::demoHint());
+    // The demo's card store module is loaded and has its menu entry.
+    ASSERT_EQ(MyComm->MyIntfList->Count(), 1);
+    EXPECT_TRUE(program.frmDm()->miMIntf()->menuAction()->isVisible());
+    // The news window is up while its page fails in the background.
+    ASSERT_NE(program.frmNew(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return program.frmNew()->state() == TfrmNew::State::Failed; }, 20000));
+
+    // The robot serves the demo buyers; the history lists what it answered.
+    EXPECT_TRUE(waitFor([&] { return !program.frmShowDList()->list().lines().empty(); }, 30000));
+    EXPECT_TRUE(messages().entries().empty());
+
+    messages().queueAnswer(mrYes);
+    program.frmDm()->actExit()->trigger();
+    EXPECT_TRUE(MyComm->bIsExit.load());
+    EXPECT_FALSE(program.frmMin()->isVisible());
+    const QString show = QString::fromUtf8(readFileBytes(home() + QStringLiteral("desk/Show.xml")));
+    EXPECT_TRUE(show.contains(QStringLiteral("<frmMin>")));
+    EXPECT_TRUE(show.contains(QStringLiteral("<frmShowDList>")));
+    program.finish();
+}
+
+TEST_F(DesktopProgramTest, EndedByTheSystemItShutsDownInOrder)
+{
+    DesktopProgram program(options());
+    ASSERT_EQ(program.start(), -1);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return MyComm->bIsExit.load(); }));
+    EXPECT_FALSE(program.frmMin()->isVisible());
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(home() + QStringLiteral("desk/Show.xml")))
+                    .contains(QStringLiteral("<frmMin>")));
+    program.finish();
+}
+
+TEST_F(DesktopProgramTest, ASecondCopyIsRefused)
+{
+    auto held = SingleInstance::acquire(GetExeFilePath(), home());
+    ASSERT_TRUE(held);
+    DesktopProgram program(options());
+    EXPECT_EQ(program.start(), 1);
+    EXPECT_EQ(messages().texts(), QStringList{QStringLiteral("程序已经运行中，不能重复运行！")});
+    EXPECT_EQ(program.frmMin(), nullptr);
+}
+
+TEST_F(DesktopProgramTest, AMissingDemoShopEndsWithAMessage)
+{
+    DesktopProgram::Options o = options();
+    o.demoScenario = home() + QStringLiteral("no-such-scenario.json");
+    DesktopProgram program(o);
+    EXPECT_EQ(program.start(), 1);
+    ASSERT_EQ(messages().entries().size(), 1u);
+    EXPECT_EQ(messages().entries()[0].title, QStringLiteral("系统错误"));
+    EXPECT_TRUE(messages().entries()[0].text.contains(QStringLiteral("演示店铺")));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The program menu and the tray: every item in its place, the items whose
+// windows come later disabled, the plug-in sub-menu from the loaded modules,
+// the exit question, the settings dialog once, and what a tray click shows.
+#include "UiTestSupport.h"
+
+#include "app/RunServices.h"
+#include "menus/TMyIntfCls.h"
+#include "menus/TMyIntfList.h"
+#include "records/TMyComm.h"
+#include "store/TMyDbCls.h"
+#include "ui/TfrmDm.h"
+#include "ui/TfrmSetup.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+class TfrmDmTest : public StoreHomeTest
+{
+protected:
+    TfrmDm m_dm{[this] { ++m_exits; }};
+    int m_exits = 0;
+};
+
+TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
+{
+    struct Item
+    {
+        const char* caption; // empty: a separator
+        bool enabled;        // a hidden item counts as disabled
+    };
+    const Item expected[] = {
+        {"关于我们...", true},
+        {"使用帮助", true},
+        {"", true},
+        {"客户信息查询", false},
+        {"客户留言查询", false},
+        {"智能库管理", false},
+        {"", true},
+        {"回复菜单设置", false},
+        {"客服账号设置", false},
+        {"淘宝接口设置", false},
+        {"应用接口设置", false},
+        {"运行参数设置", true},
+        {"", true},
+        {"退出系统", true},
+    };
+    m_dm.setSettingsStore(&run().comm(), &run().store());
+    const QList<QAction*> actions = m_dm.pmMain()->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(expected[i].caption);
+        if (*expected[i].caption == 0) {
+            EXPECT_TRUE(actions[i]->isSeparator());
+            continue;
+        }
+        EXPECT_EQ(actions[i]->text(), QString::fromUtf8(expected[i].caption));
+        EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled);
+    }
+    // The plug-in entry is there only with modules loaded.
+    EXPECT_FALSE(actions[10]->isVisible());
+    EXPECT_EQ(m_dm.trycnMain()->contextMenu(), m_dm.pmMain());
+    EXPECT_EQ(m_dm.trycnMain()->toolTip(), QStringLiteral("Verbando"));
+}
+
+TEST_F(TfrmDmTest, PluginSubMenuListsTheLoadedModules)
+{
+    const QString folder = home() + QStringLiteral("Menu/");
+    const QString module = QStringLiteral(VERBANDO_CARDSTORE_MODULE);
+    ASSERT_TRUE(QFile::copy(module, folder + QFileInfo(module).fileName()));
+    TMyIntfList plugins;
+    ASSERT_EQ(plugins.LoadData(folder), 1);
+    m_dm.InitIntfMenu(&plugins);
+    const QAction* entry = m_dm.miMIntf()->menuAction();
+    EXPECT_TRUE(entry->isVisible());
+    const QList<QAction*> items = m_dm.miMIntf()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), plugins.Item(0)->DllFileName());
+    EXPECT_EQ(items[0]->data().toInt(), 0);
+    // An index with no module behind it does nothing.
+    m_dm.ShowIntfSet(3);
+
+    TMyIntfList none;
+    m_dm.InitIntfMenu(&none);
+    EXPECT_FALSE(entry->isVisible());
+    EXPECT_TRUE(m_dm.miMIntf()->actions().isEmpty());
+}
+
+TEST_F(TfrmDmTest, ExitOnlyAfterYes)
+{
+    messages().queueAnswer(mrNo);
+    m_dm.actExit()->trigger();
+    EXPECT_EQ(m_exits, 0);
+    messages().queueAnswer(mrYes);
+    m_dm.actExit()->trigger();
+    EXPECT_EQ(m_exits, 1);
+    EXPECT_EQ(messages().texts(), (QStringList{"是否确定退出系统？", "是否确定退出系统？"}));
+}
+
+TEST_F(TfrmDmTest, SettingsDialogOpensOnceAndOnlyWithAStore)
+{
+    EXPECT_FALSE(m_dm.actSetup()->isEnabled());
+    m_dm.setSettingsStore(&run().comm(), &run().store());
+    m_dm.actSetup()->trigger();
+    TfrmSetup* first = m_dm.setupDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    m_dm.actSetup()->trigger();
+    EXPECT_EQ(m_dm.setupDialog(), first);
+    // Closed, it is freed, and the next request makes a new one.
+    first->close();
+    EXPECT_TRUE(waitFor([&] { return m_dm.setupDialog() == nullptr; }));
+    m_dm.actSetup()->trigger();
+    EXPECT_NE(m_dm.setupDialog(), nullptr);
+}
+
+TEST_F(TfrmDmTest, TrayClickTogglesThePhraseAndPromptWindows)
+{
+    QWidget phrase;
+    QWidget prompt;
+    m_dm.setPhraseWindow(&phrase);
+    m_dm.setPromptWindow(&prompt);
+
+    // During start-up nothing happens.
+    run().comm().bIsLoadOver = false;
+    m_dm.trayClicked();
+    EXPECT_FALSE(phrase.isVisible());
+
+    run().comm().bIsLoadOver = true;
+    // No chat window in front: the phrase window alone.
+    m_dm.trayClicked();
+    EXPECT_TRUE(phrase.isVisible());
+    EXPECT_FALSE(prompt.isVisible());
+    prompt.show();
+    m_dm.trayClicked();
+    EXPECT_FALSE(phrase.isVisible());
+    EXPECT_FALSE(prompt.isVisible());
+
+    // Without a phrase window the click serves the prompt window, which is
+    // shown only beside a chat window and hidden when it is open.
+    m_dm.setPhraseWindow(nullptr);
+    m_dm.trayClicked();
+    EXPECT_FALSE(prompt.isVisible());
+    prompt.show();
+    m_dm.trayClicked();
+    EXPECT_FALSE(prompt.isVisible());
+}
+
+} // namespace
