@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,17 @@ public:
     const QStringList& dialogLog() const { return m_dialogLog; }
     // Every open chat window with its conversations and transcript.
     QJsonArray describeChats() const;
+    // The seller logins, in scenario order.
+    QStringList sellers() const;
+    // Every conversation the client knows, as (buyer, seller) pairs.
+    QList<QPair<QString, QString>> conversations() const;
+    // Goes up whenever what the seller's chat window shows of its
+    // conversations changes (a message, another conversation shown, the
+    // window opened or closed), so a drawn window rebuilds its transcript
+    // only then. 0 for an unknown seller.
+    quint64 revision(const QString& seller) const;
+    // Where a chat window opens for the seller's login number s.
+    static winsys::Rect chatWindowRect(int s);
 
 private:
     struct Conversation
@@ -129,9 +141,11 @@ private:
         ChatParts chat;
         int shown = -1;
         std::deque<int> waiting;
+        quint64 revision = 1;
     };
 
     int sessionOf(const QString& seller) const;
+    void touch(int s) { ++m_sessions[static_cast<size_t>(s)].revision; }
     int conversationFor(const QString& buyer, int session);
     QString nextMsgId();
 

@@ -436,9 +436,10 @@ bool SandboxWorkbench::windowRect(Handle window, winsys::Rect& rect)
 {
     std::lock_guard lock(m_mutex);
     sync();
-    if (!m_windows.find(window))
+    const Window* w = m_windows.find(window);
+    if (!w)
         return false;
-    rect = winsys::Rect{200, 150, 600, 450};
+    rect = w->rect;
     return true;
 }
 
@@ -742,4 +743,66 @@ void SandboxWorkbench::destroyWindow(Handle window)
 {
     std::lock_guard lock(m_mutex);
     m_client.destroyWindow(window);
+}
+
+void SandboxWorkbench::setWindowRect(Handle window, const winsys::Rect& rect)
+{
+    std::lock_guard lock(m_mutex);
+    if (Window* w = m_windows.find(window))
+        w->rect = rect;
+}
+
+std::vector<SandboxWorkbench::ChatWindowView>
+SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known) const
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    std::vector<ChatWindowView> views;
+    for (const QString& seller : m_client.sellers()) {
+        const ChatParts parts = m_client.chatParts(seller);
+        const Window* frame = m_windows.find(parts.frame);
+        if (!frame)
+            continue;
+        ChatWindowView view;
+        view.seller = seller;
+        view.parts = parts;
+        view.rect = frame->rect;
+        view.caption = frame->text;
+        if (const Window* edit = m_windows.find(parts.edit))
+            view.input = edit->text;
+        const Window* end = m_windows.find(parts.endButton);
+        view.endEnabled = end && end->enabled;
+        view.revision = m_client.revision(seller);
+        const auto it = known.constFind(seller);
+        if (it == known.constEnd() || it.value() != view.revision)
+            view.transcript = m_client.transcriptHtml(seller);
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+QStringList SandboxWorkbench::sellers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_client.sellers();
+}
+
+QList<QPair<QString, QString>> SandboxWorkbench::conversations() const
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    return m_client.conversations();
+}
+
+void SandboxWorkbench::setScriptsPaused(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    m_scheduler.setScriptsPaused(paused);
+}
+
+bool SandboxWorkbench::scriptsPaused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_scheduler.scriptsPaused();
 }

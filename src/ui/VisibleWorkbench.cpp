@@ -1,0 +1,91 @@
+#include "VisibleWorkbench.h"
+
+#include "WorkbenchChatWindow.h"
+#include "WorkbenchControl.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// The control window's list changes seldom; it is looked at less often.
+constexpr int kControlEveryLooks = 5;
+
+} // namespace
+
+VisibleWorkbench::VisibleWorkbench(std::shared_ptr<SandboxWorkbench> workbench, QObject* parent)
+    : QObject(parent), m_workbench(std::move(workbench)),
+      m_control(std::make_unique<WorkbenchControl>(m_workbench))
+{
+    connect(m_control.get(), &WorkbenchControl::closed, this, &VisibleWorkbench::closed);
+    m_look.setInterval(kLookMs);
+    connect(&m_look, &QTimer::timeout, this, &VisibleWorkbench::refresh);
+}
+
+VisibleWorkbench::~VisibleWorkbench()
+{
+    for (auto& [seller, window] : m_windows)
+        delete window.data();
+}
+
+void VisibleWorkbench::start()
+{
+    // Beside the chat windows, at the right of the desktop.
+    m_control->move(1600 - m_control->width() - 20, 500);
+    m_control->show();
+    refresh();
+    m_look.start();
+}
+
+void VisibleWorkbench::refresh()
+{
+    QHash<QString, quint64> known;
+    for (const auto& [seller, window] : m_windows) {
+        if (window)
+            known.insert(seller, window->revision());
+    }
+    QSet<QString> open;
+    for (const SandboxWorkbench::ChatWindowView& view : m_workbench->chatWindows(known)) {
+        open.insert(view.seller);
+        QPointer<WorkbenchChatWindow>& window = m_windows[view.seller];
+        if (window && window->frame() != view.parts.frame) {
+            // The model closed that window and opened another one.
+            window->deleteLater();
+            window = nullptr;
+        }
+        if (!window) {
+            window = new WorkbenchChatWindow(m_workbench, view.seller);
+            window->showView(view);
+            window->show();
+        } else {
+            window->showView(view);
+        }
+    }
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (open.contains(it->first) && it->second) {
+            ++it;
+            continue;
+        }
+        if (it->second)
+            it->second->deleteLater();
+        it = m_windows.erase(it);
+    }
+    if (++m_looks % kControlEveryLooks == 0 || !m_look.isActive())
+        m_control->refresh();
+}
+
+WorkbenchChatWindow* VisibleWorkbench::chatWindow(const QString& seller) const
+{
+    const auto it = m_windows.find(seller);
+    return it == m_windows.end() ? nullptr : it->second.data();
+}
+
+std::vector<WorkbenchChatWindow*> VisibleWorkbench::chatWindows() const
+{
+    std::vector<WorkbenchChatWindow*> windows;
+    for (const auto& [seller, window] : m_windows) {
+        if (window)
+            windows.push_back(window.data());
+    }
+    return windows;
+}
