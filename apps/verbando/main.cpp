@@ -3,6 +3,7 @@
 // the end. Without a display (or with --headless) the windows that follow the
 // conversation are headless ones that print what they would show.
 #include "DemoShop.h"
+#include "DesktopWorkbench.h"
 
 #include "accounts/tAccProfileList.h"
 #include "app/RunServices.h"
@@ -188,6 +189,7 @@ struct Options
     QString sandbox;
     bool headless = false;
     int maxSeconds = 120;
+    bool maxSecondsGiven = false;
     QString firstArgument; // the update-check rule
     bool hasFirstArgument = false;
 };
@@ -218,6 +220,7 @@ bool parseOptions(const QStringList& args, Options& options, QString& error)
             if (!value(text))
                 return false;
             options.maxSeconds = text.toInt();
+            options.maxSecondsGiven = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
         } else if (arg == QLatin1String("--version")) {
@@ -286,7 +289,10 @@ void printSummary(const SandboxWorkbench& workbench, const PrintingObserver& obs
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // With a display the workbench is drawn; the console run stays as it is.
+    const bool drawn = DesktopWorkbench::wanted(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = DesktopWorkbench::application(drawn, argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Verbando"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VERBANDO_VERSION));
     installMessageHandler(std::make_shared<ConsoleMessageHandler>());
@@ -356,7 +362,13 @@ int main(int argc, char* argv[])
     {
         TGetSysSetThr::Hooks hooks;
         hooks.status = [](const QString& text) { printLine(QStringLiteral("[启动] ") + text); };
-        hooks.createWindows = [&services] { services.installHeadlessWindows(printLine); };
+        std::unique_ptr<DesktopWorkbench> desktop;
+        hooks.createWindows = [&] {
+            if (drawn)
+                desktop = DesktopWorkbench::open(services, workbench);
+            else
+                services.installHeadlessWindows(printLine);
+        };
         hooks.netLoadSetData = {};
         // The demo shop goes into the store before the settings are read.
         if (!shop.isEmpty()) {
@@ -403,8 +415,11 @@ int main(int argc, char* argv[])
                     quietSince = running.elapsed();
                 }
                 const bool quiet = running.elapsed() - quietSince > 3000;
-                return (quiet && !workbench->hasPendingEvents()) ||
-                       running.elapsed() > options.maxSeconds * 1000LL;
+                const bool late = running.elapsed() > options.maxSeconds * 1000LL;
+                // Drawn, the run lasts until the user closes the control window.
+                if (desktop)
+                    return desktop->closed || (options.maxSecondsGiven && late);
+                return (quiet && !workbench->hasPendingEvents()) || late;
             },
             20);
 

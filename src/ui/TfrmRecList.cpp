@@ -872,6 +872,8 @@ void TfrmRecList::mouseMoveEvent(QMouseEvent* event)
 
 bool TfrmRecList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_list) // still being built
+        return QWidget::eventFilter(watched, event);
     if (watched == m_list && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         deleteSelected();

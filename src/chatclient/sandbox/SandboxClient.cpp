@@ -237,7 +237,9 @@ void SandboxClient::createChatWindow(int s)
     const QString& browserClass = SandboxWindows::kBrowserClass;
     ChatParts parts;
     parts.frame = m_windows.add(0, kFrameClass, QString(), thread, Role::ChatFrame, s);
-    m_windows.find(parts.frame)->rect = chatWindowRect(s);
+    if (session.slot < 0)
+        session.slot = m_nextSlot++;
+    m_windows.find(parts.frame)->rect = chatWindowRect(session.slot);
     parts.container = m_windows.add(parts.frame, kWindowClass, QStringLiteral("ChatView_ExpandContainer"),
                                     thread, Role::Plain, s);
     const Handle msgView =
@@ -656,14 +658,14 @@ quint64 SandboxClient::revision(const QString& seller) const
     return s < 0 ? 0 : m_sessions[static_cast<size_t>(s)].revision;
 }
 
-winsys::Rect SandboxClient::chatWindowRect(int s)
+winsys::Rect SandboxClient::chatWindowRect(int n)
 {
     // Three side by side on a desktop of 1600 pixels, with room below each
     // for the windows that follow it; further logins cascade over them.
     constexpr int kWidth = 500;
     constexpr int kHeight = 440;
-    const int column = s % 3;
-    const int layer = (s / 3) % 10;
+    const int column = n % 3;
+    const int layer = (n / 3) % 10;
     const int left = 20 + column * (kWidth + 20) + layer * 24;
     const int top = 20 + layer * 24;
     return winsys::Rect{left, top, left + kWidth, top + kHeight};

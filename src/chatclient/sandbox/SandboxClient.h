@@ -119,8 +119,8 @@ public:
     // window opened or closed), so a drawn window rebuilds its transcript
     // only then. 0 for an unknown seller.
     quint64 revision(const QString& seller) const;
-    // Where a chat window opens for the seller's login number s.
-    static winsys::Rect chatWindowRect(int s);
+    // Where the chat window that opened n-th (from 0) for a login opens.
+    static winsys::Rect chatWindowRect(int n);
 
 private:
     struct Conversation
@@ -142,6 +142,7 @@ private:
         int shown = -1;
         std::deque<int> waiting;
         quint64 revision = 1;
+        int slot = -1; // where its chat window opens, in the order chat windows first opened
     };
 
     int sessionOf(const QString& seller) const;
@@ -169,6 +170,7 @@ private:
     SandboxScheduler& m_scheduler;
     std::uint32_t m_nextThread = 4100;
     std::uint32_t m_qqThread = 0;
+    int m_nextSlot = 0;
     quint64 m_nextMsgId = 5000001;
     std::vector<Session> m_sessions;
     std::vector<Conversation> m_conversations;
