@@ -91,7 +91,10 @@ void TfrmRecList::createWidgets()
 {
     setObjectName(QStringLiteral("frmRecList"));
     m_caption = new QLabel(this);
-    m_caption->setStyleSheet(QStringLiteral("color: blue; padding: 2px 4px;"));
+    QPalette blue = m_caption->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    m_caption->setPalette(blue);
+    m_caption->setContentsMargins(4, 2, 4, 2);
     m_caption->installEventFilter(this);
 
     auto* toolbar = new QToolBar(this);
@@ -187,7 +190,6 @@ void TfrmRecList::createWidgets()
     m_list->setUniformRowHeights(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_list->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kRowHeight));
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
@@ -439,6 +441,8 @@ void TfrmRecList::priorPage()
 
 void TfrmRecList::FillAnswersMsg()
 {
+    // One repaint for the whole page, not one per row.
+    m_list->setUpdatesEnabled(false);
     m_list->clear();
     QList<QTreeWidgetItem*> rows;
     for (int i = MinId; i <= MaxId && i < FNodeDataList.Count(); ++i) {
@@ -457,9 +461,11 @@ void TfrmRecList::FillAnswersMsg()
             item->setFont(0, bold);
         }
         item->setToolTip(0, node.GetNameText(false));
+        item->setSizeHint(0, QSize(0, kRowHeight));
         rows.append(item);
     }
     m_list->addTopLevelItems(rows);
+    m_list->setUpdatesEnabled(true);
     m_page->setText(QStringLiteral("%1/%2").arg(PageNo).arg(SumPage));
     iHideTime = clockSteadyMs();
     m_do->setEnabled(!rows.isEmpty());

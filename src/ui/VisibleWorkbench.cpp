@@ -45,7 +45,11 @@ void VisibleWorkbench::refresh()
             known.insert(seller, window->revision());
     }
     QSet<QString> open;
-    for (const SandboxWorkbench::ChatWindowView& view : m_workbench->chatWindows(known)) {
+    const std::vector<SandboxWorkbench::ChatWindowView> views =
+        m_workbench->chatWindows(known, kTranscriptsPerLook, m_turn);
+    m_turn = views.empty() ? 0 : (m_turn + kTranscriptsPerLook) % views.size();
+    int made = 0;
+    for (const SandboxWorkbench::ChatWindowView& view : views) {
         open.insert(view.seller);
         QPointer<WorkbenchChatWindow>& window = m_windows[view.seller];
         if (window && window->frame() != view.parts.frame) {
@@ -54,6 +58,9 @@ void VisibleWorkbench::refresh()
             window = nullptr;
         }
         if (!window) {
+            if (made == kNewWindowsPerLook || !view.hasTranscript)
+                continue; // made on a later look, with its transcript
+            ++made;
             window = new WorkbenchChatWindow(m_workbench, view.seller);
             window->showView(view);
             window->show();

@@ -36,6 +36,12 @@ public:
     WorkbenchControl* control() const { return m_control.get(); }
 
     static constexpr int kLookMs = 100;
+    // The work of one look is bounded, so that the main thread, which also
+    // serves the workers, never stalls on many busy windows: at most this
+    // many windows are made and this many transcripts rendered per look; the
+    // rest follow on the next looks.
+    static constexpr int kNewWindowsPerLook = 2;
+    static constexpr int kTranscriptsPerLook = 6;
 
 Q_SIGNALS:
     // The user closed the control window.
@@ -47,4 +53,5 @@ private:
     std::unique_ptr<WorkbenchControl> m_control;
     QTimer m_look;
     int m_looks = 0;
+    size_t m_turn = 0; // where the next look starts rendering transcripts
 };

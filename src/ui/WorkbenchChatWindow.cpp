@@ -77,7 +77,7 @@ void WorkbenchChatWindow::showView(const SandboxWorkbench::ChatWindowView& view)
                       QPoint(view.rect.right - 1, view.rect.bottom - 1));
     if (geometry() != place)
         setGeometry(place);
-    if (view.revision != m_revision || !view.transcript.isEmpty()) {
+    if (view.hasTranscript) {
         m_revision = view.revision;
         m_transcript->setHtml(renderedTranscript(view.transcript));
         m_transcript->verticalScrollBar()->setValue(m_transcript->verticalScrollBar()->maximum());

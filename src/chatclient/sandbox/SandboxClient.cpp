@@ -670,3 +670,15 @@ winsys::Rect SandboxClient::chatWindowRect(int n)
     const int top = 20 + layer * 24;
     return winsys::Rect{left, top, left + kWidth, top + kHeight};
 }
+
+std::vector<SandboxClient::OpenChat> SandboxClient::openChats() const
+{
+    std::vector<OpenChat> open;
+    for (size_t s = 0; s < m_sessions.size(); ++s) {
+        const Session& session = m_sessions[s];
+        if (session.chat.frame != 0)
+            open.push_back(
+                OpenChat{static_cast<int>(s), session.config.account, session.chat, session.revision});
+    }
+    return open;
+}

@@ -112,6 +112,18 @@ public:
     QJsonArray describeChats() const;
     // The seller logins, in scenario order.
     QStringList sellers() const;
+    // One open chat window: its login (by number and name) and parts.
+    struct OpenChat
+    {
+        int session = -1;
+        QString seller;
+        ChatParts parts;
+        quint64 revision = 0;
+    };
+    // Every open chat window, in scenario order of the logins.
+    std::vector<OpenChat> openChats() const;
+    // The transcript body the chat window of login number s shows.
+    QString transcriptOf(int s) const { return transcript(s); }
     // Every conversation the client knows, as (buyer, seller) pairs.
     QList<QPair<QString, QString>> conversations() const;
     // Goes up whenever what the seller's chat window shows of its

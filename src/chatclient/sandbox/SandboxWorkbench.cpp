@@ -753,30 +753,35 @@ void SandboxWorkbench::setWindowRect(Handle window, const winsys::Rect& rect)
 }
 
 std::vector<SandboxWorkbench::ChatWindowView>
-SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known) const
+SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known, int maxTranscripts, size_t startAt) const
 {
     std::lock_guard lock(m_mutex);
     sync();
-    std::vector<ChatWindowView> views;
-    for (const QString& seller : m_client.sellers()) {
-        const ChatParts parts = m_client.chatParts(seller);
-        const Window* frame = m_windows.find(parts.frame);
-        if (!frame)
-            continue;
-        ChatWindowView view;
-        view.seller = seller;
-        view.parts = parts;
+    const std::vector<SandboxClient::OpenChat> open = m_client.openChats();
+    std::vector<ChatWindowView> views(open.size());
+    for (size_t i = 0; i < open.size(); ++i) {
+        const SandboxClient::OpenChat& chat = open[i];
+        const Window* frame = m_windows.find(chat.parts.frame);
+        ChatWindowView& view = views[i];
+        view.seller = chat.seller;
+        view.parts = chat.parts;
         view.rect = frame->rect;
         view.caption = frame->text;
-        if (const Window* edit = m_windows.find(parts.edit))
+        if (const Window* edit = m_windows.find(chat.parts.edit))
             view.input = edit->text;
-        const Window* end = m_windows.find(parts.endButton);
+        const Window* end = m_windows.find(chat.parts.endButton);
         view.endEnabled = end && end->enabled;
-        view.revision = m_client.revision(seller);
-        const auto it = known.constFind(seller);
-        if (it == known.constEnd() || it.value() != view.revision)
-            view.transcript = m_client.transcriptHtml(seller);
-        views.push_back(std::move(view));
+        view.revision = chat.revision;
+    }
+    int budget = maxTranscripts < 0 ? static_cast<int>(open.size()) : maxTranscripts;
+    for (size_t k = 0; k < open.size() && budget > 0; ++k) {
+        const size_t i = (startAt + k) % open.size();
+        const auto it = known.constFind(open[i].seller);
+        if (it != known.constEnd() && it.value() == open[i].revision)
+            continue;
+        views[i].hasTranscript = true;
+        views[i].transcript = m_client.transcriptOf(open[i].session);
+        --budget;
     }
     return views;
 }

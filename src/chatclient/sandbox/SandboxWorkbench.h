@@ -127,12 +127,16 @@ public:
         QString input;           // the input box's text
         bool endEnabled = false; // the "结束对话" button can be pressed
         quint64 revision = 0;    // SandboxClient::revision of the login
-        QString transcript;      // body markup; only when asked for
+        bool hasTranscript = false;
+        QString transcript; // body markup, when hasTranscript
     };
     // Every open chat window of the sellers' logins, in scenario order. The
-    // transcript is built only for windows whose revision differs from the
-    // one in known (by seller): what a drawn window last showed.
-    std::vector<ChatWindowView> chatWindows(const QHash<QString, quint64>& known = {}) const;
+    // transcript comes only for windows whose revision differs from the one
+    // in known (by seller), what a drawn window last showed, and for at most
+    // maxTranscripts of them (all when negative), counted from the window at
+    // startAt on: the caller spreads the work of many windows over its looks.
+    std::vector<ChatWindowView> chatWindows(const QHash<QString, quint64>& known = {},
+                                            int maxTranscripts = -1, size_t startAt = 0) const;
     QStringList sellers() const;
     // Every conversation, as (buyer, seller) pairs.
     QList<QPair<QString, QString>> conversations() const;
