@@ -46,11 +46,15 @@ void VisibleWorkbench::refresh()
     }
     QSet<QString> open;
     const std::vector<SandboxWorkbench::ChatWindowView> views =
-        m_workbench->chatWindows(known, kTranscriptsPerLook, m_turn);
-    m_turn = views.empty() ? 0 : (m_turn + kTranscriptsPerLook) % views.size();
+        m_workbench->chatWindows(known, kWindowsPerLook, m_turn);
+    const size_t turn = m_turn;
+    m_turn = views.empty() ? 0 : (m_turn + kWindowsPerLook) % views.size();
     int made = 0;
-    for (const SandboxWorkbench::ChatWindowView& view : views) {
+    for (size_t i = 0; i < views.size(); ++i) {
+        const SandboxWorkbench::ChatWindowView& view = views[i];
         open.insert(view.seller);
+        if (!SandboxWorkbench::inRange(i, views.size(), kWindowsPerLook, turn))
+            continue; // its turn comes on a later look
         QPointer<WorkbenchChatWindow>& window = m_windows[view.seller];
         if (window && window->frame() != view.parts.frame) {
             // The model closed that window and opened another one.
@@ -58,8 +62,8 @@ void VisibleWorkbench::refresh()
             window = nullptr;
         }
         if (!window) {
-            if (made == kNewWindowsPerLook || !view.hasTranscript)
-                continue; // made on a later look, with its transcript
+            if (made == kNewWindowsPerLook)
+                continue; // made on a later look
             ++made;
             window = new WorkbenchChatWindow(m_workbench, view.seller);
             window->showView(view);

@@ -37,11 +37,11 @@ public:
 
     static constexpr int kLookMs = 100;
     // The work of one look is bounded, so that the main thread, which also
-    // serves the workers, never stalls on many busy windows: at most this
-    // many windows are made and this many transcripts rendered per look; the
-    // rest follow on the next looks.
+    // serves the workers, never stalls on many busy windows: a look brings
+    // this many windows up to date, in turn, and makes at most this many new
+    // ones; the others follow on the next looks.
+    static constexpr int kWindowsPerLook = 10;
     static constexpr int kNewWindowsPerLook = 2;
-    static constexpr int kTranscriptsPerLook = 6;
 
 Q_SIGNALS:
     // The user closed the control window.

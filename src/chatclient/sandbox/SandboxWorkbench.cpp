@@ -753,7 +753,7 @@ void SandboxWorkbench::setWindowRect(Handle window, const winsys::Rect& rect)
 }
 
 std::vector<SandboxWorkbench::ChatWindowView>
-SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known, int maxTranscripts, size_t startAt) const
+SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known, int count, size_t startAt) const
 {
     std::lock_guard lock(m_mutex);
     sync();
@@ -773,17 +773,23 @@ SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known, int maxTrans
         view.endEnabled = end && end->enabled;
         view.revision = chat.revision;
     }
-    int budget = maxTranscripts < 0 ? static_cast<int>(open.size()) : maxTranscripts;
-    for (size_t k = 0; k < open.size() && budget > 0; ++k) {
-        const size_t i = (startAt + k) % open.size();
+    for (size_t i = 0; i < open.size(); ++i) {
+        if (!inRange(i, open.size(), count, startAt))
+            continue;
         const auto it = known.constFind(open[i].seller);
         if (it != known.constEnd() && it.value() == open[i].revision)
             continue;
         views[i].hasTranscript = true;
         views[i].transcript = m_client.transcriptOf(open[i].session);
-        --budget;
     }
     return views;
+}
+
+bool SandboxWorkbench::inRange(size_t index, size_t windows, int count, size_t startAt)
+{
+    if (count < 0 || static_cast<size_t>(count) >= windows)
+        return true;
+    return (index + windows - startAt % windows) % windows < static_cast<size_t>(count);
 }
 
 QStringList SandboxWorkbench::sellers() const

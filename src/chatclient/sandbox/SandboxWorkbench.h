@@ -132,11 +132,14 @@ public:
     };
     // Every open chat window of the sellers' logins, in scenario order. The
     // transcript comes only for windows whose revision differs from the one
-    // in known (by seller), what a drawn window last showed, and for at most
-    // maxTranscripts of them (all when negative), counted from the window at
-    // startAt on: the caller spreads the work of many windows over its looks.
-    std::vector<ChatWindowView> chatWindows(const QHash<QString, quint64>& known = {},
-                                            int maxTranscripts = -1, size_t startAt = 0) const;
+    // in known (by seller), what a drawn window last showed, and only within
+    // the `count` windows from the one at startAt on, round to the first
+    // (all windows when count is negative): a caller with many windows
+    // spreads its work over several looks.
+    std::vector<ChatWindowView> chatWindows(const QHash<QString, quint64>& known = {}, int count = -1,
+                                            size_t startAt = 0) const;
+    // Whether the window at index is within that range of count windows.
+    static bool inRange(size_t index, size_t windows, int count, size_t startAt);
     QStringList sellers() const;
     // Every conversation, as (buyer, seller) pairs.
     QList<QPair<QString, QString>> conversations() const;
