@@ -41,7 +41,7 @@ void VisibleWorkbench::refresh()
 {
     QHash<QString, quint64> known;
     for (const auto& [seller, window] : m_windows) {
-        if (window)
+        if (window && window->isVisible())
             known.insert(seller, window->revision());
     }
     QSet<QString> open;
@@ -56,30 +56,21 @@ void VisibleWorkbench::refresh()
         if (!SandboxWorkbench::inRange(i, views.size(), kWindowsPerLook, turn))
             continue; // its turn comes on a later look
         QPointer<WorkbenchChatWindow>& window = m_windows[view.seller];
-        if (window && window->frame() != view.parts.frame) {
-            // The model closed that window and opened another one.
-            window->deleteLater();
-            window = nullptr;
-        }
         if (!window) {
             if (made == kNewWindowsPerLook)
                 continue; // made on a later look
             ++made;
             window = new WorkbenchChatWindow(m_workbench, view.seller);
-            window->showView(view);
+        }
+        // A login's chat window that the model closed and opened again is
+        // drawn by the same window: making windows is the dear part.
+        window->showView(view);
+        if (!window->isVisible())
             window->show();
-        } else {
-            window->showView(view);
-        }
     }
-    for (auto it = m_windows.begin(); it != m_windows.end();) {
-        if (open.contains(it->first) && it->second) {
-            ++it;
-            continue;
-        }
-        if (it->second)
-            it->second->deleteLater();
-        it = m_windows.erase(it);
+    for (auto& [seller, window] : m_windows) {
+        if (window && !open.contains(seller) && window->isVisible())
+            window->hide();
     }
     if (++m_looks % kControlEveryLooks == 0 || !m_look.isActive())
         m_control->refresh();
@@ -88,14 +79,14 @@ void VisibleWorkbench::refresh()
 WorkbenchChatWindow* VisibleWorkbench::chatWindow(const QString& seller) const
 {
     const auto it = m_windows.find(seller);
-    return it == m_windows.end() ? nullptr : it->second.data();
+    return it == m_windows.end() || !it->second || !it->second->isVisible() ? nullptr : it->second.data();
 }
 
 std::vector<WorkbenchChatWindow*> VisibleWorkbench::chatWindows() const
 {
     std::vector<WorkbenchChatWindow*> windows;
     for (const auto& [seller, window] : m_windows) {
-        if (window)
+        if (window && window->isVisible())
             windows.push_back(window.data());
     }
     return windows;

@@ -28,9 +28,10 @@ public:
 
     // Shows the control window and the chat windows, and keeps them up to date.
     void start();
-    // One look at the model: windows made, updated and dropped.
+    // One look at the model: windows made, updated, hidden.
     void refresh();
 
+    // The drawn chat window of the login; null while the model has none.
     WorkbenchChatWindow* chatWindow(const QString& seller) const;
     std::vector<WorkbenchChatWindow*> chatWindows() const;
     WorkbenchControl* control() const { return m_control.get(); }
