@@ -3,7 +3,9 @@
 #include "WorkbenchChatWindow.h"
 #include "WorkbenchControl.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QSet>
 
 namespace {
@@ -30,8 +32,11 @@ VisibleWorkbench::~VisibleWorkbench()
 
 void VisibleWorkbench::start()
 {
-    // Beside the chat windows, at the right of the desktop.
-    m_control->move(1600 - m_control->width() - 20, 500);
+    // In the bottom right corner, below the chat windows and the windows
+    // that follow them.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    m_control->move(area.right() - m_control->width() - 20, area.bottom() - m_control->height() - 10);
     m_control->show();
     refresh();
     m_look.start();
@@ -71,6 +76,16 @@ void VisibleWorkbench::refresh()
     for (auto& [seller, window] : m_windows) {
         if (window && !open.contains(seller) && window->isVisible())
             window->hide();
+    }
+    // The robot brings a chat window to the front (before ending its
+    // conversation, say): the drawn one comes up too.
+    const winsys::Handle front = m_workbench->foregroundWindow();
+    if (front != m_front) {
+        m_front = front;
+        for (auto& [seller, window] : m_windows) {
+            if (window && window->isVisible() && window->frame() == front)
+                window->raise();
+        }
     }
     if (++m_looks % kControlEveryLooks == 0 || !m_look.isActive())
         m_control->refresh();

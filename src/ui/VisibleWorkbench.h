@@ -54,5 +54,6 @@ private:
     std::unique_ptr<WorkbenchControl> m_control;
     QTimer m_look;
     int m_looks = 0;
-    size_t m_turn = 0; // where the next look starts rendering transcripts
+    size_t m_turn = 0;          // where the next look starts rendering transcripts
+    winsys::Handle m_front = 0; // the model's window in front at the last look
 };

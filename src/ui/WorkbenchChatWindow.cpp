@@ -25,6 +25,9 @@ WorkbenchChatWindow::WorkbenchChatWindow(std::shared_ptr<SandboxWorkbench> workb
     : QWidget(parent, Qt::Window), m_workbench(std::move(workbench)), m_seller(seller)
 {
     setObjectName(QStringLiteral("WorkbenchChatWindow"));
+    // A chat window that opens for a buyer does not take the seller's
+    // keyboard: only the seller's own click brings a window to the front.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     m_transcript = new QTextBrowser(this);
     m_transcript->setObjectName(QStringLiteral("transcript"));
     m_transcript->setOpenLinks(false);

@@ -48,7 +48,7 @@ WorkbenchControl::WorkbenchControl(std::shared_ptr<SandboxWorkbench> workbench, 
     connect(m_message, &QLineEdit::returnPressed, this, &WorkbenchControl::sendAsBuyer);
     connect(m_pause, &QPushButton::clicked, this, &WorkbenchControl::togglePause);
     connect(m_buyers, &QTreeWidget::currentItemChanged, this, &WorkbenchControl::pick);
-    resize(380, 420);
+    resize(380, 280);
     refresh();
 }
 
