@@ -17,9 +17,13 @@ bool DesktopWorkbench::wanted(int argc, char** argv)
         if (std::strcmp(argv[i], "--headless") == 0)
             return false;
     }
-    // A platform chosen by hand (offscreen, say) counts as a display.
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    // An offscreen platform is no display: a console run under it stays a
+    // console run.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
 }
 
 std::unique_ptr<QCoreApplication> DesktopWorkbench::application(bool drawn, int& argc, char** argv)

@@ -164,7 +164,9 @@ const char kUsage[] =
     "usage: verbando [--home DIR] [--db URL] --sandbox SCENARIO [--headless] [--max-seconds N] [1]\n";
 const char kHelp[] = R"(
 Runs the robot against the sandbox workbench loaded with SCENARIO and prints the
-dialogue as it happens and a summary at the end.
+dialogue as it happens and a summary at the end. With a display the workbench's
+chat windows are drawn, with the prompt window and a control window, and the run
+lasts until the control window is closed (or --max-seconds, when given).
 
   --home DIR         the program's home folder (Parlomat.ini, Dict.dat, Data.db, Menu/,
                      log/); else $VERBANDO_HOME, else the application-data folder

@@ -562,8 +562,10 @@ void TfrmRecList::ChgRun(int iRunType)
         chat->setiRunType(iRunType);
         m_runType->setIcon(runTypeIcon(iRunType));
     } else {
-        const int current = Profile ? Profile->iRunType.load() : kRunTypeNone;
-        if (!Profile || current == iRunType || !MyDbCls) {
+        if (!Profile)
+            return;
+        const int current = Profile->iRunType.load();
+        if (current == iRunType || !MyDbCls) {
             ShowRunType(current);
             return;
         }
