@@ -1,9 +1,11 @@
 // verbando: the robot. Started on a desktop without --sandbox or --headless it
-// is the desktop program (tray icon, mini toolbar, settings, history). With
-// --sandbox it runs against the sandbox workbench loaded with a scenario,
-// prints the dialogue as it happens and a summary at the end; there (and
-// without a display) the windows that follow the conversation are headless
-// ones that print what they would show.
+// is the desktop program (tray icon, mini toolbar, settings, history, prompt
+// window). With --sandbox it runs against the sandbox workbench loaded with a
+// scenario: with a display the workbench's chat windows are drawn; without one
+// (or with --headless) it prints the dialogue as it happens and a summary at
+// the end, and the windows that follow the conversation are headless ones that
+// print what they would show.
+#include "DesktopWorkbench.h"
 #include "app/DemoShop.h"
 
 #include "accounts/tAccProfileList.h"
@@ -169,14 +171,16 @@ const char kUsage[] =
     "       verbando [--home DIR] [--db URL] --sandbox SCENARIO [--headless] [--max-seconds N] [1]\n";
 const char kHelp[] = R"(
 Without --sandbox and with a display, starts the desktop program: the tray icon
-with the program menu, the mini toolbar, the settings dialog and the dialogue
-history. Where no chat client can be served (any system but Windows) it serves
-the sandbox workbench loaded with the demo shop, in a fresh home folder that is
-removed at the end unless --home names one.
+with the program menu, the mini toolbar, the settings dialog, the prompt window
+and the dialogue history. Where no chat client can be served (any system but
+Windows) it serves the sandbox workbench loaded with the demo shop, drawn as
+windows, in a fresh home folder that is removed at the end unless --home names one.
 
-With --sandbox, or without a display, runs the robot on the console against the
-sandbox workbench loaded with SCENARIO and prints the dialogue as it happens and
-a summary at the end.
+With --sandbox, runs the robot against the sandbox workbench loaded with SCENARIO.
+With a display the workbench's chat windows are drawn, with the prompt window and
+a control window, and the run lasts until the control window is closed (or
+--max-seconds, when given). Without a display, or with --headless, it runs on the
+console and prints the dialogue as it happens and a summary at the end.
 
   --home DIR         the program's home folder (Parlomat.ini, Dict.dat, Data.db, Menu/,
                      log/); else $VERBANDO_HOME, else the application-data folder
@@ -201,6 +205,7 @@ struct Options
     QString sandbox;
     bool headless = false;
     int maxSeconds = 120;
+    bool maxSecondsGiven = false;
     QString firstArgument; // the update-check rule
     bool hasFirstArgument = false;
 };
@@ -231,6 +236,7 @@ bool parseOptions(const QStringList& args, Options& options, QString& error)
             if (!value(text))
                 return false;
             options.maxSeconds = text.toInt();
+            options.maxSecondsGiven = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
         } else if (arg == QLatin1String("--version")) {
@@ -359,7 +365,10 @@ int main(int argc, char* argv[])
     if (wantsDesktop(argc, argv))
         return runDesktop(argc, argv);
 
-    QCoreApplication app(argc, argv);
+    // With a display the workbench is drawn; the console run stays as it is.
+    const bool drawn = DesktopWorkbench::wanted(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = DesktopWorkbench::application(drawn, argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Verbando"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VERBANDO_VERSION));
     installMessageHandler(std::make_shared<ConsoleMessageHandler>());
@@ -429,7 +438,13 @@ int main(int argc, char* argv[])
     {
         TGetSysSetThr::Hooks hooks;
         hooks.status = [](const QString& text) { printLine(QStringLiteral("[启动] ") + text); };
-        hooks.createWindows = [&services] { services.installHeadlessWindows(printLine); };
+        std::unique_ptr<DesktopWorkbench> desktop;
+        hooks.createWindows = [&] {
+            if (drawn)
+                desktop = DesktopWorkbench::open(services, workbench);
+            else
+                services.installHeadlessWindows(printLine);
+        };
         hooks.netLoadSetData = {};
         // The demo shop goes into the store before the settings are read.
         if (!shop.isEmpty()) {
@@ -476,8 +491,11 @@ int main(int argc, char* argv[])
                     quietSince = running.elapsed();
                 }
                 const bool quiet = running.elapsed() - quietSince > 3000;
-                return (quiet && !workbench->hasPendingEvents()) ||
-                       running.elapsed() > options.maxSeconds * 1000LL;
+                const bool late = running.elapsed() > options.maxSeconds * 1000LL;
+                // Drawn, the run lasts until the user closes the control window.
+                if (desktop)
+                    return desktop->closed || (options.maxSecondsGiven && late);
+                return (quiet && !workbench->hasPendingEvents()) || late;
             },
             20);
 

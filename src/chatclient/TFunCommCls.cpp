@@ -346,6 +346,11 @@ void TFunCommCls::KeyEvent(std::uint8_t VirtualKey, bool KeyUp)
         false);
 }
 
+bool TFunCommCls::GetWindowRect(HWND Handle, winsys::Rect& Rect)
+{
+    return guarded([&] { return backend()->windowRect(Handle, Rect); }, false);
+}
+
 bool TFunCommCls::ClickCentre(HWND Handle)
 {
     return guarded(

@@ -63,6 +63,8 @@ public:
     static bool WinIsActive(HWND Handle);
     static std::uint32_t GetThreadProcessId(HWND Handle);
     static bool SetWindowTop(HWND Handle);
+    // The window's place on the screen; false for a window that is gone.
+    static bool GetWindowRect(HWND Handle, winsys::Rect& Rect);
 
     // --- what the chat-window code needs beyond the operations above ---
     static std::vector<HWND> GetTopWindows(const QString& hClass);

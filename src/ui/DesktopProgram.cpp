@@ -4,8 +4,10 @@
 #include "TfrmDm.h"
 #include "TfrmMin.h"
 #include "TfrmNew.h"
+#include "TfrmRecList.h"
 #include "TfrmShowDList.h"
 #include "TfrmSplash.h"
+#include "VisibleWorkbench.h"
 
 #include "app/DemoShop.h"
 #include "app/RunServices.h"
@@ -121,13 +123,18 @@ bool DesktopProgram::startSandbox()
 
 void DesktopProgram::installPromptAndPhraseWindows()
 {
-    // Placeholder until the prompt window and the quick-phrase window are
-    // windows of their own: the headless ones search and list as the real
-    // ones do, without drawing. The tray click and the toolbar's buttons have
-    // nothing to show meanwhile and say so by being disabled.
-    m_services->installWindows(std::make_shared<HeadlessPromptWindow>(),
-                               std::make_shared<HeadlessShortWordWindow>(), m_history);
-    m_promptWidget = nullptr;
+    // The prompt window follows whichever chat window the seller works in;
+    // on the sandbox those are the workbench's windows, drawn here. The
+    // quick-phrase window is not a window of its own yet: the headless one
+    // expands short keys meanwhile, and the buttons that would show it are
+    // disabled.
+    m_prompt = std::make_shared<TfrmRecList>();
+    m_services->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(), m_history);
+    if (m_workbench && !m_visible) {
+        m_visible = std::make_unique<VisibleWorkbench>(m_workbench);
+        m_visible->start();
+    }
+    m_promptWidget = m_prompt.get();
     m_phraseWidget = nullptr;
     m_dm->setPromptWindow(m_promptWidget);
     m_dm->setPhraseWindow(m_phraseWidget);
@@ -311,7 +318,9 @@ void DesktopProgram::finish()
         delete m_news.data();
     m_splash.reset();
     m_min.reset();
+    m_visible.reset();
     m_services.reset(); // takes the windows out of the engine's reach
+    m_prompt.reset();
     m_history.reset();
     m_dm.reset();
     m_workbench.reset();

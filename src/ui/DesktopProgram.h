@@ -11,6 +11,8 @@ class QTemporaryDir;
 class QTimer;
 class RunServices;
 class SandboxWorkbench;
+class TfrmRecList;
+class VisibleWorkbench;
 class TGetSysSetThr;
 class TfrmDm;
 class TfrmMin;
@@ -75,8 +77,8 @@ public:
 private:
     bool prepareHome();
     bool startSandbox();
-    // Where the prompt window and the quick-phrase window go. Until the real
-    // windows are part of the program the headless ones serve.
+    // Makes the prompt window (and, on the sandbox, draws the workbench's
+    // chat windows it follows) and installs it for the workers.
     void installPromptAndPhraseWindows();
     void showNewsWhenSet();
 
@@ -90,6 +92,8 @@ private:
     std::unique_ptr<TfrmSplash> m_splash;
     std::unique_ptr<TfrmDm> m_dm;
     std::shared_ptr<TfrmShowDList> m_history;
+    std::shared_ptr<TfrmRecList> m_prompt;
+    std::unique_ptr<VisibleWorkbench> m_visible;
     std::unique_ptr<TfrmMin> m_min;
     QPointer<TfrmNew> m_news;
     QPointer<QWidget> m_promptWidget;

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Programs that test windows (verbando_add_test's GUI option) need a widget application.
 #ifdef VERBANDO_TEST_GUI
     QApplication app(argc, argv);
 #else

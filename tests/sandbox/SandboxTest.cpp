@@ -290,3 +290,60 @@ TEST(SandboxCli, ShowPrintsWindowsTranscriptsAndWhatTheRobotReads)
     EXPECT_NE(cli.exitCode(), 0);
     EXPECT_TRUE(cli.readAllStandardError().contains("cannot read"));
 }
+
+TEST_F(SandboxTest, ChatWindowsOpenSideBySideAndKeepWhereTheyAreMoved)
+{
+    start(R"({"sellers": [{"account": "shop", "subAccounts": ["a1", "a2"]}]})");
+    sandbox().buyerSays(QStringLiteral("b1"), QStringLiteral("shop:a2"), QStringLiteral("在吗"));
+    sandbox().buyerSays(QStringLiteral("b2"), QStringLiteral("shop:a1"), QStringLiteral("在吗"));
+    winsys::Rect first;
+    winsys::Rect second;
+    ASSERT_TRUE(sandbox().windowRect(sandbox().chatWindowOf(QStringLiteral("shop:a2")), first));
+    ASSERT_TRUE(sandbox().windowRect(sandbox().chatWindowOf(QStringLiteral("shop:a1")), second));
+    EXPECT_EQ(first.left, 20) << "the first chat window opened goes first";
+    EXPECT_GE(second.left, first.right) << "side by side, not on top of each other";
+
+    const winsys::Handle frame = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
+    sandbox().setWindowRect(frame, winsys::Rect{5, 6, 405, 306});
+    winsys::Rect moved;
+    ASSERT_TRUE(sandbox().windowRect(frame, moved));
+    EXPECT_EQ(moved.left, 5);
+    EXPECT_EQ(moved.bottom, 306);
+    EXPECT_FALSE(sandbox().windowRect(0x7777, moved));
+}
+
+TEST_F(SandboxTest, ChatWindowViewsBringTranscriptsOnlyWhenChangedAndWithinTheBudget)
+{
+    start(R"({"sellers": [{"account": "shop", "subAccounts": ["a1", "a2", "a3"]}]})");
+    for (const char* seller : {"shop:a1", "shop:a2", "shop:a3"})
+        sandbox().buyerSays(QStringLiteral("b"), QString::fromLatin1(seller), QStringLiteral("在吗"));
+    auto views = sandbox().chatWindows();
+    ASSERT_EQ(views.size(), 3u);
+    QHash<QString, quint64> known;
+    for (const auto& view : views) {
+        EXPECT_TRUE(view.hasTranscript);
+        EXPECT_TRUE(view.transcript.contains(QStringLiteral("在吗")));
+        EXPECT_EQ(view.caption, QStringLiteral("b - ") + view.seller);
+        known.insert(view.seller, view.revision);
+    }
+    for (const auto& view : sandbox().chatWindows(known))
+        EXPECT_FALSE(view.hasTranscript) << "nothing changed";
+
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a2"), QStringLiteral("有货吗"));
+    sandbox().sellerTypes(QStringLiteral("shop:a3"),
+                          QStringLiteral("稍等")); // typing is no transcript change
+    views = sandbox().chatWindows(known);
+    EXPECT_FALSE(views[0].hasTranscript);
+    EXPECT_TRUE(views[1].hasTranscript);
+    EXPECT_TRUE(views[1].transcript.contains(QStringLiteral("有货吗")));
+    EXPECT_FALSE(views[2].hasTranscript);
+    EXPECT_EQ(views[2].input, QStringLiteral("稍等"));
+
+    // Two windows from the third on, round to the first: only those two bring transcripts.
+    views = sandbox().chatWindows({}, 2, 2);
+    EXPECT_TRUE(views[2].hasTranscript);
+    EXPECT_TRUE(views[0].hasTranscript);
+    EXPECT_FALSE(views[1].hasTranscript);
+    EXPECT_EQ(views[1].input, QString()) << "every window still comes with what it shows besides";
+    EXPECT_EQ(views[2].input, QStringLiteral("稍等"));
+}

@@ -141,3 +141,34 @@ TEST(SandboxScheduler, ShownTimesTellALateWindowFromOneAlreadyOpen)
               std::tuple(1000, false));
     EXPECT_EQ(scheduler.messagesWith(QStringLiteral("tom")).size(), 1);
 }
+
+TEST(SandboxScheduler, HeldScriptsWriteWhenResumedWhileOtherEventsKeepRunning)
+{
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<Written> written;
+    SandboxScheduler* self = nullptr;
+    SandboxScheduler scheduler(clock, [&](int conversation, const QString& text, qint64 at) {
+        written.push_back({conversation, text, self->sinceStart(at)});
+    });
+    self = &scheduler;
+    scheduler.start({});
+    ScenarioBuyer buyer;
+    buyer.messages = {ScenarioMessage{QStringLiteral("一"), 100}, ScenarioMessage{QStringLiteral("二"), 100}};
+    scheduler.addScript(7, buyer);
+    bool posted = false;
+    scheduler.schedule(scheduler.steadyNow() + 150, [&] { posted = true; });
+
+    scheduler.setScriptsPaused(true);
+    scheduler.advance(1000);
+    EXPECT_TRUE(written.empty()) << "held";
+    EXPECT_TRUE(posted) << "the client's own events are not held";
+    EXPECT_FALSE(scheduler.hasPending());
+
+    scheduler.setScriptsPaused(false);
+    scheduler.advance(0);
+    scheduler.advance(100);
+    // What fell due while held comes at the moment of resuming; the rest keeps
+    // its delay from there.
+    EXPECT_EQ(written,
+              (std::vector<Written>{{7, QStringLiteral("一"), 1000}, {7, QStringLiteral("二"), 1100}}));
+}

@@ -137,6 +137,7 @@ void SandboxClient::buyerMessage(int c, const QString& text, qint64 at)
     conversation.unseen.push_back(
         m_scheduler.record(SandboxMessage{conversation.buyer, session.config.account, false, text, entry.time,
                                           m_scheduler.sinceStart(at), entry.msgId}));
+    touch(conversation.session);
     activate(c);
     // Written to the conversation on screen: the seller sees it as it comes.
     if (m_sessions[static_cast<size_t>(conversation.session)].shown == c) {
@@ -181,6 +182,7 @@ void SandboxClient::sellerMessage(int s, const QString& text)
     const qint64 now = m_scheduler.elapsedMs();
     m_scheduler.record(SandboxMessage{conversation.buyer, session.config.account, true, text, entry.time, now,
                                       entry.msgId, now});
+    touch(s);
     m_scheduler.sellerAnswered(c);
 }
 
@@ -202,6 +204,7 @@ void SandboxClient::show(int s, int c)
     Session& session = m_sessions[static_cast<size_t>(s)];
     session.shown = c;
     std::erase(session.waiting, c);
+    touch(s);
     const bool newWindow = session.chat.frame == 0;
     if (newWindow)
         createChatWindow(s);
@@ -234,6 +237,9 @@ void SandboxClient::createChatWindow(int s)
     const QString& browserClass = SandboxWindows::kBrowserClass;
     ChatParts parts;
     parts.frame = m_windows.add(0, kFrameClass, QString(), thread, Role::ChatFrame, s);
+    if (session.slot < 0)
+        session.slot = m_nextSlot++;
+    m_windows.find(parts.frame)->rect = chatWindowRect(session.slot);
     parts.container = m_windows.add(parts.frame, kWindowClass, QStringLiteral("ChatView_ExpandContainer"),
                                     thread, Role::Plain, s);
     const Handle msgView =
@@ -274,6 +280,7 @@ void SandboxClient::createChatWindow(int s)
 void SandboxClient::endConversation(int s)
 {
     Session& session = m_sessions[static_cast<size_t>(s)];
+    touch(s);
     if (session.shown >= 0) {
         Conversation& conversation = m_conversations[static_cast<size_t>(session.shown)];
         conversation.active = false;
@@ -289,6 +296,7 @@ void SandboxClient::endConversation(int s)
 void SandboxClient::closeChatWindow(int s)
 {
     Session& session = m_sessions[static_cast<size_t>(s)];
+    touch(s);
     std::vector<int> ended(session.waiting.begin(), session.waiting.end());
     if (session.shown >= 0)
         ended.push_back(session.shown);
@@ -623,4 +631,54 @@ QJsonArray SandboxClient::describeChats() const
         chats.append(chat);
     }
     return chats;
+}
+
+QStringList SandboxClient::sellers() const
+{
+    QStringList accounts;
+    for (const Session& session : m_sessions)
+        accounts.append(session.config.account);
+    return accounts;
+}
+
+QList<QPair<QString, QString>> SandboxClient::conversations() const
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const Conversation& conversation : m_conversations) {
+        if (conversation.session >= 0)
+            pairs.append(
+                {conversation.buyer, m_sessions[static_cast<size_t>(conversation.session)].config.account});
+    }
+    return pairs;
+}
+
+quint64 SandboxClient::revision(const QString& seller) const
+{
+    const int s = sessionOf(seller);
+    return s < 0 ? 0 : m_sessions[static_cast<size_t>(s)].revision;
+}
+
+winsys::Rect SandboxClient::chatWindowRect(int n)
+{
+    // Three side by side on a desktop of 1600 pixels, with room below each
+    // for the windows that follow it; further logins cascade over them.
+    constexpr int kWidth = 500;
+    constexpr int kHeight = 440;
+    const int column = n % 3;
+    const int layer = (n / 3) % 10;
+    const int left = 20 + column * (kWidth + 20) + layer * 24;
+    const int top = 20 + layer * 24;
+    return winsys::Rect{left, top, left + kWidth, top + kHeight};
+}
+
+std::vector<SandboxClient::OpenChat> SandboxClient::openChats() const
+{
+    std::vector<OpenChat> open;
+    for (size_t s = 0; s < m_sessions.size(); ++s) {
+        const Session& session = m_sessions[s];
+        if (session.chat.frame != 0)
+            open.push_back(
+                OpenChat{static_cast<int>(s), session.config.account, session.chat, session.revision});
+    }
+    return open;
 }

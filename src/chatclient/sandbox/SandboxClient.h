@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,29 @@ public:
     const QStringList& dialogLog() const { return m_dialogLog; }
     // Every open chat window with its conversations and transcript.
     QJsonArray describeChats() const;
+    // The seller logins, in scenario order.
+    QStringList sellers() const;
+    // One open chat window: its login (by number and name) and parts.
+    struct OpenChat
+    {
+        int session = -1;
+        QString seller;
+        ChatParts parts;
+        quint64 revision = 0;
+    };
+    // Every open chat window, in scenario order of the logins.
+    std::vector<OpenChat> openChats() const;
+    // The transcript body the chat window of login number s shows.
+    QString transcriptOf(int s) const { return transcript(s); }
+    // Every conversation the client knows, as (buyer, seller) pairs.
+    QList<QPair<QString, QString>> conversations() const;
+    // Goes up whenever what the seller's chat window shows of its
+    // conversations changes (a message, another conversation shown, the
+    // window opened or closed), so a drawn window rebuilds its transcript
+    // only then. 0 for an unknown seller.
+    quint64 revision(const QString& seller) const;
+    // Where the chat window that opened n-th (from 0) for a login opens.
+    static winsys::Rect chatWindowRect(int n);
 
 private:
     struct Conversation
@@ -129,9 +153,12 @@ private:
         ChatParts chat;
         int shown = -1;
         std::deque<int> waiting;
+        quint64 revision = 1;
+        int slot = -1; // where its chat window opens, in the order chat windows first opened
     };
 
     int sessionOf(const QString& seller) const;
+    void touch(int s) { ++m_sessions[static_cast<size_t>(s)].revision; }
     int conversationFor(const QString& buyer, int session);
     QString nextMsgId();
 
@@ -155,6 +182,7 @@ private:
     SandboxScheduler& m_scheduler;
     std::uint32_t m_nextThread = 4100;
     std::uint32_t m_qqThread = 0;
+    int m_nextSlot = 0;
     quint64 m_nextMsgId = 5000001;
     std::vector<Session> m_sessions;
     std::vector<Conversation> m_conversations;

@@ -96,11 +96,11 @@ void SandboxScheduler::addScript(int conversation, const ScenarioBuyer& buyer)
         return;
     const qint64 due = m_startSteady + buyer.startMs + buyer.messages.first().delayMs;
     // Written from the script as it stands when the message falls due.
-    schedule(due, [this, conversation, due] {
+    scheduleScript(due, [this, conversation](qint64 at) {
         Script& script = m_scripts[conversation];
         script.nextMessage = 1;
-        write(conversation, 0, due);
-        scheduleNext(conversation, due);
+        write(conversation, 0, at);
+        scheduleNext(conversation, at);
     });
 }
 
@@ -122,12 +122,35 @@ void SandboxScheduler::scheduleNext(int conversation, qint64 from)
 
 void SandboxScheduler::scheduleMessage(int conversation, qint64 due)
 {
-    schedule(due, [this, conversation, due] {
+    scheduleScript(due, [this, conversation](qint64 at) {
         Script& script = m_scripts[conversation];
         const qsizetype index = script.nextMessage++;
-        write(conversation, index, due);
-        scheduleNext(conversation, due);
+        write(conversation, index, at);
+        scheduleNext(conversation, at);
     });
+}
+
+void SandboxScheduler::scheduleScript(qint64 due, std::function<void(qint64 at)> step)
+{
+    schedule(due, [this, due, step = std::move(step)] {
+        if (m_scriptsPaused)
+            m_held.push_back(step);
+        else
+            step(due);
+    });
+}
+
+void SandboxScheduler::setScriptsPaused(bool paused)
+{
+    if (m_scriptsPaused == paused)
+        return;
+    m_scriptsPaused = paused;
+    if (paused)
+        return;
+    // What fell due meanwhile comes now, in the order it fell due.
+    const qint64 now = steadyNow();
+    for (auto& step : std::exchange(m_held, {}))
+        scheduleScript(now, std::move(step));
 }
 
 void SandboxScheduler::write(int conversation, qsizetype index, qint64 at)

@@ -91,6 +91,11 @@ public:
     // The seller wrote into conversation: a script that waited for an
     // answer goes on.
     void sellerAnswered(int conversation);
+    // Holds the scripts: a scripted message that falls due while they are
+    // held is written when they go on, at that time. Everything else (posted
+    // messages, the client's own delays) keeps running.
+    void setScriptsPaused(bool paused);
+    bool scriptsPaused() const { return m_scriptsPaused; }
 
     // --- the record of messages ---
     // Keeps the message; returns its index in messages().
@@ -127,6 +132,8 @@ private:
     void scheduleMessage(int conversation, qint64 due);
     // The script's message at index is written by its side.
     void write(int conversation, qsizetype index, qint64 at);
+    // A script's step due at due; held while the scripts are paused.
+    void scheduleScript(qint64 due, std::function<void(qint64 at)> step);
 
     std::shared_ptr<ManualClock> m_clock;
     BuyerWrites m_buyerWrites;
@@ -136,5 +143,7 @@ private:
     quint64 m_nextSeq = 0;
     bool m_running = false;
     std::unordered_map<int, Script> m_scripts; // by conversation
+    bool m_scriptsPaused = false;
+    std::vector<std::function<void(qint64 at)>> m_held; // steps that fell due while paused
     QList<SandboxMessage> m_messages;
 };

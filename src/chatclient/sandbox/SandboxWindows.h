@@ -51,6 +51,9 @@ public:
         bool hung = false;
         bool documentReachable = true;
         bool topMost = false;
+        // Where the window is on the simulated desktop, as a drawn workbench
+        // shows it and the windows that follow a chat window read it.
+        winsys::Rect rect{200, 150, 600, 450};
         QString urlOverride;
         bool hasUrlOverride = false;
         int selStart = 0;

@@ -436,9 +436,10 @@ bool SandboxWorkbench::windowRect(Handle window, winsys::Rect& rect)
 {
     std::lock_guard lock(m_mutex);
     sync();
-    if (!m_windows.find(window))
+    const Window* w = m_windows.find(window);
+    if (!w)
         return false;
-    rect = winsys::Rect{200, 150, 600, 450};
+    rect = w->rect;
     return true;
 }
 
@@ -742,4 +743,77 @@ void SandboxWorkbench::destroyWindow(Handle window)
 {
     std::lock_guard lock(m_mutex);
     m_client.destroyWindow(window);
+}
+
+void SandboxWorkbench::setWindowRect(Handle window, const winsys::Rect& rect)
+{
+    std::lock_guard lock(m_mutex);
+    if (Window* w = m_windows.find(window))
+        w->rect = rect;
+}
+
+std::vector<SandboxWorkbench::ChatWindowView>
+SandboxWorkbench::chatWindows(const QHash<QString, quint64>& known, int count, size_t startAt) const
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    const std::vector<SandboxClient::OpenChat> open = m_client.openChats();
+    std::vector<ChatWindowView> views(open.size());
+    for (size_t i = 0; i < open.size(); ++i) {
+        const SandboxClient::OpenChat& chat = open[i];
+        const Window* frame = m_windows.find(chat.parts.frame);
+        ChatWindowView& view = views[i];
+        view.seller = chat.seller;
+        view.parts = chat.parts;
+        view.rect = frame->rect;
+        view.caption = frame->text;
+        if (const Window* edit = m_windows.find(chat.parts.edit))
+            view.input = edit->text;
+        const Window* end = m_windows.find(chat.parts.endButton);
+        view.endEnabled = end && end->enabled;
+        view.revision = chat.revision;
+    }
+    for (size_t i = 0; i < open.size(); ++i) {
+        if (!inRange(i, open.size(), count, startAt))
+            continue;
+        const auto it = known.constFind(open[i].seller);
+        if (it != known.constEnd() && it.value() == open[i].revision)
+            continue;
+        views[i].hasTranscript = true;
+        views[i].transcript = m_client.transcriptOf(open[i].session);
+    }
+    return views;
+}
+
+bool SandboxWorkbench::inRange(size_t index, size_t windows, int count, size_t startAt)
+{
+    if (count < 0 || static_cast<size_t>(count) >= windows)
+        return true;
+    return (index + windows - startAt % windows) % windows < static_cast<size_t>(count);
+}
+
+QStringList SandboxWorkbench::sellers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_client.sellers();
+}
+
+QList<QPair<QString, QString>> SandboxWorkbench::conversations() const
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    return m_client.conversations();
+}
+
+void SandboxWorkbench::setScriptsPaused(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    sync();
+    m_scheduler.setScriptsPaused(paused);
+}
+
+bool SandboxWorkbench::scriptsPaused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_scheduler.scriptsPaused();
 }

@@ -6,8 +6,10 @@
 #include "chatclient/sandbox/SandboxScheduler.h"
 #include "chatclient/sandbox/SandboxWindows.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +117,36 @@ public:
     // Every window, transcript and message, for printing.
     QJsonObject describe() const;
 
+    // What one open chat window shows, for drawing it.
+    struct ChatWindowView
+    {
+        QString seller; // name-and-sub of the login
+        ChatParts parts;
+        winsys::Rect rect;
+        QString caption;
+        QString input;           // the input box's text
+        bool endEnabled = false; // the "结束对话" button can be pressed
+        quint64 revision = 0;    // SandboxClient::revision of the login
+        bool hasTranscript = false;
+        QString transcript; // body markup, when hasTranscript
+    };
+    // Every open chat window of the sellers' logins, in scenario order. The
+    // transcript comes only for windows whose revision differs from the one
+    // in known (by seller), what a drawn window last showed, and only within
+    // the `count` windows from the one at startAt on, round to the first
+    // (all windows when count is negative): a caller with many windows
+    // spreads its work over several looks.
+    std::vector<ChatWindowView> chatWindows(const QHash<QString, quint64>& known = {}, int count = -1,
+                                            size_t startAt = 0) const;
+    // Whether the window at index is within that range of count windows.
+    static bool inRange(size_t index, size_t windows, int count, size_t startAt);
+    QStringList sellers() const;
+    // Every conversation, as (buyer, seller) pairs.
+    QList<QPair<QString, QString>> conversations() const;
+    // The scripted buyers hold still while paused (see SandboxScheduler).
+    void setScriptsPaused(bool paused);
+    bool scriptsPaused() const;
+
     // --- acting as the user, the buyers or the client ---
     void buyerSays(const QString& buyer, const QString& seller, const QString& text);
     // The seller at the keyboard: typing into the chat window's input box
@@ -131,6 +163,8 @@ public:
     void setDocumentReachable(Handle window, bool reachable);
     void setBrowserUrl(Handle window, const QString& url);
     void setWindowText(Handle window, const QString& text);
+    // The user moved or sized a drawn window.
+    void setWindowRect(Handle window, const winsys::Rect& rect);
     // Makes one of the client's dialogs appear for the seller: "send",
     // "addFriend", "securityCheck", "message2012" or "message".
     Handle showDialog(const QString& seller, const QString& kind);
