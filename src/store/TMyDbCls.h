@@ -51,6 +51,11 @@ public:
     int GetMaxSort(int PID, int _type) override;
     QString ShortKeyToStr(const QString& ShortKey) override;
     bool ExShortKey(int iSmartId, const QString& ShortKey) override;
+    // Writes the entry's position alone (tNodeData.iSort of a category,
+    // tSmartDb.iSort of an entry): saving an entry by SaveNodeDb keeps its
+    // stored position, so a move that changes it writes it here. True when a
+    // row changed.
+    bool SaveNodeSort(const tNodeData& NodeData);
     bool AddExKey(const QString& Str, QStringList& KeyList) override;
     bool QAnswersMsgListOfKey(const QString& key, tNodeDataList& NodeDataList, int Max) override;
     bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,

@@ -377,6 +377,11 @@ bool TMyDbCls::ExchangeNode(tNodeData& NodeDataA, tNodeData& NodeDataB)
     return writeSort(category, NodeDataB.ID, NodeDataB.Sort) > 0;
 }
 
+bool TMyDbCls::SaveNodeSort(const tNodeData& NodeData)
+{
+    return writeSort(NodeData._Type != 0, NodeData.ID, NodeData.Sort) > 0;
+}
+
 int TMyDbCls::GetMaxSort(int PID, int _type)
 {
     const QString sql = _type != 0
