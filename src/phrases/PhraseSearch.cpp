@@ -3,6 +3,8 @@
 #include "PhraseTreeModel.h"
 #include "PinyinTable.h"
 
+#include "matching/tNodeData.h"
+
 #include <algorithm>
 #include <string>
 
@@ -48,6 +50,9 @@ bool readsFrom(const char16_t* text, qsizetype n, qsizetype at, const std::strin
     const char16_t c = text[at];
     if (isLetter(c))
         return char(c | 0x20) == key[pos] && readsFrom(text, n, at + 1, key, pos + 1);
+    // Every way on starts with a syllable whose first letter is the next one.
+    if (!(PinyinTable::initials(c) & (1u << unsigned(key[pos] - 'a'))))
+        return false;
     const std::string_view rest = std::string_view(key).substr(pos);
     for (const std::string_view syllable : PinyinTable::readings(c)) {
         // The whole syllable, then the rest of the key on the next character.
@@ -65,6 +70,15 @@ bool readsFrom(const char16_t* text, qsizetype n, qsizetype at, const std::strin
             return true;
     }
     return false;
+}
+
+// The phrase as the search compares it; a phrase of one line is its line,
+// without joining (a search walks thousands of phrases per key press).
+QString searchText(const tNodeData& phrase)
+{
+    if (phrase.Name.size() == 1 && !phrase.Name.front().isEmpty())
+        return phrase.Name.front();
+    return phrase.GetNameText(false);
 }
 
 QString normalisedKey(const QString& FKey)
@@ -86,9 +100,10 @@ bool PhraseSearch::matchesPinyin(const QString& text, const QString& key)
     }
     const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
+    const unsigned first = 1u << unsigned(lower[0] - 'a');
     for (qsizetype at = 0; at < n; ++at) {
         // Only a character that can start the reading is worth a walk.
-        if (!isLetter(t[at]) && PinyinTable::readings(t[at]).empty())
+        if (!isLetter(t[at]) && !(PinyinTable::initials(t[at]) & first))
             continue;
         if (readsFrom(t, n, at, lower, 0))
             return true;
@@ -133,7 +148,7 @@ PhraseTreeItem* PhraseSearch::DoFPage(const PhraseTreeModel& model, Direction di
     const qsizetype step = direction == Direction::Up ? -1 : 1;
     for (qsizetype i = start; i >= 0 && i < qsizetype(order.size()); i += step) {
         PhraseTreeItem* item = order[std::size_t(i)];
-        if (!item->isCategory() && matches(item->data().GetNameText(false), key))
+        if (!item->isCategory() && matches(searchText(item->data()), key))
             return item;
     }
     return nullptr;
@@ -148,7 +163,7 @@ std::vector<PhraseTreeItem*> PhraseSearch::findAll(const PhraseTreeModel& model,
     for (PhraseTreeItem* item : model.displayOrder()) {
         if (int(found.size()) >= max)
             break;
-        if (!item->isCategory() && matches(item->data().GetNameText(false), key))
+        if (!item->isCategory() && matches(searchText(item->data()), key))
             found.push_back(item);
     }
     return found;

@@ -147,22 +147,26 @@ PhraseImportResult PhraseTransfer::InputDataFromTxt(const QString& InputFileName
             return result;
         }
         const int total = int(rows.size());
-        DbTransaction transaction(m_db.connection());
-        step(0, total);
-        for (const PhraseCsvRow& row : rows) {
-            tNodeData phrase;
+        std::vector<tNodeData> phrases(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            tNodeData& phrase = phrases[std::size_t(i)];
             phrase._Type = 0;
             phrase.iCateType = 1;
-            phrase.PID = targetId;
-            phrase.ShortKey = row.shortKey;
-            phrase.SetNameText(row.text);
-            phrase.cAdvisoryMsg = row.question;
-            if (!m_db.SaveNodeDb(phrase, 0))
-                throw DbError(QStringLiteral("line %1: the phrase was not stored").arg(row.line));
-            ++result.imported;
-            step(result.imported, total);
+            phrase.ShortKey = rows[i].shortKey;
+            phrase.SetNameText(rows[i].text);
+            phrase.cAdvisoryMsg = rows[i].question;
         }
+        DbTransaction transaction(m_db.connection());
+        step(0, total);
+        const int stored = m_db.AppendPhrases(targetId, phrases, [&](int done) {
+            if (m_progress)
+                m_progress(done, total);
+            return !cancelled();
+        });
+        if (stored < 0)
+            throw Cancelled{};
         transaction.commit();
+        result.imported = stored;
         result.ok = true;
     } catch (const Cancelled&) {
         result.cancelled = true;

@@ -11,10 +11,18 @@ extern const char* const kSets[];
 namespace {
 // The reading sets split once into their syllables; the texts stay in the
 // generated table, so the views stay valid.
-const std::vector<PinyinTable::Readings>& sets()
+struct Sets
 {
-    static const std::vector<PinyinTable::Readings> all = [] {
-        std::vector<PinyinTable::Readings> result(std::size_t(PinyinData::kSetCount));
+    std::vector<PinyinTable::Readings> readings;
+    std::vector<unsigned> initials;
+};
+
+const Sets& sets()
+{
+    static const Sets all = [] {
+        Sets result;
+        result.readings.resize(std::size_t(PinyinData::kSetCount));
+        result.initials.resize(std::size_t(PinyinData::kSetCount));
         for (int i = 0; i < PinyinData::kSetCount; ++i) {
             const std::string_view text(PinyinData::kSets[i]);
             std::size_t start = 0;
@@ -22,7 +30,10 @@ const std::vector<PinyinTable::Readings>& sets()
                 std::size_t end = text.find(',', start);
                 if (end == std::string_view::npos)
                     end = text.size();
-                result[std::size_t(i)].push_back(text.substr(start, end - start));
+                const std::string_view syllable = text.substr(start, end - start);
+                result.readings[std::size_t(i)].push_back(syllable);
+                if (!syllable.empty() && syllable[0] >= 'a' && syllable[0] <= 'z')
+                    result.initials[std::size_t(i)] |= 1u << unsigned(syllable[0] - 'a');
                 start = end + 1;
             }
         }
@@ -36,8 +47,16 @@ const PinyinTable::Readings& PinyinTable::readings(char16_t c)
 {
     const int at = int(c) - int(PinyinData::kFirst);
     if (at < 0 || at >= PinyinData::kCount)
-        return sets().front();
-    return sets()[PinyinData::kSetOf[at]];
+        return sets().readings.front();
+    return sets().readings[PinyinData::kSetOf[at]];
+}
+
+unsigned PinyinTable::initials(char16_t c)
+{
+    const int at = int(c) - int(PinyinData::kFirst);
+    if (at < 0 || at >= PinyinData::kCount)
+        return 0;
+    return sets().initials[PinyinData::kSetOf[at]];
 }
 
 bool PinyinTable::available()

@@ -14,6 +14,9 @@ public:
 
     // The readings of a UTF-16 code unit; empty for anything but an ideograph.
     static const Readings& readings(char16_t c);
+    // The first letters of its readings, bit 0 for 'a' to bit 25 for 'z':
+    // a search can pass over a character in one step.
+    static unsigned initials(char16_t c);
     // Whether the table holds any readings (it is empty when the build had
     // no Unihan data).
     static bool available();
