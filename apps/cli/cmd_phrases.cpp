@@ -37,9 +37,8 @@ struct Library
 
 // The format named, else the file's extension: ".xml" is the XML phrase
 // file, anything else the text file.
-QString takeFormat(QStringList& args, const QString& file)
+QString formatFor(QString format, const QString& file)
 {
-    QString format = cliTakeOption(args, QStringLiteral("--format"));
     if (format.isEmpty())
         format = QFileInfo(file).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
                      ? QStringLiteral("xml")
@@ -66,9 +65,10 @@ int runExport(const CliContext& context, QStringList args)
     for (QString name = cliTakeOption(args, QStringLiteral("--page")); !name.isEmpty();
          name = cliTakeOption(args, QStringLiteral("--page")))
         names << name;
+    const QString named = cliTakeOption(args, QStringLiteral("--format"));
     cliExpectArgs(args, 1, kUsage);
     const QString file = args.front();
-    const QString format = takeFormat(args, file);
+    const QString format = formatFor(named, file);
     Library library(context);
     PhraseTransfer transfer(*library.store);
     QList<int> ids;
@@ -100,9 +100,10 @@ int runExport(const CliContext& context, QStringList args)
 int runImport(const CliContext& context, QStringList args)
 {
     const QString pageName = cliTakeOption(args, QStringLiteral("--page"));
+    const QString named = cliTakeOption(args, QStringLiteral("--format"));
     cliExpectArgs(args, 1, kUsage);
     const QString file = args.front();
-    const QString format = takeFormat(args, file);
+    const QString format = formatFor(named, file);
     Library library(context);
     PhraseTransfer transfer(*library.store);
     int target = 0;
