@@ -453,12 +453,13 @@ int main(int argc, char* argv[])
             const DemoShopReport report =
                 seedDemoShop(services.store(), shop, QFileInfo(options.sandbox).absolutePath());
             printLine(QStringLiteral("[店铺] 知识库新增 %1 条问答（%2 条已有），%3 个客服账号，%4 项设置，%5 "
-                                     "个菜单文件")
+                                     "个菜单文件，%6 条快捷短语和类别")
                           .arg(report.pairsAdded)
                           .arg(report.pairsKnown)
                           .arg(report.accounts)
                           .arg(report.settings)
-                          .arg(report.menuFiles));
+                          .arg(report.menuFiles)
+                          .arg(report.phrasesAdded));
         }
         TGetSysSetThr::setPauses(10000, 0);
         auto init = std::make_unique<TGetSysSetThr>(services.connection(), services.store(), hooks);

@@ -6,11 +6,13 @@
 #include "matching/tNodeDataList.h"
 #include "records/TMyComm.h"
 #include "store/DbDialect.h"
+#include "store/DbTransaction.h"
 #include "store/TMyDbCls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 namespace {
@@ -43,6 +45,47 @@ int seedKnowledge(TMyDbCls& store, const QString& path, DemoShopReport& report)
     return 0;
 }
 
+// Stores a category or phrase of the phrase file with everything below it.
+int seedPhraseEntry(TMyDbCls& store, const QJsonObject& entry, int pid, bool category)
+{
+    tNodeData node;
+    node._Type = category ? 1 : 0;
+    node.PID = pid;
+    node.SetNameText(entry.value(category ? QStringLiteral("name") : QStringLiteral("text")).toString());
+    node.ShortKey = entry.value(QStringLiteral("key")).toString();
+    node.cAdvisoryMsg = entry.value(QStringLiteral("question")).toString();
+    if (!store.SaveNodeDb(node, 0))
+        return 0;
+    int added = 1;
+    for (const QJsonValue& child : entry.value(QStringLiteral("categories")).toArray())
+        added += seedPhraseEntry(store, child.toObject(), node.ID, true);
+    for (const QJsonValue& child : entry.value(QStringLiteral("phrases")).toArray())
+        added += seedPhraseEntry(store, child.toObject(), node.ID, false);
+    return added;
+}
+
+void seedPhrases(TMyDbCls& store, const QString& path, DemoShopReport& report)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    tNodeData top;
+    top._Type = 1;
+    tNodeDataList pages;
+    store.GetNodeDataList(top, pages);
+    QStringList known;
+    for (const auto& page : pages)
+        known << page->GetNameText(true);
+    const QJsonArray wanted =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("pages")).toArray();
+    DbTransaction transaction(store.connection());
+    for (const QJsonValue& page : wanted) {
+        if (!known.contains(page.toObject().value(QStringLiteral("name")).toString()))
+            report.phrasesAdded += seedPhraseEntry(store, page.toObject(), 0, true);
+    }
+    transaction.commit();
+}
+
 } // namespace
 
 DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QString& scenarioFolder)
@@ -51,6 +94,10 @@ DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QStr
     const QString knowledge = shop.value(QStringLiteral("knowledge")).toString();
     if (!knowledge.isEmpty())
         seedKnowledge(store, QDir(scenarioFolder).filePath(knowledge), report);
+
+    const QString phrases = shop.value(QStringLiteral("phrases")).toString();
+    if (!phrases.isEmpty())
+        seedPhrases(store, QDir(scenarioFolder).filePath(phrases), report);
 
     // The shop's reply menus go into the home folder's menu folder.
     const QString menus = shop.value(QStringLiteral("menus")).toString();

@@ -6,7 +6,8 @@
 class TMyDbCls;
 
 // A demo shop named by a sandbox scenario's "shop" section: its knowledge base
-// (a tab-separated question/answer file beside the scenario), its served
+// (a tab-separated question/answer file beside the scenario), its quick
+// phrases (a JSON file of pages, categories and phrases), its served
 // accounts with their run modes, and settings. Seeding is idempotent: pairs
 // already stored are not added twice, accounts are replaced.
 struct DemoShopReport
@@ -16,6 +17,7 @@ struct DemoShopReport
     int accounts = 0;
     int settings = 0;
     int menuFiles = 0;
+    int phrasesAdded = 0; // quick phrases and their categories; pages already there are left alone
 };
 
 DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QString& scenarioFolder);

@@ -116,8 +116,9 @@ void RunServices::installWindows(std::shared_ptr<IPromptWindow> prompt,
 
 void RunServices::installHeadlessWindows(std::function<void(const QString&)> print)
 {
-    installWindows(std::make_shared<HeadlessPromptWindow>(std::move(print)),
-                   std::make_shared<HeadlessShortWordWindow>(), std::make_shared<HeadlessDialogueHistory>());
+    installWindows(std::make_shared<HeadlessPromptWindow>(print),
+                   std::make_shared<HeadlessShortWordWindow>(print),
+                   std::make_shared<HeadlessDialogueHistory>());
 }
 
 void RunServices::installObserver(std::shared_ptr<IEngineObserver> observer)

@@ -6,10 +6,13 @@
 #include "accounts/tAccProfile.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
+#include "phrases/ShortKeyExpander.h"
 #include "records/TMyComm.h"
 #include "records/tAccInfoCls.h"
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
+
+#include "EngineGlobals.h"
 
 HeadlessPromptWindow::HeadlessPromptWindow(HeadlessPrinter printer) : m_printer(std::move(printer)) {}
 
@@ -38,11 +41,13 @@ void HeadlessPromptWindow::ShowAccInfoQQ()
 void HeadlessPromptWindow::showRows(const tNodeDataList& list, int keyCount)
 {
     m_rows.clear();
+    m_rowTexts.clear();
     const int perPage = MyComm->QCount > 0 ? MyComm->QCount.load() : list.Count();
     for (int i = 0; i < list.Count() && i < perPage; ++i) {
         tNodeData& node = list[i];
         node.AdvisoryKeyCount = keyCount;
         m_rows << node.GetTreeTextAndId(i);
+        m_rowTexts << node.GetNameText(false);
     }
     if (m_printer) {
         for (const QString& row : m_rows)
@@ -80,6 +85,22 @@ void HeadlessPromptWindow::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg,
     } catch (...) {
         logCaught("searching candidate answers");
     }
+}
+
+QString HeadlessShortWordWindow::RepShortKey(const QString& text)
+{
+    QString expanded = text;
+    try {
+        const ShortKeyExpander expander(
+            MyDbCls.get(), [](int row) { return frmRecList ? frmRecList->GetNodeDataOfID(row) : QString(); });
+        expanded = expander.RepShortKey(text);
+    } catch (...) {
+        logCaught("expanding short keys");
+    }
+    if (m_printer && expanded != text)
+        m_printer(ConsoleText::labelled(
+            QStringLiteral("  快捷短语 ") + text.trimmed() + QStringLiteral(" → "), expanded));
+    return expanded;
 }
 
 HeadlessDialogueHistory::HeadlessDialogueHistory(HeadlessPrinter printer) : m_printer(std::move(printer)) {}

@@ -39,6 +39,7 @@ public:
     void ShowAccInfoQQ() override;
     void FillAnswersMsgListOfKey(const QString& InKey) override;
     void FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) override;
+    QString GetNodeDataOfID(int ID) const override { return m_rowTexts.value(ID); }
 
     // The rows the window would list, as the numbered texts it shows.
     QStringList rows() const { return m_rows; }
@@ -58,19 +59,24 @@ private:
     QString m_caption;
     QString m_key;
     QStringList m_rows;
+    QStringList m_rowTexts; // the answers of the rows
 };
 
+// Expands short keys for real (phrases from the store, row numbers from the
+// prompt window) and prints each expansion when given a printer.
 class HeadlessShortWordWindow : public IShortWordWindow
 {
 public:
+    explicit HeadlessShortWordWindow(HeadlessPrinter printer = {}) : m_printer(std::move(printer)) {}
     bool isVisible() const override { return m_visible; }
     bool isForeground() const override { return false; }
     void showWindow() override { m_visible = true; }
     void setCaption(const QString& caption) override { m_caption = caption; }
-    QString RepShortKey(const QString& text) override { return text; }
+    QString RepShortKey(const QString& text) override;
     QString caption() const { return m_caption; }
 
 private:
+    HeadlessPrinter m_printer;
     bool m_visible = false;
     QString m_caption;
 };

@@ -147,6 +147,10 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixWordListSmartId", "tWordList", "iSmartId"},
         {"ixSmartDbAdvisoryMsg", "tSmartDb", "cAdvisoryMsg"},
         {"ixSmartDbClassId", "tSmartDb", "iClassID"},
+        // Short keys are looked up each time the seller's typing changes;
+        // phrase categories are read by parent when the phrase tree loads.
+        {"ixSmartDbShortKey", "tSmartDb", "cShortKey"},
+        {"ixNodeDataPid", "tNodeData", "PID"},
         {"ixSetSysKey", "tSetSys", "cKey"},
         {"ixUserInfoAccount", "tUserInfo", "cAccount"},
         {"ixBuyerInfoAccName", "tBuyerInfo", "cClassAccName"},

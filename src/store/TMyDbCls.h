@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // Named statement parameters: {{"key", value}, ...}; the statement text names
 // them with a leading colon (":key"). Values that come from people are always
@@ -51,6 +53,18 @@ public:
     int GetMaxSort(int PID, int _type) override;
     QString ShortKeyToStr(const QString& ShortKey) override;
     bool ExShortKey(int iSmartId, const QString& ShortKey) override;
+    // Writes the entry's position alone (tNodeData.iSort of a category,
+    // tSmartDb.iSort of an entry): saving an entry by SaveNodeDb keeps its
+    // stored position, so a move that changes it writes it here. True when a
+    // row changed.
+    bool SaveNodeSort(const tNodeData& NodeData);
+    // Stores new quick phrases as the last children of category PID, in list
+    // order, in one transaction (the caller's, when one is open): what a
+    // phrase import writes. Each phrase gets its ID and position. `progress`
+    // is told how many are stored after each; when it returns false nothing
+    // is kept and the result is -1. Otherwise the number stored.
+    int AppendPhrases(int PID, std::vector<tNodeData>& phrases,
+                      const std::function<bool(int)>& progress = {});
     bool AddExKey(const QString& Str, QStringList& KeyList) override;
     bool QAnswersMsgListOfKey(const QString& key, tNodeDataList& NodeDataList, int Max) override;
     bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,

@@ -342,11 +342,69 @@ bool TMyDbCls::GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList
         phrases.push_back(std::move(node));
     }
     rows.finish();
-    for (auto& node : phrases) {
-        node->WordList = KeywordList(readKeywords(node->ID));
-        NodeDataList.Add(std::move(node));
+    // The keywords of all the category's phrases in one read, not one per
+    // phrase: a page of hundreds of phrases loads in one go.
+    if (!phrases.empty()) {
+        std::map<int, QStringList> words;
+        QSqlQuery& q = runCached(
+            QStringLiteral("SELECT w.iSmartId AS id, w.cWord AS word FROM tWordList w JOIN tSmartDb s ON "
+                           "s.iSmartId = w.iSmartId WHERE s.iCateType = 1 AND s.iClassID = :pid"),
+            {{QStringLiteral("pid"), PNodeData.ID}});
+        while (q.next())
+            words[fieldInt(q, QStringLiteral("id"))].append(fieldText(q, QStringLiteral("word")));
+        q.finish();
+        for (auto& node : phrases) {
+            const auto it = words.find(node->ID);
+            if (it != words.end())
+                node->WordList = KeywordList(it->second);
+        }
     }
+    for (auto& node : phrases)
+        NodeDataList.Add(std::move(node));
     return true;
+}
+
+int TMyDbCls::AppendPhrases(int PID, std::vector<tNodeData>& phrases,
+                            const std::function<bool(int)>& progress)
+{
+    SaveTransaction transaction(FconData);
+    int sort = GetMaxSort(PID, 0);
+    const QDateTime now = clockNow();
+    int done = 0;
+    for (tNodeData& phrase : phrases) {
+        phrase.ID = 0;
+        phrase.PID = PID;
+        phrase._Type = 0;
+        phrase.Sort = ++sort;
+        QString question = phrase.cAdvisoryMsg.text();
+        question.remove(QStringLiteral("\r\n"));
+        question.remove(u'\r');
+        QSqlQuery& insert = runCached(
+            QStringLiteral("INSERT INTO tSmartDb (cAnswersMsg, cShortKey, iClassID, cAdvisoryMsg, dAddTime, "
+                           "iFrequency, iSort, iCateType, bIsOver, iOptId, iKeyCount) VALUES (:answer, :key, "
+                           ":pid, :question, :added, :frequency, :sort, :type, :over, 0, :count)"),
+            {{QStringLiteral("answer"), phrase.GetNameText(false)},
+             {QStringLiteral("key"), phrase.ShortKey},
+             {QStringLiteral("pid"), PID},
+             {QStringLiteral("question"), AnsiLimitedText::cut(question)},
+             {QStringLiteral("added"), dateParam(now)},
+             {QStringLiteral("frequency"), phrase.iFrequency},
+             {QStringLiteral("sort"), phrase.Sort},
+             {QStringLiteral("type"), phrase.iCateType},
+             {QStringLiteral("over"), true},
+             {QStringLiteral("count"), int(phrase.WordList.count())}});
+        phrase.ID = insert.lastInsertId().toInt();
+        insert.finish();
+        if (phrase.WordList.count() > 0) {
+            QStringList words = phrase.WordList.items();
+            SaveWordList(phrase.ID, words, true);
+        }
+        ++done;
+        if (progress && !progress(done))
+            return -1;
+    }
+    transaction.commit();
+    return done;
 }
 
 bool TMyDbCls::DelNodeDataDb(tNodeData& NodeData)
@@ -377,6 +435,11 @@ bool TMyDbCls::ExchangeNode(tNodeData& NodeDataA, tNodeData& NodeDataB)
     return writeSort(category, NodeDataB.ID, NodeDataB.Sort) > 0;
 }
 
+bool TMyDbCls::SaveNodeSort(const tNodeData& NodeData)
+{
+    return writeSort(NodeData._Type != 0, NodeData.ID, NodeData.Sort) > 0;
+}
+
 int TMyDbCls::GetMaxSort(int PID, int _type)
 {
     const QString sql = _type != 0
@@ -390,9 +453,9 @@ int TMyDbCls::GetMaxSort(int PID, int _type)
 
 QString TMyDbCls::ShortKeyToStr(const QString& ShortKey)
 {
+    // Prepared once: it runs on every change of the seller's typing.
     QSqlQuery& q =
-        openQuery(qryTempThr,
-                  QStringLiteral("SELECT cAnswersMsg FROM tSmartDb WHERE iCateType = 1 AND cShortKey = :key "
+        runCached(QStringLiteral("SELECT cAnswersMsg FROM tSmartDb WHERE iCateType = 1 AND cShortKey = :key "
                                  "ORDER BY iSmartId LIMIT 1"),
                   {{QStringLiteral("key"), ShortKey}});
     const QString result = q.next() ? fieldText(q, QStringLiteral("cAnswersMsg")) : QString();

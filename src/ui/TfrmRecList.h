@@ -51,7 +51,7 @@ public:
 
     // The answer text of the row with that number on the page shown; empty
     // when there is no such row (short keys "&n" typed into the input box).
-    QString GetNodeDataOfID(int ID) const;
+    QString GetNodeDataOfID(int ID) const override;
 
     void ShowRunType(int RunType);
     // The seller picked a run mode from the run-mode menu.

@@ -9,6 +9,7 @@
 #include "engine/EngineGlobals.h"
 #include "engine/TMyAutowwThr.h"
 #include "engine/tMySearchWinThr.h"
+#include "matching/tNodeData.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
@@ -193,6 +194,39 @@ TEST_F(WorkerTest, AssistModeShowsCandidatesAndLearnsTheSellersAnswerOnce)
     sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     cycles(*worker, 3);
     EXPECT_EQ(recorder->learned.size(), 1u);
+}
+
+TEST_F(WorkerTest, AssistModeExpandsShortKeysInTheInputBox)
+{
+    tNodeData phrase;
+    phrase.PID = 1;
+    phrase.SetNameText(QStringLiteral("亲，下午4点前付款当天发货"));
+    phrase.ShortKey = QStringLiteral("fh");
+    ASSERT_TRUE(store().SaveNodeDb(phrase, 0));
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，今天就发"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    const auto chat = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
+    sandbox().setForeground(chat);
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_FALSE(prompt().rows().isEmpty());
+    const auto input = sandbox().chatParts(QStringLiteral("shop:a1")).edit;
+
+    // A phrase by its short key, and the first candidate by its row number.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QStringLiteral("&fh &0 ")));
+    cycles(*worker, 1);
+    EXPECT_EQ(sandbox().windowText(input), QStringLiteral("亲，下午4点前付款当天发货亲，今天就发"));
+    // A key still being typed stays as it is.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QStringLiteral("好的 &f")));
+    cycles(*worker, 1);
+    EXPECT_EQ(sandbox().windowText(input), QStringLiteral("好的 &f"));
+    // The window closes while a key waits in it: the worker ends, nothing breaks.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QStringLiteral("&fh ")));
+    sandbox().destroyWindow(chat);
+    cycles(*worker, 2);
+    EXPECT_FALSE(worker->ChatWin()->ExistChatWin());
 }
 
 TEST_F(WorkerTest, AssistModeInABackgroundWindowIsFollowedOnlyByAPromptWindowThatFollowsEveryWindow)

@@ -154,14 +154,25 @@ void SandboxClient::buyerSays(const QString& buyer, const QString& seller, const
     buyerMessage(conversationFor(buyer, s), text, m_scheduler.steadyNow());
 }
 
-void SandboxClient::sellerWrites(int c, const QString& text)
+void SandboxClient::sellerWrites(int c, const QString& text, bool typed)
 {
     const int s = m_conversations[static_cast<size_t>(c)].session;
     if (s < 0 || m_sessions[static_cast<size_t>(s)].chat.frame == 0)
         return;
     if (m_sessions[static_cast<size_t>(s)].shown != c)
         show(s, c);
-    sellerMessage(s, text);
+    Window* edit = m_windows.find(m_sessions[static_cast<size_t>(s)].chat.edit);
+    if (!typed || !edit) {
+        sellerMessage(s, text);
+        return;
+    }
+    edit->text = text;
+    edit->selStart = edit->selEnd = static_cast<int>(text.size());
+    m_scheduler.schedule(m_scheduler.steadyNow() + kTypedSendMs, [this, s] {
+        // The window may have gone meanwhile; then nothing is sent.
+        if (Window* box = m_windows.find(m_sessions[static_cast<size_t>(s)].chat.edit))
+            keyDown(*box, winsys::kVkReturn, false);
+    });
 }
 
 void SandboxClient::sellerMessage(int s, const QString& text)

@@ -71,8 +71,11 @@ public:
     void buyerMessage(int conversation, const QString& text, qint64 at);
     // The seller writes into the conversation from a script, as typed and
     // sent in the chat window: a conversation not on screen is brought up
-    // first. Nothing when the seller's chat window cannot show it.
-    void sellerWrites(int conversation, const QString& text);
+    // first. Nothing when the seller's chat window cannot show it. A typed
+    // message waits in the input box for kTypedSendMs before Enter sends
+    // what the box then holds.
+    void sellerWrites(int conversation, const QString& text, bool typed = false);
+    static constexpr qint64 kTypedSendMs = 1500;
     // A buyer outside the scenario's scripts writes now; nothing for an
     // unknown seller or an empty buyer.
     void buyerSays(const QString& buyer, const QString& seller, const QString& text);

@@ -112,6 +112,7 @@ bool SandboxScenario::fromJson(const QByteArray& json, SandboxScenario& scenario
                             "buyer \"%1\": a message's \"from\" is \"buyer\" or \"seller\", not \"%2\"")
                             .arg(buyer.account, from));
                 message.fromSeller = from == QLatin1String("seller");
+                message.typed = message.fromSeller && m.value(QStringLiteral("typed")).toBool(false);
             }
             if (message.text.isEmpty())
                 return fail(error,

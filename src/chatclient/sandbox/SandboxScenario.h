@@ -17,6 +17,9 @@ struct ScenarioMessage
     // The seller writes this one into the conversation (as a seller at the
     // keyboard would), so a script can show what assist mode learns.
     bool fromSeller = false;
+    // A seller's message that is typed into the chat window's input box and
+    // sent a moment later, so the robot sees it as typed (short keys expand).
+    bool typed = false;
 };
 
 struct ScenarioHistoryEntry

@@ -160,7 +160,7 @@ void SandboxScheduler::write(int conversation, qsizetype index, qint64 at)
     if (!message.fromSeller)
         m_buyerWrites(conversation, message.text, at);
     else if (m_sellerWrites)
-        m_sellerWrites(conversation, message.text);
+        m_sellerWrites(conversation, message.text, message.typed);
 }
 
 void SandboxScheduler::sellerAnswered(int conversation)

@@ -47,7 +47,8 @@ public:
     // A scripted buyer writes text into conversation, due at steady time at.
     using BuyerWrites = std::function<void(int conversation, const QString& text, qint64 at)>;
     // A script's seller message falls due in conversation.
-    using SellerWrites = std::function<void(int conversation, const QString& text)>;
+    // typed: into the input box, sent a moment later.
+    using SellerWrites = std::function<void(int conversation, const QString& text, bool typed)>;
 
     // Without a clock the scheduler follows the program's real clock.
     SandboxScheduler(std::shared_ptr<ManualClock> clock, BuyerWrites buyerWrites);

@@ -104,8 +104,9 @@ SandboxWorkbench::SandboxWorkbench(const SandboxScenario& scenario, std::shared_
                                            qint64 at) { m_client.buyerMessage(conversation, text, at); }),
       m_client(m_windows, m_scheduler)
 {
-    m_scheduler.setSellerWrites(
-        [this](int conversation, const QString& text) { m_client.sellerWrites(conversation, text); });
+    m_scheduler.setSellerWrites([this](int conversation, const QString& text, bool typed) {
+        m_client.sellerWrites(conversation, text, typed);
+    });
 }
 
 SandboxWorkbench::~SandboxWorkbench() = default;

@@ -1,0 +1,235 @@
+#include "PhraseTransfer.h"
+
+#include "PhraseCsv.h"
+#include "PhraseXmlWriter.h"
+#include "TMyFullTreeCls.h"
+
+#include "base/InputFile.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "store/DbConnection.h"
+#include "store/DbError.h"
+#include "store/DbTransaction.h"
+#include "store/TMyDbCls.h"
+
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// An import that was cancelled unwinds through this.
+struct Cancelled
+{
+};
+
+tNodeDataList childrenOf(TMyDbCls& db, int id)
+{
+    tNodeData parent;
+    parent.ID = id;
+    parent._Type = 1;
+    tNodeDataList list;
+    db.GetNodeDataList(parent, list);
+    return list;
+}
+
+void writeTxt(TMyDbCls& db, int id, QByteArray& out)
+{
+    for (const auto& child : childrenOf(db, id)) {
+        if (child->_Type != 0)
+            writeTxt(db, child->ID, out);
+        else
+            out += PhraseCsv::formatRow(*child);
+    }
+}
+
+void writeXml(TMyDbCls& db, const tNodeData& entry, PhraseXmlWriter& writer)
+{
+    writer.beginEntry(entry);
+    if (entry._Type != 0) {
+        for (const auto& child : childrenOf(db, entry.ID))
+            writeXml(db, *child, writer);
+    }
+    writer.endEntry();
+}
+} // namespace
+
+PhraseTransfer::PhraseTransfer(TMyDbCls& db) : m_db(db) {}
+
+void PhraseTransfer::step(int done, int total) const
+{
+    if (m_progress)
+        m_progress(done, total);
+    if (cancelled())
+        throw Cancelled{};
+}
+
+QList<tNodeData> PhraseTransfer::pages()
+{
+    QList<tNodeData> result;
+    for (const auto& page : childrenOf(m_db, 0)) {
+        if (page->_Type != 0)
+            result.append(*page);
+    }
+    return result;
+}
+
+bool PhraseTransfer::categoryExists(int id)
+{
+    if (id <= 0)
+        return false;
+    QSqlQuery q(m_db.connection().database());
+    q.prepare(QStringLiteral("SELECT ID FROM tNodeData WHERE ID = :id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q.next();
+}
+
+bool PhraseTransfer::writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool PhraseTransfer::ExportDataToTxt(const QString& SaveFileName, const QList<int>& pageIds, QString* error)
+{
+    if (pageIds.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no page chosen");
+        return false;
+    }
+    QByteArray out = PhraseCsv::headerLine();
+    for (const int id : pageIds)
+        writeTxt(m_db, id, out);
+    return writeFile(SaveFileName, out, error);
+}
+
+bool PhraseTransfer::ExportDataToXml(const QString& SaveFileName, const QList<int>& pageIds, QString* error)
+{
+    if (pageIds.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no page chosen");
+        return false;
+    }
+    const QList<tNodeData> all = pages();
+    PhraseXmlWriter writer;
+    for (const int id : pageIds) {
+        for (const tNodeData& page : all) {
+            if (page.ID == id)
+                writeXml(m_db, page, writer);
+        }
+    }
+    return writeFile(SaveFileName, writer.finish(), error);
+}
+
+PhraseImportResult PhraseTransfer::InputDataFromTxt(const QString& InputFileName, int targetId)
+{
+    PhraseImportResult result;
+    QString error;
+    const std::optional<QByteArray> bytes = InputFile::read(InputFileName, &error);
+    if (!bytes) {
+        result.error = error;
+        return result;
+    }
+    QList<PhraseCsvRow> rows;
+    if (!PhraseCsv::parse(*bytes, rows, result.skipped, error)) {
+        result.error = InputFileName + QStringLiteral(": ") + error;
+        return result;
+    }
+    try {
+        if (!categoryExists(targetId)) {
+            result.error = QStringLiteral("no category with ID %1 to import into").arg(targetId);
+            return result;
+        }
+        const int total = int(rows.size());
+        std::vector<tNodeData> phrases(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            tNodeData& phrase = phrases[std::size_t(i)];
+            phrase._Type = 0;
+            phrase.iCateType = 1;
+            phrase.ShortKey = rows[i].shortKey;
+            phrase.SetNameText(rows[i].text);
+            phrase.cAdvisoryMsg = rows[i].question;
+        }
+        DbTransaction transaction(m_db.connection());
+        step(0, total);
+        const int stored = m_db.AppendPhrases(targetId, phrases, [&](int done) {
+            if (m_progress)
+                m_progress(done, total);
+            return !cancelled();
+        });
+        if (stored < 0)
+            throw Cancelled{};
+        transaction.commit();
+        result.imported = stored;
+        result.ok = true;
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        result.imported = 0;
+    } catch (const DbError& failure) {
+        result.error = failure.message();
+        result.imported = 0;
+    }
+    return result;
+}
+
+PhraseImportResult PhraseTransfer::InputDataFromXml(const QString& InputFileName, int targetId)
+{
+    PhraseImportResult result;
+    TMyFullTreeCls file;
+    if (!file.LoadXmlFile(InputFileName)) {
+        result.error = InputFileName + QStringLiteral(": ") + file.errorString();
+        return result;
+    }
+    tNodeDataList top;
+    file.GetRootNodeList(top);
+    if (targetId == 0) {
+        for (const auto& entry : top) {
+            if (entry->_Type == 0) {
+                result.error =
+                    QStringLiteral("%1: the file holds phrases at its top level; choose a page for them")
+                        .arg(InputFileName);
+                return result;
+            }
+        }
+    }
+    const int total = file.entryCount();
+    std::function<void(tNodeData&, int)> store = [&](tNodeData& entry, int pid) {
+        entry.ID = 0;
+        entry.PID = pid;
+        if (!m_db.SaveNodeDb(entry, 0))
+            throw DbError(QStringLiteral("an entry was not stored"));
+        ++result.imported;
+        step(result.imported, total);
+        if (entry._Type == 0)
+            return;
+        tNodeDataList children;
+        file.GetSubNodeList(entry, children);
+        for (const auto& child : children)
+            store(*child, entry.ID);
+    };
+    try {
+        if (targetId != 0 && !categoryExists(targetId)) {
+            result.error = QStringLiteral("no category with ID %1 to import into").arg(targetId);
+            return result;
+        }
+        DbTransaction transaction(m_db.connection());
+        step(0, total);
+        for (const auto& entry : top)
+            store(*entry, targetId);
+        transaction.commit();
+        result.ok = true;
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        result.imported = 0;
+    } catch (const DbError& failure) {
+        result.error = failure.message();
+        result.imported = 0;
+    }
+    return result;
+}

@@ -1,0 +1,78 @@
+#include "PhraseLibrary.h"
+
+#include "phrases/PhraseCodec.h"
+#include "phrases/PhraseCsv.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+struct CliRun
+{
+    int exitCode = -1;
+    QJsonObject json;
+    QString error;
+};
+
+class PhraseCliTest : public HomeFolderTest
+{
+protected:
+    CliRun cli(const QStringList& args)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VERBANDO_DB_URL"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VERBANDO_CLI), QStringList{QStringLiteral("--home"), home()} + args);
+        process.waitForFinished(60000);
+        CliRun run;
+        run.exitCode = process.exitCode();
+        run.json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        run.error = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+};
+} // namespace
+
+TEST_F(PhraseCliTest, ImportsExpandsAndExports)
+{
+    // Nothing to import a text file into before there is a page.
+    writeFile(QStringLiteral("in.csv"),
+              PhraseCsv::headerLine() + PhraseCodec::toFileBytes(U("\"fh\",\"今天发货\"\r\n")));
+    CliRun run =
+        cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("in.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.error.contains(QStringLiteral("no page"))) << run.error.toStdString();
+
+    const QByteArray xml = "<Shortword><Field Sort=\"1\" _Type=\"1\"><Name>" +
+                           PhraseCodec::encodeField(U("常用")).toLatin1() + "</Name></Field></Shortword>";
+    writeFile(QStringLiteral("pages.xml"), xml);
+    run = cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("pages.xml")});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), 1);
+
+    run = cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("in.csv")});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(run.json.value(QStringLiteral("page")).toString(), U("常用"));
+
+    run = cli({QStringLiteral("phrases"), QStringLiteral("expand"), U("亲，&fh 好吗")});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(run.json.value(QStringLiteral("expanded")).toString(), U("亲，今天发货好吗"));
+    EXPECT_TRUE(run.json.value(QStringLiteral("changed")).toBool());
+
+    run = cli({QStringLiteral("phrases"), QStringLiteral("export"), home() + QStringLiteral("out.txt"),
+               QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(readFileBytes(home() + QStringLiteral("out.txt")),
+              PhraseCsv::headerLine() + PhraseCodec::toFileBytes(U("\"fh\",\"今天发货\",\"\"\r\n")));
+
+    writeFile(QStringLiteral("bad.csv"), "x,y\r\n");
+    run = cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("bad.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.error.contains(QStringLiteral("nothing imported"))) << run.error.toStdString();
+    run = cli({QStringLiteral("phrases"), QStringLiteral("export"), home() + QStringLiteral("x"),
+               QStringLiteral("--format"), QStringLiteral("doc")});
+    EXPECT_EQ(run.exitCode, 2);
+}
