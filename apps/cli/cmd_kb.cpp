@@ -3,8 +3,8 @@
 #include "CliCommand.h"
 
 #include "app/RunServices.h"
-#include "engine/AutoAnswerSelector.h"
 #include "base/AppPaths.h"
+#include "engine/AutoAnswerSelector.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
@@ -19,8 +19,9 @@
 #include <memory>
 
 namespace {
-const QString kUsage = QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
-                                      "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC]");
+const QString kUsage =
+    QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
+                   "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC]");
 
 // The database of the home folder (or --db) with the settings read from it.
 struct KnowledgeBase
@@ -209,6 +210,7 @@ int runKb(CliContext& context)
     throw CliError{QStringLiteral("usage: verbando-cli %1").arg(kUsage), 2};
 }
 
-CliRegistration registration{
-    {QStringLiteral("kb"), QStringLiteral("kb add|keywords|search|text|answer ...   knowledge base"), &runKb}};
+CliRegistration registration{{QStringLiteral("kb"),
+                              QStringLiteral("kb add|keywords|search|text|answer ...   knowledge base"),
+                              &runKb}};
 } // namespace

@@ -133,7 +133,8 @@ int main(int argc, char** argv)
               .arg(questions.size())
               .arg(outOfScope)
               .arg(100.0 * outOfScope / double(questions.size()), 0, 'f', 1)
-              .arg(std::count_if(questions.begin(), questions.end(), [](const Question& q) { return q.heldOut; })));
+              .arg(std::count_if(questions.begin(), questions.end(),
+                                 [](const Question& q) { return q.heldOut; })));
 
     SynonymTable* synonyms = MyComm->MySynonyms;
     auto run = [&](const AutoAnswerSelector::Options& options, bool heldOutHalf, bool listMisses) {
@@ -158,8 +159,9 @@ int main(int argc, char** argv)
             }
             if (listMisses && (!answered || got != q.key))
                 print(QStringLiteral("  %1 %2  expected %3, got %4 (%5, similarity %6)")
-                          .arg(answered ? QStringLiteral("WRONG   ") : QStringLiteral("FALLBACK"), q.text, q.key,
-                               answered ? got : QStringLiteral("-"), AutoAnswerSelector::stageName(choice.stage))
+                          .arg(answered ? QStringLiteral("WRONG   ") : QStringLiteral("FALLBACK"), q.text,
+                               q.key, answered ? got : QStringLiteral("-"),
+                               AutoAnswerSelector::stageName(choice.stage))
                           .arg(choice.similarity, 0, 'f', 2));
         }
         return o;

@@ -5,6 +5,7 @@
 #include "chatclient/IProfileLookup.h"
 #include "chatclient/TFunCommCls.h"
 #include "engine/EngineGlobals.h"
+#include "engine/FallbackTally.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
 #include "matching/ShippedDictionary.h"
@@ -22,7 +23,7 @@
 
 RunServices::RunServices(const QString& home)
     : m_profiles(std::make_unique<tAccProfileList>()), m_dictionary(std::make_unique<TMyDict>()),
-      m_synonyms(std::make_unique<SynonymTable>()),      m_plugins(std::make_unique<TMyIntfList>())
+      m_synonyms(std::make_unique<SynonymTable>()), m_plugins(std::make_unique<TMyIntfList>())
 {
     auto comm = std::make_unique<TMyComm>();
     m_comm = comm.get();
@@ -35,6 +36,7 @@ RunServices::RunServices(const QString& home)
         std::make_shared<std::unique_ptr<TMyComm>>(std::exchange(MyComm, std::move(comm)));
     onTeardown([previous] { MyComm = std::move(*previous); });
 
+    installGlobal(fallbackTally, std::make_shared<FallbackTally>());
     setProfileLookup(std::make_shared<ProfileListLookup>(*m_profiles));
     onTeardown([] { setProfileLookup(nullptr); });
 }

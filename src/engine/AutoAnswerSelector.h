@@ -22,11 +22,11 @@ public:
 
     struct Options
     {
-        int minWeight = 2;    // keyword score must exceed this × 100
-        int minPP = 100;      // and the match degree reach this (percent)
-        bool similar = true;  // the similar-question stage runs
+        int minWeight = 2;     // keyword score must exceed this × 100
+        int minPP = 100;       // and the match degree reach this (percent)
+        bool similar = true;   // the similar-question stage runs
         bool normalise = true; // keywords looked for in the normalised question
-        int similarMin = 60;  // least similarity of its answer (percent)
+        int similarMin = 60;   // least similarity of its answer (percent)
         QStringList handOffWords;
 
         // The settings as they stand.

@@ -112,7 +112,7 @@ private:
     std::unique_ptr<tNodeData> FNodeData;
     std::shared_ptr<tNodeData> RNodeData;
     QString FLastLearnedAnswer; // the answer this worker learned last
-    int FFallbacksInRow = 0;    // fallbacks sent to this buyer since the last answer
+    int FFallbacksInRow = 0;    // fallbacks in a row to this buyer (kept by fallbackTally in a run)
     QString FHandedOffBuyer;    // the buyer handed over to the seller, until the conversation ends
     QString FHandOffText;       // what was sent when handing over (never learned as an answer)
     std::unique_ptr<TMenuInfo> FMenuInfo;

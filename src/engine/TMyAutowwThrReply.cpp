@@ -4,6 +4,7 @@
 #include "TMyAutowwThr.h"
 
 #include "AutoAnswerSelector.h"
+#include "FallbackTally.h"
 
 #include "base/Log.h"
 
@@ -163,12 +164,16 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
     // conversation in assist mode until it ends.
     QString text = choice.answer;
     bool handOff = askedForPerson;
+    const QString seller = FChatWin->SeftAccInfo.cFullAccName();
+    const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
     if (!handOff && text.isEmpty()) {
-        ++FFallbacksInRow;
+        FFallbacksInRow = fallbackTally ? fallbackTally->add(seller, buyer) : FFallbacksInRow + 1;
         const int limit = MyComm->iHandOffFallbacks;
         handOff = limit > 0 && FFallbacksInRow >= limit;
     } else if (!text.isEmpty()) {
         FFallbacksInRow = 0;
+        if (fallbackTally)
+            fallbackTally->reset(seller, buyer);
     }
     if (handOff) {
         text = MyComm->cHandOffSend;
@@ -187,9 +192,11 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
     const int fallbacksInRow = FFallbacksInRow;
     if (handOff && report.sent) {
         // The conversation stays open for the seller.
-        FHandedOffBuyer = FChatWin->ClsAccInfo.cFullAccName();
+        FHandedOffBuyer = buyer;
         FHandOffText = toSend;
         FFallbacksInRow = 0;
+        if (fallbackTally)
+            fallbackTally->reset(seller, buyer);
     } else if (report.sent) {
         FChatWin->DoWinClose();
     }
@@ -249,8 +256,7 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
     const QString question = AdvisoryMsgCls->cSendMsg;
     // The hand-off text is the robot's, not the seller's answer.
     if (answer == FLastLearnedAnswer || answer == FHandOffText || AdvisoryMsgCls->bIsHistory ||
-        MyComm->MsgExist(answer, 0) ||
-        MyComm->MsgExist(question, 1))
+        MyComm->MsgExist(answer, 0) || MyComm->MsgExist(question, 1))
         return;
 
     FLastLearnedAnswer = answer;

@@ -133,7 +133,8 @@ QByteArray SynonymTable::digest() const
 QString SynonymTable::shippedPath()
 {
     const QString exe = GetExeFolder();
-    QStringList candidates{exe + QStringLiteral("data/Synonyms.txt"), exe + QStringLiteral("../data/Synonyms.txt"),
+    QStringList candidates{exe + QStringLiteral("data/Synonyms.txt"),
+                           exe + QStringLiteral("../data/Synonyms.txt"),
                            exe + QStringLiteral("../share/verbando/data/Synonyms.txt")};
 #ifdef VERBANDO_DATA_BUILD_DIR
     candidates.append(QStringLiteral(VERBANDO_DATA_BUILD_DIR "/Synonyms.txt"));

@@ -86,10 +86,12 @@ double termWeight(double tf, double length, double averageLength)
 
 void TMyDbCls::addTermStat(const QString& term, int df, int total)
 {
-    const DbParams params{{QStringLiteral("t"), term}, {QStringLiteral("d"), df}, {QStringLiteral("n"), total}};
-    if (execQuery(qryTempB,
-                  QStringLiteral("UPDATE tTermStat SET iDf = iDf + :d, iTotal = iTotal + :n WHERE cTerm = :t"),
-                  params) == 0 &&
+    const DbParams params{
+        {QStringLiteral("t"), term}, {QStringLiteral("d"), df}, {QStringLiteral("n"), total}};
+    if (execQuery(
+            qryTempB,
+            QStringLiteral("UPDATE tTermStat SET iDf = iDf + :d, iTotal = iTotal + :n WHERE cTerm = :t"),
+            params) == 0 &&
         df > 0) {
         execQuery(qryTempB, QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (:t, :d, :n)"),
                   params);
@@ -182,8 +184,9 @@ void TMyDbCls::rekeyNormalisedQuestions()
     // words. Their normalised words join the keywords the entry has.
     std::vector<std::pair<int, QString>> entries;
     {
-        QSqlQuery& q = openQuery(qryTempA, QStringLiteral("SELECT iSmartId, cAdvisoryMsg FROM tSmartDb "
-                                                          "WHERE cAdvisoryMsg IS NOT NULL AND cAdvisoryMsg <> ''"));
+        QSqlQuery& q =
+            openQuery(qryTempA, QStringLiteral("SELECT iSmartId, cAdvisoryMsg FROM tSmartDb "
+                                               "WHERE cAdvisoryMsg IS NOT NULL AND cAdvisoryMsg <> ''"));
         while (q.next())
             entries.emplace_back(q.value(0).toInt(), fieldText(q, QStringLiteral("cAdvisoryMsg")));
         q.finish();
@@ -231,9 +234,10 @@ void TMyDbCls::rebuildQuestionIndex()
     for (const auto& entry : questions)
         known.insert(entry.first);
     {
-        QSqlQuery& q = openQuery(qryTempA, QStringLiteral("SELECT iSmartId, cAdvisoryMsg FROM tSmartDb "
-                                                          "WHERE cAdvisoryMsg IS NOT NULL AND cAdvisoryMsg <> '' "
-                                                          "ORDER BY iSmartId"));
+        QSqlQuery& q =
+            openQuery(qryTempA, QStringLiteral("SELECT iSmartId, cAdvisoryMsg FROM tSmartDb "
+                                               "WHERE cAdvisoryMsg IS NOT NULL AND cAdvisoryMsg <> '' "
+                                               "ORDER BY iSmartId"));
         while (q.next()) {
             const int id = q.value(0).toInt();
             if (!known.contains(id))
@@ -286,7 +290,9 @@ void TMyDbCls::rebuildQuestionIndex()
             .finish();
     }
     runCached(QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (:t, :d, :n)"),
-              {{QStringLiteral("t"), kStatKey}, {QStringLiteral("d"), phrasings}, {QStringLiteral("n"), totalLength}})
+              {{QStringLiteral("t"), kStatKey},
+               {QStringLiteral("d"), phrasings},
+               {QStringLiteral("n"), totalLength}})
         .finish();
     transaction.commit();
 }
@@ -325,7 +331,8 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
             DbParams params{{QStringLiteral("t"), kStatKey}};
             QStringList names{QStringLiteral(":t")};
             for (qsizetype i = 0; i < size; ++i) {
-                params.append({QStringLiteral("t%1").arg(i), left > 0 ? wanted.at(at + std::min(i, left - 1)) : kStatKey});
+                params.append({QStringLiteral("t%1").arg(i),
+                               left > 0 ? wanted.at(at + std::min(i, left - 1)) : kStatKey});
                 names << QStringLiteral(":t%1").arg(i);
             }
             QSqlQuery& q = runCached(QStringLiteral("SELECT cTerm, SUM(iDf), SUM(iTotal) FROM tTermStat "
@@ -367,9 +374,10 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
         perfect += weight * termWeight(term.count, length, averageLength);
         if (termDf == 0 || termDf > skipAbove)
             continue;
-        QSqlQuery& q = runCached(QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm "
-                                                "WHERE cTerm = :t"),
-                                 {{QStringLiteral("t"), term.text}});
+        QSqlQuery& q =
+            runCached(QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm "
+                                     "WHERE cTerm = :t"),
+                      {{QStringLiteral("t"), term.text}});
         while (q.next()) {
             const qint64 key = (q.value(0).toLongLong() << 31) | q.value(1).toLongLong();
             const double tf = std::min(q.value(2).toDouble(), double(term.count));
@@ -401,10 +409,10 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     std::vector<std::vector<QuestionTerms::Term>> storedTerms(considered);
     QStringList unknown;
     for (std::size_t i = 0; i < considered; ++i) {
-        QSqlQuery& q = runCached(QStringLiteral("SELECT cTerm, iCount FROM tQuestionTerm "
-                                                "WHERE iSmartId = :id AND iPhrase = :p"),
-                                 {{QStringLiteral("id"), best[i].key >> 31},
-                                  {QStringLiteral("p"), best[i].key & 0x7fffffff}});
+        QSqlQuery& q = runCached(
+            QStringLiteral("SELECT cTerm, iCount FROM tQuestionTerm "
+                           "WHERE iSmartId = :id AND iPhrase = :p"),
+            {{QStringLiteral("id"), best[i].key >> 31}, {QStringLiteral("p"), best[i].key & 0x7fffffff}});
         while (q.next()) {
             const QString term = fieldRawText(q, QStringLiteral("cTerm"));
             storedTerms[i].push_back({term, q.value(1).toInt()});
@@ -419,8 +427,10 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
         const int storedLength = QuestionTerms::length(storedTerms[i]);
         double own = 0;
         for (const QuestionTerms::Term& term : storedTerms[i])
-            own += idf(questions, double(df.value(term.text, 1))) * termWeight(term.count, storedLength, averageLength);
-        const double similarity = std::min(1.0, 2.0 * best[i].score / (perfect + std::max(own, best[i].score)));
+            own += idf(questions, double(df.value(term.text, 1))) *
+                   termWeight(term.count, storedLength, averageLength);
+        const double similarity =
+            std::min(1.0, 2.0 * best[i].score / (perfect + std::max(own, best[i].score)));
         double& entry = byEntry[int(best[i].key >> 31)];
         entry = std::max(entry, similarity);
     }
