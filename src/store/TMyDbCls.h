@@ -62,7 +62,8 @@ public:
     // Indexes every entry's stored questions afresh for the similar-question
     // search (one transaction). The upgrade does it when the way questions are
     // cut has changed; a bulk import that writes rows itself calls it after.
-    void rebuildQuestionIndex();
+    // Returns the number of stored questions indexed.
+    int rebuildQuestionIndex();
 
     // Settings.
     void GetSysSet(TMyComm& MyCommTemp, bool GetDef) override;
@@ -150,7 +151,8 @@ private:
     // At the upgrade: rebuilds the index when the way questions are cut has
     // changed since it was built, re-keying questions that normalising changes.
     void refreshQuestionIndex();
-    void rekeyNormalisedQuestions();
+    // The number of entries re-keyed.
+    int rekeyNormalisedQuestions();
 
     QStringList m_upgradeSteps;
     QStringList m_upgradeStatements;

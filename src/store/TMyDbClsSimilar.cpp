@@ -174,11 +174,12 @@ void TMyDbCls::unindexEntry(int iSmartId)
               {{QStringLiteral("id"), iSmartId}});
 }
 
-void TMyDbCls::rekeyNormalisedQuestions()
+int TMyDbCls::rekeyNormalisedQuestions()
 {
+    int rekeyed = 0;
     const TMyDict* dict = MyComm ? MyComm->MyDict : nullptr;
     if (!dict || dict->DictLen() == 0)
-        return;
+        return 0;
     // Questions stored before they were normalised were keyed as typed: a
     // question in traditional characters found none of the dictionary's
     // words. Their normalised words join the keywords the entry has.
@@ -214,10 +215,12 @@ void TMyDbCls::rekeyNormalisedQuestions()
         execQuery(qryTempB, QStringLiteral("UPDATE tSmartDb SET iKeyCount = :n WHERE iSmartId = :id"),
                   {{QStringLiteral("n"), int(words.size())}, {QStringLiteral("id"), id}});
         m_upgradeSteps << QStringLiteral("rekeyed %1").arg(id);
+        ++rekeyed;
     }
+    return rekeyed;
 }
 
-void TMyDbCls::rebuildQuestionIndex()
+int TMyDbCls::rebuildQuestionIndex()
 {
     DbTransaction transaction(FconData);
     // The questions each entry was stored for; entries from before the index
@@ -295,6 +298,7 @@ void TMyDbCls::rebuildQuestionIndex()
                {QStringLiteral("n"), totalLength}})
         .finish();
     transaction.commit();
+    return phrasings;
 }
 
 void TMyDbCls::refreshQuestionIndex()
@@ -307,9 +311,10 @@ void TMyDbCls::refreshQuestionIndex()
         rekeyNormalisedQuestions();
         transaction.commit();
     }
-    rebuildQuestionIndex();
+    // A database without questions has nothing to index: no step to report.
+    if (rebuildQuestionIndex() > 0)
+        m_upgradeSteps << QStringLiteral("question index %1").arg(version);
     SetValue(kIndexVersionKey, version);
-    m_upgradeSteps << QStringLiteral("question index %1").arg(version);
 }
 
 std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int Max)
