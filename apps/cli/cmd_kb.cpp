@@ -150,6 +150,8 @@ int runAnswer(const CliContext& context, QStringList args)
     result.insert(QStringLiteral("id"), choice.entry ? choice.entry->ID : 0);
     switch (choice.stage) {
     case AutoAnswerSelector::Stage::Exact:
+        result.insert(QStringLiteral("score"), -1); // an exact match's score, as the search gives it
+        break;
     case AutoAnswerSelector::Stage::Keyword:
         result.insert(QStringLiteral("score"), choice.score);
         result.insert(QStringLiteral("matchDegree"), QStringLiteral("%1%").arg(choice.matchDegree));
