@@ -49,7 +49,20 @@ void printLine(const QString& line)
 
 // The seller-facing lines are in the program's own language, one label per
 // line and the texts' further lines under their first.
+QString keywordFallbackReason(const IEngineObserver::AutoAnswer& a);
+
 QString fallbackReason(const IEngineObserver::AutoAnswer& a)
+{
+    QString why = keywordFallbackReason(a);
+    // The similar-question stage ran after the keyword stages: how close it came.
+    if (a.similarityNeeded > 0)
+        why += QStringLiteral("；相似问题最高 %1%，须达到 %2%")
+                   .arg(int(a.similarity * 100.0 + 1e-9))
+                   .arg(int(a.similarityNeeded * 100.0 + 0.5));
+    return why;
+}
+
+QString keywordFallbackReason(const IEngineObserver::AutoAnswer& a)
 {
     using Cause = IEngineObserver::FallbackCause;
     switch (a.cause) {
