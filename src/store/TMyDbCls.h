@@ -3,6 +3,7 @@
 #include "DbConnection.h"
 #include "IMyDbClsInt.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -153,6 +154,11 @@ private:
     void refreshQuestionIndex();
     // The number of entries re-keyed.
     int rekeyNormalisedQuestions();
+
+    // How many stored questions hold a term, for terms the similar-question
+    // search met lately (TMyDbClsSimilar.cpp).
+    QHash<QString, qint64> m_termDfCache;
+    qint64 m_termDfCacheMs = 0;
 
     QStringList m_upgradeSteps;
     QStringList m_upgradeStatements;

@@ -7,6 +7,7 @@
 #include "DbTransaction.h"
 #include "ReadSnapshot.h"
 
+#include "base/Clock.h"
 #include "base/Log.h"
 #include "matching/AnsiLimitedText.h"
 #include "matching/QuestionTerms.h"
@@ -38,7 +39,11 @@ constexpr double kB = 0.75;
 constexpr qint64 kMinSkippedDf = 2000;
 // How many of the best-scored stored questions are measured against their own
 // score before the best is chosen.
-constexpr std::size_t kCandidates = 24;
+constexpr std::size_t kCandidates = 16;
+// How many stored-question rows of the rarest terms are read to find the
+// candidates (at least one term's, however common).
+constexpr qint64 kPostingBudget = 3000;
+constexpr qint64 kTermDfCacheMs = 60 * 1000;
 
 const QString kStatKey = QString(); // the '' row: question count and summed length
 
@@ -86,6 +91,7 @@ double termWeight(double tf, double length, double averageLength)
 
 void TMyDbCls::addTermStat(const QString& term, int df, int total)
 {
+    m_termDfCache.clear();
     const DbParams params{
         {QStringLiteral("t"), term}, {QStringLiteral("d"), df}, {QStringLiteral("n"), total}};
     if (execQuery(
@@ -222,6 +228,7 @@ int TMyDbCls::rekeyNormalisedQuestions()
 
 int TMyDbCls::rebuildQuestionIndex()
 {
+    m_termDfCache.clear();
     DbTransaction transaction(FconData);
     // The questions each entry was stored for; entries from before the index
     // have their one question.
@@ -372,13 +379,30 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     const int length = QuestionTerms::length(terms);
     double perfect = 0; // this question against itself
     const qint64 skipAbove = std::max<qint64>(kMinSkippedDf, qint64(questions / 20));
-    QHash<qint64, double> byPhrase; // (iSmartId << 31 | iPhrase) -> score
+    QHash<QString, int> asked; // the question's terms and their counts
+    std::vector<const QuestionTerms::Term*> rarestFirst;
     for (const QuestionTerms::Term& term : terms) {
         const qint64 termDf = df.value(term.text, 0);
+        perfect += idf(questions, double(termDf)) * termWeight(term.count, length, averageLength);
+        asked.insert(term.text, term.count);
+        if (termDf > 0 && termDf <= skipAbove)
+            rarestFirst.push_back(&term);
+    }
+    // The candidates come from the rarest terms' stored questions, as many
+    // rows as the budget allows: those terms tell the questions apart, and a
+    // large base would otherwise have every common term's thousands read.
+    // Every candidate is then scored on all of its terms below.
+    std::stable_sort(rarestFirst.begin(), rarestFirst.end(),
+                     [&](const auto* a, const auto* b) { return df.value(a->text) < df.value(b->text); });
+    QHash<qint64, double> byPhrase; // (iSmartId << 31 | iPhrase) -> score of the terms read
+    qint64 rowsRead = 0;
+    for (const QuestionTerms::Term* termAt : rarestFirst) {
+        const QuestionTerms::Term& term = *termAt;
+        const qint64 termDf = df.value(term.text, 0);
+        if (rowsRead > 0 && rowsRead + termDf > kPostingBudget)
+            break;
+        rowsRead += termDf;
         const double weight = idf(questions, double(termDf));
-        perfect += weight * termWeight(term.count, length, averageLength);
-        if (termDf == 0 || termDf > skipAbove)
-            continue;
         QSqlQuery& q =
             runCached(QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm "
                                      "WHERE cTerm = :t"),
@@ -413,6 +437,14 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     best.resize(considered);
     std::vector<std::vector<QuestionTerms::Term>> storedTerms(considered);
     QStringList unknown;
+    QSet<QString> unknownSet;
+    // The candidates' other terms are the same few thousand question after
+    // question: their counts are kept a minute, or until this store writes.
+    const qint64 now = clockSteadyMs();
+    if (now - m_termDfCacheMs > kTermDfCacheMs) {
+        m_termDfCache.clear();
+        m_termDfCacheMs = now;
+    }
     for (std::size_t i = 0; i < considered; ++i) {
         QSqlQuery& q = runCached(
             QStringLiteral("SELECT cTerm, iCount FROM tQuestionTerm "
@@ -421,21 +453,33 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
         while (q.next()) {
             const QString term = fieldRawText(q, QStringLiteral("cTerm"));
             storedTerms[i].push_back({term, q.value(1).toInt()});
-            if (!df.contains(term) && !unknown.contains(term))
+            if (df.contains(term) || unknownSet.contains(term))
+                continue;
+            const auto cached = m_termDfCache.constFind(term);
+            if (cached != m_termDfCache.cend()) {
+                df.insert(term, *cached);
+            } else {
+                unknownSet.insert(term);
                 unknown << term;
+            }
         }
         q.finish();
     }
     readDf(unknown, false);
+    for (const QString& term : unknown)
+        m_termDfCache.insert(term, df.value(term, 0));
     QHash<int, double> byEntry;
     for (std::size_t i = 0; i < considered; ++i) {
         const int storedLength = QuestionTerms::length(storedTerms[i]);
-        double own = 0;
-        for (const QuestionTerms::Term& term : storedTerms[i])
-            own += idf(questions, double(df.value(term.text, 1))) *
-                   termWeight(term.count, storedLength, averageLength);
-        const double similarity =
-            std::min(1.0, 2.0 * best[i].score / (perfect + std::max(own, best[i].score)));
+        double own = 0, shared = 0;
+        for (const QuestionTerms::Term& term : storedTerms[i]) {
+            const double weight = idf(questions, double(df.value(term.text, 1)));
+            own += weight * termWeight(term.count, storedLength, averageLength);
+            const auto inQuestion = asked.constFind(term.text);
+            if (inQuestion != asked.cend())
+                shared += weight * termWeight(std::min(term.count, *inQuestion), storedLength, averageLength);
+        }
+        const double similarity = std::min(1.0, 2.0 * shared / (perfect + std::max(own, shared)));
         double& entry = byEntry[int(best[i].key >> 31)];
         entry = std::max(entry, similarity);
     }
