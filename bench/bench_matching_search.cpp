@@ -9,8 +9,10 @@
 // keywords of thousands of entries, as in a real shop), and one drawing words
 // evenly (short keyword lists, the easy case).
 #include "base/AppPaths.h"
+#include "engine/AutoAnswerSelector.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/ShippedDictionary.h"
+#include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
@@ -284,6 +286,63 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
     std::printf("  %-44s median %7.3f ms  p99 %7.3f ms\n",
                 "FTS5 OR-of-keywords bm25 (segment + query):", ftsMedian, ftsP99);
     std::printf("  targets: median below 1 ms, p99 below 5 ms, ours/FTS5 below 1\n");
+
+    // The whole auto-mode decision as the worker makes it, with the
+    // similar-question stage after the keyword stages, against the seed's
+    // stages alone and the FTS5 query, question by question in turn.
+    const auto indexStart = Clock::now();
+    store.rebuildQuestionIndex();
+    const double indexSeconds = std::chrono::duration<double>(Clock::now() - indexStart).count();
+    AutoAnswerSelector::Options seedOnly = AutoAnswerSelector::Options::current();
+    seedOnly.similar = false;
+    seedOnly.normalise = false;
+    const AutoAnswerSelector::Options whole = AutoAnswerSelector::Options::current();
+    std::vector<double> seedMs, wholeMs, ftsMs;
+    int seedAnswered = 0, wholeAnswered = 0, similarRan = 0;
+    auto timed = [&](const AutoAnswerSelector::Options& options, const QString& q, int& answeredBy) {
+        const auto start = Clock::now();
+        const AutoAnswerSelector::Choice choice = AutoAnswerSelector::select(store, q, options);
+        answeredBy += choice.stage != AutoAnswerSelector::Stage::Fallback ? 1 : 0;
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                              choice);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < questions; ++i) {
+            const QString& q = asked.at(i);
+            int ignored = 0;
+            const auto a = timed(seedOnly, q, round == 1 ? seedAnswered : ignored);
+            const auto b = timed(whole, q, round == 1 ? wholeAnswered : ignored);
+            const auto f = ftsSelect(q);
+            if (round == 1) {
+                seedMs.push_back(a.first);
+                wholeMs.push_back(b.first);
+                ftsMs.push_back(f.first);
+                similarRan += a.second.stage == AutoAnswerSelector::Stage::Fallback ? 1 : 0;
+            }
+        }
+    }
+    QSqlQuery termRows(kb.connection->database());
+    const long long terms =
+        termRows.exec(QStringLiteral("SELECT COUNT(*) FROM tQuestionTerm")) && termRows.next()
+            ? termRows.value(0).toLongLong()
+            : 0;
+    termRows.finish();
+    std::printf("  question index: %lld term rows, built in %.1f s\n", terms, indexSeconds);
+    std::printf(
+        "  whole selection (normalised, similar-question stage where the seed's fall back: %d of %d):\n",
+        similarRan, questions);
+    const double fm = percentile(ftsMs, 0.5), fp = percentile(ftsMs, 0.99);
+    auto line = [&](const char* name, const std::vector<double>& ms, int answeredBy) {
+        std::printf("  %-44s median %7.3f ms  p99 %7.3f ms  answered %5d  vs FTS5 median %5.2f p99 %5.2f\n",
+                    name, percentile(ms, 0.5), percentile(ms, 0.99), answeredBy, percentile(ms, 0.5) / fm,
+                    percentile(ms, 0.99) / fp);
+    };
+    line("seed stages alone:", seedMs, seedAnswered);
+    line("with the similar-question stage:", wholeMs, wholeAnswered);
+    std::printf("  %-44s median %7.3f ms  p99 %7.3f ms\n", "FTS5 OR-of-keywords bm25:", fm, fp);
+    std::printf("  with the similar stage / seed alone: median %.2f, p99 %.2f\n",
+                percentile(wholeMs, 0.5) / percentile(seedMs, 0.5),
+                percentile(wholeMs, 0.99) / percentile(seedMs, 0.99));
 }
 } // namespace
 
@@ -295,8 +354,15 @@ int main(int argc, char** argv)
     MyComm = std::make_unique<TMyComm>();
     MyComm->iMaxQKey = 50;
     MyComm->iAutoSendMinWeight = 2;
+    MyComm->iAutoSendMinPP = 100;
+    MyComm->bSimilarSearch = true;
+    MyComm->iSimilarMinScore = 38;
     TMyDict dict;
     dict.LoadDictFromFile(shippedDictionaryPath());
+    SynonymTable synonyms;
+    synonyms.loadFromFile(SynonymTable::shippedPath());
+    MyComm->MyDict = &dict;
+    MyComm->MySynonyms = &synonyms;
     if (dict.DictLen() == 0) {
         std::fprintf(stderr, "no shipped dictionary (build the verbando_dictionary target)\n");
         return 1;

@@ -4,6 +4,7 @@
 
 #include "app/RunServices.h"
 #include "base/AppPaths.h"
+#include "engine/AutoAnswerSelector.h"
 #include "matching/QuestionKeywords.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
@@ -18,8 +19,9 @@
 #include <memory>
 
 namespace {
-const QString kUsage = QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
-                                      "N] [--min-score S] | kb text KEY [--max N]");
+const QString kUsage =
+    QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
+                   "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC]");
 
 // The database of the home folder (or --db) with the settings read from it.
 struct KnowledgeBase
@@ -101,12 +103,84 @@ int runAdd(const CliContext& context, QStringList args)
     return saved ? 0 : 1;
 }
 
+// What auto mode would send for a question at the home's settings, through
+// the worker's own selection.
+int runAnswer(const CliContext& context, QStringList args)
+{
+    const QString account = cliTakeOption(args, QStringLiteral("--account"));
+    cliExpectArgs(args, 1, kUsage);
+    const QString question = args.at(0);
+    KnowledgeBase kb(context);
+    // The similar-question search cuts the question with the same dictionary
+    // and synonym table the stored questions were cut with.
+    kb.services.loadDictionary();
+    QJsonObject result{{QStringLiteral("question"), question}};
+    if (!account.isEmpty()) {
+        const QString wanted = QString(account).remove(u' ');
+        bool found = false;
+        for (const StoredAccount& stored : kb.store->ReadAccounts()) {
+            if (stored.UserInfo.cAccount.compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            found = true;
+            result.insert(QStringLiteral("account"), stored.UserInfo.cAccount);
+            result.insert(QStringLiteral("iRunType"), stored.iRunType);
+            break;
+        }
+        if (!found)
+            throw CliError{QStringLiteral("no served account '%1' in the database").arg(account), 1};
+    }
+    const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::current();
+    AutoAnswerSelector::Choice choice;
+    if (AutoAnswerSelector::asksForPerson(question, options.handOffWords))
+        choice.stage = AutoAnswerSelector::Stage::HandOff;
+    else
+        choice = AutoAnswerSelector::select(*kb.store, question, options);
+    QString text = choice.answer;
+    if (choice.stage == AutoAnswerSelector::Stage::HandOff)
+        text = MyComm->cHandOffSend;
+    else if (text.isEmpty())
+        text = MyComm->cNoFindSend;
+    const QString head = MyComm->cAutoAdd_Hand;
+    const QString tail = MyComm->cAutoAdd_End;
+    result.insert(QStringLiteral("stage"), AutoAnswerSelector::stageName(choice.stage));
+    result.insert(QStringLiteral("answer"), text);
+    result.insert(QStringLiteral("head"), head);
+    result.insert(QStringLiteral("tail"), tail);
+    result.insert(QStringLiteral("sent"), QString(head + text + tail));
+    result.insert(QStringLiteral("id"), choice.entry ? choice.entry->ID : 0);
+    switch (choice.stage) {
+    case AutoAnswerSelector::Stage::Exact:
+        result.insert(QStringLiteral("score"), -1); // an exact match's score, as the search gives it
+        break;
+    case AutoAnswerSelector::Stage::Keyword:
+        result.insert(QStringLiteral("score"), choice.score);
+        result.insert(QStringLiteral("matchDegree"), QStringLiteral("%1%").arg(choice.matchDegree));
+        break;
+    case AutoAnswerSelector::Stage::Similar:
+        result.insert(QStringLiteral("score"), choice.similarity);
+        break;
+    case AutoAnswerSelector::Stage::Fallback:
+        // How far off the best was: the keyword stage's and the similarity.
+        result.insert(QStringLiteral("score"), choice.score);
+        result.insert(QStringLiteral("matchDegree"), QStringLiteral("%1%").arg(choice.matchDegree));
+        result.insert(QStringLiteral("similarity"), choice.similarity);
+        break;
+    case AutoAnswerSelector::Stage::HandOff:
+        break;
+    }
+    result.insert(QStringLiteral("keywords"), QJsonArray::fromStringList(choice.keywords));
+    cliPrintJson(QJsonDocument(result));
+    return 0;
+}
+
 int runKb(CliContext& context)
 {
     QStringList args = context.args;
     const QString sub = args.isEmpty() ? QString() : args.takeFirst();
     if (sub == QLatin1String("add"))
         return runAdd(context, args);
+    if (sub == QLatin1String("answer"))
+        return runAnswer(context, args);
     if (sub == QLatin1String("keywords")) {
         cliExpectArgs(args, 1, kUsage);
         KnowledgeBase kb(context);
@@ -138,6 +212,7 @@ int runKb(CliContext& context)
     throw CliError{QStringLiteral("usage: verbando-cli %1").arg(kUsage), 2};
 }
 
-CliRegistration registration{
-    {QStringLiteral("kb"), QStringLiteral("kb add|keywords|search|text ...   knowledge base"), &runKb}};
+CliRegistration registration{{QStringLiteral("kb"),
+                              QStringLiteral("kb add|keywords|search|text|answer ...   knowledge base"),
+                              &runKb}};
 } // namespace

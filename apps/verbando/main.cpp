@@ -56,7 +56,20 @@ void printLine(const QString& line)
 
 // The seller-facing lines are in the program's own language, one label per
 // line and the texts' further lines under their first.
+QString keywordFallbackReason(const IEngineObserver::AutoAnswer& a);
+
 QString fallbackReason(const IEngineObserver::AutoAnswer& a)
+{
+    QString why = keywordFallbackReason(a);
+    // The similar-question stage ran after the keyword stages: how close it came.
+    if (a.similarityNeeded > 0)
+        why += QStringLiteral("；相似问题最高 %1%，须达到 %2%")
+                   .arg(int(a.similarity * 100.0 + 1e-9))
+                   .arg(int(a.similarityNeeded * 100.0 + 0.5));
+    return why;
+}
+
+QString keywordFallbackReason(const IEngineObserver::AutoAnswer& a)
 {
     using Cause = IEngineObserver::FallbackCause;
     switch (a.cause) {
@@ -94,8 +107,14 @@ public:
         case AnswerKind::KeywordMatch:
             why = QStringLiteral("关键词匹配，得分 %1，匹配度 %2%").arg(a.score).arg(a.matchDegree);
             break;
+        case AnswerKind::SimilarMatch:
+            why = QStringLiteral("相似问题，相似度 %1%").arg(int(a.similarity * 100.0 + 1e-9));
+            break;
         case AnswerKind::Fallback:
             why = fallbackReason(a);
+            break;
+        case AnswerKind::HandOff:
+            why = QStringLiteral("转人工");
             break;
         case AnswerKind::Menu:
             why = QStringLiteral("回复菜单");
@@ -112,7 +131,11 @@ public:
         switch (a.kind) {
         case AnswerKind::ExactMatch:
         case AnswerKind::KeywordMatch:
+        case AnswerKind::SimilarMatch:
             ++m_fromKnowledge;
+            break;
+        case AnswerKind::HandOff:
+            ++m_handOffs;
             break;
         case AnswerKind::Menu:
             ++m_fromMenu;
@@ -138,6 +161,14 @@ public:
         std::lock_guard lock(m_mutex);
         ++m_learned;
     }
+    void onHandOff(const HandOff& h) override
+    {
+        printLine(QStringLiteral("[转人工] %1 → %2：%3")
+                      .arg(h.buyer, h.seller,
+                           h.askedForPerson ? QStringLiteral("买家要求人工客服")
+                                            : QStringLiteral("连续 %1 次答不上").arg(h.fallbacksInRow)));
+        printLine(QStringLiteral("      该对话改为辅助模式，请卖家接手"));
+    }
     void onConversationEnded(const QString& buyer) override
     {
         printLine(QStringLiteral("[结束] 与 %1 的对话已结束").arg(buyer));
@@ -150,11 +181,12 @@ public:
         int fallbacks = 0;
         int suggested = 0;
         int learned = 0;
+        int handOffs = 0;
     };
     Figures figures() const
     {
         std::lock_guard lock(m_mutex);
-        return {m_fromKnowledge, m_fromMenu, m_fallbacks, m_suggested, m_learned};
+        return {m_fromKnowledge, m_fromMenu, m_fallbacks, m_suggested, m_learned, m_handOffs};
     }
 
 private:
@@ -164,6 +196,7 @@ private:
     int m_fallbacks = 0;
     int m_suggested = 0;
     int m_learned = 0;
+    int m_handOffs = 0;
 };
 
 const char kUsage[] =
@@ -293,6 +326,8 @@ void printSummary(const SandboxWorkbench& workbench, const PrintingObserver& obs
     printLine(QStringLiteral("知识库回答    %1 条").arg(f.fromKnowledge));
     printLine(QStringLiteral("菜单回答      %1 条").arg(f.fromMenu));
     printLine(QStringLiteral("兜底回复      %1 条").arg(f.fallbacks));
+    if (f.handOffs > 0)
+        printLine(QStringLiteral("转人工        %1 次").arg(f.handOffs));
     printLine(QStringLiteral("辅助候选      %1 次").arg(f.suggested));
     printLine(QStringLiteral("学会的问答    %1 条").arg(f.learned));
     printLine(QStringLiteral("回复用时      平均 %1 毫秒，最长 %2 毫秒（含发送前固定停顿 %3 毫秒）")

@@ -5,9 +5,11 @@
 #include "chatclient/IProfileLookup.h"
 #include "chatclient/TFunCommCls.h"
 #include "engine/EngineGlobals.h"
+#include "engine/FallbackTally.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
 #include "matching/ShippedDictionary.h"
+#include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
@@ -21,18 +23,20 @@
 
 RunServices::RunServices(const QString& home)
     : m_profiles(std::make_unique<tAccProfileList>()), m_dictionary(std::make_unique<TMyDict>()),
-      m_plugins(std::make_unique<TMyIntfList>())
+      m_synonyms(std::make_unique<SynonymTable>()), m_plugins(std::make_unique<TMyIntfList>())
 {
     auto comm = std::make_unique<TMyComm>();
     m_comm = comm.get();
     comm->SetHomeFolder(home);
     comm->ProfileList = m_profiles.get();
     comm->MyDict = m_dictionary.get();
+    comm->MySynonyms = m_synonyms.get();
     comm->MyIntfList = m_plugins.get();
     std::shared_ptr<std::unique_ptr<TMyComm>> previous =
         std::make_shared<std::unique_ptr<TMyComm>>(std::exchange(MyComm, std::move(comm)));
     onTeardown([previous] { MyComm = std::move(*previous); });
 
+    installGlobal(fallbackTally, std::make_shared<FallbackTally>());
     setProfileLookup(std::make_shared<ProfileListLookup>(*m_profiles));
     onTeardown([] { setProfileLookup(nullptr); });
 }
@@ -89,6 +93,7 @@ bool RunServices::openStore(const QString& dbUrl, QString* error)
 
 bool RunServices::loadDictionary()
 {
+    SynonymTable::loadHome(*m_synonyms, m_comm->MySoftPath.get());
     return loadHomeDictionary(*m_dictionary, m_comm->MySoftPath.get());
 }
 

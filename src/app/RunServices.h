@@ -13,6 +13,7 @@ class IPromptWindow;
 class IShortWordWindow;
 class TMyComm;
 class TMyDbCls;
+class SynonymTable;
 class TMyDict;
 class TMyIntfList;
 class tAccProfileList;
@@ -50,7 +51,8 @@ public:
     // Puts the shipped dictionary into the home folder on a first start and
     // loads it; one that does not load is replaced by the shipped one, and
     // said so in the log (loadHomeDictionary). False when no dictionary loads
-    // (the dictionary stays empty).
+    // (the dictionary stays empty). The home folder's synonym table is loaded
+    // with it (copied from the shipped one at first start).
     bool loadDictionary();
     // The chat-client backend the window operations go to. Installing the
     // backend, the windows or the observer again replaces what this run
@@ -67,6 +69,7 @@ public:
     TMyComm& comm() { return *m_comm; }
     tAccProfileList& profiles() { return *m_profiles; }
     TMyDict& dictionary() { return *m_dictionary; }
+    SynonymTable& synonyms() { return *m_synonyms; }
     TMyIntfList& plugins() { return *m_plugins; }
     // Only after openStore succeeded.
     DbConnection& connection() { return *m_connection; }
@@ -82,6 +85,7 @@ private:
     TMyComm* m_comm = nullptr;
     std::unique_ptr<tAccProfileList> m_profiles;
     std::unique_ptr<TMyDict> m_dictionary;
+    std::unique_ptr<SynonymTable> m_synonyms;
     std::unique_ptr<TMyIntfList> m_plugins;
     std::unique_ptr<DbConnection> m_connection;
     std::shared_ptr<TMyDbCls> m_store;

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/MainThread.h"
 #include "matching/ShippedDictionary.h"
+#include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
 #include "menus/TMyIntfList.h"
 #include "store/DbConnection.h"
@@ -54,6 +55,8 @@ void TGetSysSetThr::startUpValues()
     // that does not load is replaced by it. Without any dictionary start-up
     // goes on (the problem is logged).
     loadHomeDictionary(*MyComm->MyDict, MyComm->MySoftPath.get());
+    if (MyComm->MySynonyms)
+        SynonymTable::loadHome(*MyComm->MySynonyms, MyComm->MySoftPath.get());
     MyComm->GetProxyInfo();
     MyComm->MyIntfList->LoadData(MyComm->MyMenuPath.get());
 }

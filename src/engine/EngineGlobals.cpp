@@ -1,5 +1,7 @@
 #include "EngineGlobals.h"
 
+#include "FallbackTally.h"
+
 #include "IDialogueHistory.h"
 #include "IEngineObserver.h"
 #include "IPromptWindow.h"
@@ -9,4 +11,5 @@ std::shared_ptr<IPromptWindow> frmRecList;
 std::shared_ptr<IShortWordWindow> frmShortWord;
 std::shared_ptr<IDialogueHistory> frmShowDList;
 std::shared_ptr<IEngineObserver> engineObserver;
+std::shared_ptr<FallbackTally> fallbackTally;
 std::atomic<TChatWin*> ActiveChatWin{nullptr};

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+class FallbackTally;
 class IDialogueHistory;
 class IEngineObserver;
 class IPromptWindow;
@@ -15,6 +16,8 @@ extern std::shared_ptr<IPromptWindow> frmRecList;
 extern std::shared_ptr<IShortWordWindow> frmShortWord;
 extern std::shared_ptr<IDialogueHistory> frmShowDList;
 extern std::shared_ptr<IEngineObserver> engineObserver;
+// The fallbacks in a row per buyer, for the hand-off to a person; set by the run.
+extern std::shared_ptr<FallbackTally> fallbackTally;
 
 // The chat window the prompt and quick-phrase windows currently serve.
 // Written only on the main thread; workers only compare it with their own.

@@ -13,6 +13,8 @@ public:
     enum class AnswerKind {
         ExactMatch,   // the stored question equals the buyer's
         KeywordMatch, // enough keywords and match degree
+        SimilarMatch, // a stored question close enough to the buyer's
+        HandOff,      // handed over to a person: the hand-off text
         Fallback,     // nothing qualified: the no-answer text
         Menu,         // the reply menu's answer
     };
@@ -37,6 +39,10 @@ public:
         // the thresholds (zero when no entry shares a keyword).
         double score = 0;
         int matchDegree = 0;
+        // Similar match, and a fallback after the similar-question search: the
+        // best entry's similarity (0..1), and what it needed.
+        double similarity = 0;
+        double similarityNeeded = 0;
         // Why a fallback was sent, with the thresholds it was measured against.
         FallbackCause cause = FallbackCause::None;
         double scoreNeeded = 0;    // a keyword match's score must exceed it
@@ -51,6 +57,19 @@ public:
     virtual void onCandidates(const QString& /*buyer*/, const QString& /*question*/, int /*count*/) {}
     virtual void onLearned(const QString& /*question*/, const QString& /*answer*/) {}
     virtual void onConversationEnded(const QString& /*buyer*/) {}
+    // A conversation was handed over to the seller: the buyer asked for a
+    // person, or the robot could not answer several times in a row. The
+    // conversation follows assist mode until it ends. The seller is to be
+    // alerted (the desktop program's tray balloon, the headless run's line).
+    struct HandOff
+    {
+        QString buyer;
+        QString seller;
+        QString question;
+        bool askedForPerson = false; // else: the fallbacks in a row
+        int fallbacksInRow = 0;
+    };
+    virtual void onHandOff(const HandOff&) {}
     // A transcript snapshot that counted as changed was parsed.
     virtual void onTranscriptParsed(const QString& /*buyer*/) {}
 };

@@ -248,6 +248,9 @@ void TMyAutowwThr::DoCycle()
     if (!buyer.isEmpty() && buyer != FLastClsFullName) {
         FLastClsFullName = buyer;
         FClsAccChg = true;
+        // Another buyer: a new conversation, counted and handed over afresh.
+        FFallbacksInRow = 0;
+        FHandedOffBuyer.clear();
     }
     if (!FChatWin->Profile)
         return;
@@ -271,7 +274,10 @@ void TMyAutowwThr::DoCycle()
                 DoRun();
             break;
         case 2:
-            DoAutoRun();
+            if (!handedOff())
+                DoAutoRun();
+            else if (isFront() || (frmRecList && frmRecList->followsEveryWindow()))
+                DoRun();
             break;
         case 3:
             // A menu that cannot be loaded turns the whole account to assist mode.

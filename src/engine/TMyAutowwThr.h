@@ -83,6 +83,8 @@ private:
     void ShowAdvisoryAnswers(const QString& question);
     void QBestAnswers();
     void DoAutoAnswers(const QString& question);
+    // This conversation was handed over to the seller and follows assist mode.
+    bool handedOff() const;
     // A fallback's report: the best entry below the score threshold, if any.
     void explainBelowThreshold(IEngineObserver::AutoAnswer& report);
     void SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
@@ -110,6 +112,9 @@ private:
     std::unique_ptr<tNodeData> FNodeData;
     std::shared_ptr<tNodeData> RNodeData;
     QString FLastLearnedAnswer; // the answer this worker learned last
+    int FFallbacksInRow = 0;    // fallbacks in a row to this buyer (kept by fallbackTally in a run)
+    QString FHandedOffBuyer;    // the buyer handed over to the seller, until the conversation ends
+    QString FHandOffText;       // what was sent when handing over (never learned as an answer)
     std::unique_ptr<TMenuInfo> FMenuInfo;
     std::unique_ptr<TMyDoMenu> FMyDoMenu;
     QString FLastClsFullName; // the last buyer the cycle has seen

@@ -3,6 +3,9 @@
 // thresholds, and self-learning of what the seller answered.
 #include "TMyAutowwThr.h"
 
+#include "AutoAnswerSelector.h"
+#include "FallbackTally.h"
+
 #include "base/Log.h"
 
 #include "EngineGlobals.h"
@@ -75,7 +78,7 @@ void TMyAutowwThr::LookUpWordList(const QString& AdvisoryStr)
 
 void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
 {
-    if (FChatWin->iRunType() != 1 || question.isEmpty() || question == FAdvisoryStr)
+    if ((FChatWin->iRunType() != 1 && !handedOff()) || question.isEmpty() || question == FAdvisoryStr)
         return;
     FAdvisoryStr = question;
     FAnswersStr.clear();
@@ -119,39 +122,63 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
     FWordList.clear();
     FSubSendMsg.clear();
     RNodeData.reset();
-    // The keyword look-up and the best-answer search follow each other on
-    // the main thread with nothing between them: one hand-over for both
-    // saves every busy window a round trip before its answer.
-    if (!question.trimmed().isEmpty() && !MyComm->bIsExit) {
+    const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::current();
+    const bool askedForPerson = AutoAnswerSelector::asksForPerson(question, options.handOffWords);
+    AutoAnswerSelector::Choice choice;
+    choice.cause = IEngineObserver::FallbackCause::NoKeywords;
+    // The keyword look-up and the searches follow each other on the main
+    // thread with nothing between them: one hand-over for all saves every
+    // busy window a round trip before its answer.
+    if (!askedForPerson && !question.trimmed().isEmpty() && !MyComm->bIsExit) {
         runOnMainThread([&] {
-            LookUpWordList(question);
-            if (!FWordList.isEmpty())
-                QBestAnswers();
+            if (MyDbCls)
+                choice = AutoAnswerSelector::select(*MyDbCls, question, options);
         });
     }
-    report.scoreNeeded = MyComm->iAutoSendMinWeight;
-    report.matchDegreeNeeded = MyComm->iAutoSendMinPP;
-    QString text;
-    if (FWordList.isEmpty()) {
-        report.cause = IEngineObserver::FallbackCause::NoKeywords;
-    } else if (RNodeData) {
-        report.score = RNodeData->fScore.toDouble() / 100.0;
-        report.matchDegree = RNodeData->GetPP();
-        if (RNodeData->fScore.raw() < 0) {
-            text = RNodeData->GetNameText(false);
-            report.kind = IEngineObserver::AnswerKind::ExactMatch;
-        } else if (RNodeData->GetPP() >= MyComm->iAutoSendMinPP) {
-            text = RNodeData->GetNameText(false);
-            report.kind = IEngineObserver::AnswerKind::KeywordMatch;
-        } else {
-            report.cause = IEngineObserver::FallbackCause::MatchDegreeTooLow;
-        }
-    } else {
-        // Nothing passed the score threshold; what would have led without it
-        // is looked up for the report once the buyer has the fallback.
-        report.cause = IEngineObserver::FallbackCause::NoEntry;
+    FWordList = choice.keywords;
+    RNodeData = choice.entry;
+    report.scoreNeeded = options.minWeight;
+    report.matchDegreeNeeded = options.minPP;
+    report.similarityNeeded = options.similar ? options.similarMin / 100.0 : 0;
+    report.score = choice.score;
+    report.matchDegree = choice.matchDegree;
+    report.similarity = choice.similarity;
+    report.cause = choice.cause;
+    switch (choice.stage) {
+    case AutoAnswerSelector::Stage::Exact:
+        report.kind = IEngineObserver::AnswerKind::ExactMatch;
+        break;
+    case AutoAnswerSelector::Stage::Keyword:
+        report.kind = IEngineObserver::AnswerKind::KeywordMatch;
+        break;
+    case AutoAnswerSelector::Stage::Similar:
+        report.kind = IEngineObserver::AnswerKind::SimilarMatch;
+        break;
+    default:
+        report.kind = IEngineObserver::AnswerKind::Fallback;
+        break;
     }
-    if (text.isEmpty()) {
+
+    // A buyer who asks for a person, or whom the robot could not answer
+    // several times in a row, is handed over: the seller takes the
+    // conversation in assist mode until it ends.
+    QString text = choice.answer;
+    bool handOff = askedForPerson;
+    const QString seller = FChatWin->SeftAccInfo.cFullAccName();
+    const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
+    if (!handOff && text.isEmpty()) {
+        FFallbacksInRow = fallbackTally ? fallbackTally->add(seller, buyer) : FFallbacksInRow + 1;
+        const int limit = MyComm->iHandOffFallbacks;
+        handOff = limit > 0 && FFallbacksInRow >= limit;
+    } else if (!text.isEmpty()) {
+        FFallbacksInRow = 0;
+        if (fallbackTally)
+            fallbackTally->reset(seller, buyer);
+    }
+    if (handOff) {
+        text = MyComm->cHandOffSend;
+        report.kind = IEngineObserver::AnswerKind::HandOff;
+    } else if (text.isEmpty()) {
         text = MyComm->cNoFindSend;
         report.kind = IEngineObserver::AnswerKind::Fallback;
     } else {
@@ -162,17 +189,41 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
 
     report.textPutMs = clockSteadyMs();
     report.sent = FChatWin->AutoSendEditStr(toSend);
-    if (report.sent)
+    const int fallbacksInRow = FFallbacksInRow;
+    if (handOff && report.sent) {
+        // The conversation stays open for the seller.
+        FHandedOffBuyer = buyer;
+        FHandOffText = toSend;
+        FFallbacksInRow = 0;
+        if (fallbackTally)
+            fallbackTally->reset(seller, buyer);
+    } else if (report.sent) {
         FChatWin->DoWinClose();
+    }
 
     if (engineObserver) {
-        if (report.cause == IEngineObserver::FallbackCause::NoEntry && !FWordList.isEmpty())
+        if (report.cause == IEngineObserver::FallbackCause::NoEntry && !FWordList.isEmpty() &&
+            report.kind == IEngineObserver::AnswerKind::Fallback)
             explainBelowThreshold(report);
         report.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
         report.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
         report.sentText = toSend;
         engineObserver->onAutoAnswer(report);
+        if (handOff && report.sent) {
+            IEngineObserver::HandOff alert;
+            alert.buyer = report.buyer;
+            alert.seller = report.seller;
+            alert.question = question;
+            alert.askedForPerson = askedForPerson;
+            alert.fallbacksInRow = askedForPerson ? 0 : fallbacksInRow;
+            engineObserver->onHandOff(alert);
+        }
     }
+}
+
+bool TMyAutowwThr::handedOff() const
+{
+    return !FHandedOffBuyer.isEmpty() && FHandedOffBuyer == FChatWin->ClsAccInfo.cFullAccName();
 }
 
 void TMyAutowwThr::explainBelowThreshold(IEngineObserver::AutoAnswer& report)
@@ -203,8 +254,9 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
         return;
     const QString answer = AnswersMsgCls->cSendMsg;
     const QString question = AdvisoryMsgCls->cSendMsg;
-    if (answer == FLastLearnedAnswer || AdvisoryMsgCls->bIsHistory || MyComm->MsgExist(answer, 0) ||
-        MyComm->MsgExist(question, 1))
+    // The hand-off text is the robot's, not the seller's answer.
+    if (answer == FLastLearnedAnswer || answer == FHandOffText || AdvisoryMsgCls->bIsHistory ||
+        MyComm->MsgExist(answer, 0) || MyComm->MsgExist(question, 1))
         return;
 
     FLastLearnedAnswer = answer;

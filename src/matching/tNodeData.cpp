@@ -1,5 +1,7 @@
 #include "tNodeData.h"
 
+#include "TextNormaliser.h"
+
 #include "TMyDict.h"
 
 #include "TextLines.h"
@@ -117,6 +119,6 @@ tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer,
     node.iFrequency = 1;
     node.cAdvisoryMsg = question;
     if (dict)
-        dict->GetMaxWordList(question, node.WordList);
+        dict->GetMaxWordList(TextNormaliser::normalise(question), node.WordList);
     return node;
 }

@@ -10,6 +10,10 @@
 namespace {
 using K = SettingKind;
 
+// Chosen on the shop evaluation of bench/quality: the fewest wrong answers
+// that still answer most paraphrased questions.
+constexpr int kSimilarMinScore = 38;
+
 std::optional<qint64> parseInteger(const QString& text)
 {
     bool ok = false;
@@ -148,6 +152,18 @@ std::vector<SystemSetting> makeTable()
         {"cAutoAdd_Hand", K::TextOrDefault, &TMyComm::cAutoAdd_Hand, QStringLiteral("[自动回复]"), true,
          "自动回复加在答案前面的文字", "文本"},
         {"cAutoAdd_End", K::Text, &TMyComm::cAutoAdd_End, QString(), true, "自动回复加在答案后面的文字",
+         "文本"},
+        {"bSimilarSearch", K::Boolean, &TMyComm::bSimilarSearch, yes, true,
+         "关键词找不到合格答案时，再按相似问题查找（自动回复和智能提示）", "开关"},
+        {"iSimilarMinScore", K::Integer, &TMyComm::iSimilarMinScore,
+         QStringLiteral("%1").arg(kSimilarMinScore), true, "按相似问题自动回复所需的最低相似度", "%", 1, 100},
+        {"cHandOffWords", K::Text, &TMyComm::cHandOffWords,
+         QStringLiteral("转人工|人工客服|找客服|人工服务|真人客服"), true,
+         "买家说出其中任一个词（用 | 隔开）就转人工：该对话改为辅助模式并提醒卖家", "文本"},
+        {"iHandOffFallbacks", K::Integer, &TMyComm::iHandOffFallbacks, QStringLiteral("2"), true,
+         "同一对话连续发出多少次兜底回复后转人工（0 为不转）", "次", 0, 100},
+        {"cHandOffSend", K::TextOrDefault, &TMyComm::cHandOffSend,
+         QStringLiteral("好的，马上为您转接人工客服，请稍候"), true, "转人工时代替兜底回复发给买家的文字",
          "文本"},
         {"iMaxQKey", K::Integer, &TMyComm::iMaxQKey, QStringLiteral("50"), true,
          "一个问题最多用来查找答案的关键词数", "个", 1, 1000},

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class SynonymTable;
 class TMyDict;
 class TMyIntfList;
 class tAccProfileList;
@@ -53,6 +54,14 @@ public:
     std::atomic<int> iMinWeight{0};
     std::atomic<int> iAutoSendMinWeight{0};
     std::atomic<int> iAutoSendMinPP{0};
+    // The similar-question search after the keyword stages, and its threshold (percent).
+    std::atomic<bool> bSimilarSearch{false};
+    std::atomic<int> iSimilarMinScore{0};
+    // Handing a conversation over to a person: the words that ask for one
+    // (separated by '|'), how many fallbacks in a row do, and what is sent.
+    SharedValue<QString> cHandOffWords;
+    std::atomic<int> iHandOffFallbacks{0};
+    SharedValue<QString> cHandOffSend;
     SharedValue<QString> cNoFindSend;
     SharedValue<QString> cAutoAdd_Hand;
     SharedValue<QString> cAutoAdd_End;
@@ -77,6 +86,8 @@ public:
     std::atomic<bool> bOpenQQInf{false};
     SharedValue<QString> cEmotionsPath;
     TMyDict* MyDict = nullptr;
+    // The shop's synonym table of the similar-question search (home folder's Synonyms.txt).
+    SynonymTable* MySynonyms = nullptr;
     TMyIntfList* MyIntfList = nullptr;
 
     // Sets MySoftPath (trailing '/'), MyMenuPath = home + "Menu/" and

@@ -105,6 +105,28 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
           {"dData", T::DateTime, false, nullptr},
           {"bCheck", T::Boolean, false, nullptr},
           {"dCheckData", T::DateTime, false, nullptr}}},
+        // Every question an entry was stored for (as typed, at most a few per
+        // entry), and the terms the similar-question search compares, with
+        // how many stored questions hold each term ('' counts the questions
+        // and their summed length).
+        {"tSmartQuestion",
+         false,
+         {{"iSmartId", T::Integer, false, nullptr},
+          {"iPhrase", T::Integer, false, nullptr},
+          {"cQuestion", T::Text255, false, nullptr},
+          {"iLength", T::Integer, false, nullptr}}},
+        {"tQuestionTerm",
+         false,
+         {{"cTerm", T::Text255, false, nullptr},
+          {"iSmartId", T::Integer, false, nullptr},
+          {"iPhrase", T::Integer, false, nullptr},
+          {"iCount", T::Integer, false, nullptr},
+          {"iLength", T::Integer, false, nullptr}}},
+        {"tTermStat",
+         false,
+         {{"cTerm", T::Text255, false, nullptr},
+          {"iDf", T::Integer, false, nullptr},
+          {"iTotal", T::Integer, false, nullptr}}},
         {"tBuyerInfo",
          true,
          {{"iBuyerid", T::AutoKey, true, nullptr},
@@ -156,6 +178,11 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixBuyerInfoAccName", "tBuyerInfo", "cClassAccName"},
         {"ixNSaveMsgType", "tNSave", "iMsgType"},
         {"ixGuestbookAccName", "tGuestbook", "cClassAccName"},
+        // A term's stored questions come from the index alone.
+        {"ixQuestionTermTerm", "tQuestionTerm", "cTerm, iSmartId, iPhrase, iCount, iLength"},
+        {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
+        {"ixSmartQuestionSmartId", "tSmartQuestion", "iSmartId"},
+        {"ixTermStatTerm", "tTermStat", "cTerm"},
     };
     return all;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "matching/SimilarAnswer.h"
 #include "records/StoredAccount.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class TMyComm;
 class SortedStringList;
@@ -88,4 +91,10 @@ public:
     // to the main thread instead of one per character. Stops early when the
     // program is ending.
     virtual QStringList questionKeywords(const QString& question);
+
+    // The similar-question search: at most `Max` entries whose stored
+    // questions share the most telling terms with `question` (weighed by how
+    // few stored questions hold each term), best first. Runs where the
+    // exact and keyword stages found nothing good enough.
+    virtual std::vector<SimilarAnswer> SimilarAnswers(const QString& question, int Max);
 };

@@ -3,6 +3,7 @@
 #include "DbConnection.h"
 #include "IMyDbClsInt.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -72,6 +73,12 @@ public:
     bool GetNodeDataListOfcAdvisoryMsg(const QString& cAdvisoryMsg, tNodeDataList& NodeDataList) override;
     // All look-ups on one snapshot of the database (one read transaction).
     QStringList questionKeywords(const QString& question) override;
+    std::vector<SimilarAnswer> SimilarAnswers(const QString& question, int Max) override;
+    // Indexes every entry's stored questions afresh for the similar-question
+    // search (one transaction). The upgrade does it when the way questions are
+    // cut has changed; a bulk import that writes rows itself calls it after.
+    // Returns the number of stored questions indexed.
+    int rebuildQuestionIndex();
 
     // Settings.
     void GetSysSet(TMyComm& MyCommTemp, bool GetDef) override;
@@ -149,6 +156,23 @@ private:
     void replaceNSaveList(const QStringList& NSaveList, int MegType);
 
     int runUpgradeStatement(const QString& sql, const DbParams& params = {});
+
+    // The similar-question index (TMyDbClsSimilar.cpp): a saved entry's
+    // question joins its stored questions (or replaces them), a deleted
+    // entry's leave, and the term counts follow.
+    void indexQuestion(int iSmartId, const QString& question, bool replace);
+    void unindexEntry(int iSmartId);
+    void addTermStat(const QString& term, int df, int total);
+    // At the upgrade: rebuilds the index when the way questions are cut has
+    // changed since it was built, re-keying questions that normalising changes.
+    void refreshQuestionIndex();
+    // The number of entries re-keyed.
+    int rekeyNormalisedQuestions();
+
+    // How many stored questions hold a term, for terms the similar-question
+    // search met lately (TMyDbClsSimilar.cpp).
+    QHash<QString, qint64> m_termDfCache;
+    qint64 m_termDfCacheMs = 0;
 
     QStringList m_upgradeSteps;
     QStringList m_upgradeStatements;

@@ -242,6 +242,9 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
               QStringLiteral("UPDATE tSmartDb SET iKeyCount = :count WHERE iSmartId = :id AND "
                              "(iKeyCount IS NULL OR iKeyCount <> :count)"),
               {{QStringLiteral("count"), NodeData.WordList.count()}, {QStringLiteral("id"), NodeData.ID}});
+    // Learning adds the question to those the answer was stored for; an edit
+    // by identifier says what the entry's question now is.
+    indexQuestion(NodeData.ID, question, SaveType == 0);
     transaction.commit();
     return saved;
 }
@@ -414,9 +417,13 @@ bool TMyDbCls::DelNodeDataDb(tNodeData& NodeData)
                   {{QStringLiteral("id"), NodeData.ID}});
         return true;
     }
+    SaveTransaction transaction(FconData);
     execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartDb WHERE iSmartId = :id"),
               {{QStringLiteral("id"), NodeData.ID}});
-    return DelWordList(NodeData.ID);
+    const bool deleted = DelWordList(NodeData.ID);
+    unindexEntry(NodeData.ID);
+    transaction.commit();
+    return deleted;
 }
 
 bool TMyDbCls::DelWordList(int iSmartId)

@@ -4,6 +4,7 @@
 #include "DbDialect.h"
 #include "DbError.h"
 #include "KeywordRows.h"
+#include "ReadSnapshot.h"
 
 #include "base/CommonFunctions.h"
 #include "base/Log.h"
@@ -33,44 +34,6 @@ QString placeholders(qsizetype count, QChar letter = u'k')
         names << u':' + letter + QString::number(i);
     return names.join(u',');
 }
-
-// Reads of several statements run in one read transaction when the caller has
-// none open: one consistent view of the keywords, and the database's locks are
-// taken once instead of once per statement (the bulk of a short look-up's cost).
-class ReadSnapshot
-{
-public:
-    explicit ReadSnapshot(DbConnection& connection) : m_connection(connection)
-    {
-        if (m_connection.inTransaction())
-            return;
-        try {
-            m_connection.beginTransaction(DbConnection::TransactionKind::Read);
-            m_owned = true;
-        } catch (const DbError&) {
-            // The snapshot only saves lock round trips: the reads run without it.
-            logCaught("beginning a read snapshot");
-        }
-    }
-    ~ReadSnapshot()
-    {
-        if (!m_owned)
-            return;
-        // COMMIT, not ROLLBACK: a reader still stepping keeps its rows.
-        try {
-            m_connection.commit();
-        } catch (const DbError&) {
-            logCaught("ending a read snapshot");
-            m_connection.rollback();
-        }
-    }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-private:
-    DbConnection& m_connection;
-    bool m_owned = false;
-};
 
 // Runs `run` with "IN" lists over the ids of `entries` (sorted or not), in
 // chunks of a few fixed sizes so that each statement is prepared once; a

@@ -62,6 +62,9 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {23, "tNSave", nullptr, T::AutoKey, {}},
         {24, "tUserInfo", "apiId", T::Integer, {}},
         {25, "tUserInfo", "cMenuName", T::Text255, {}},
+        {26, "tSmartQuestion", nullptr, T::AutoKey, {}},
+        {27, "tQuestionTerm", nullptr, T::AutoKey, {}},
+        {28, "tTermStat", nullptr, T::AutoKey, {}},
     };
     return steps;
 }
@@ -116,6 +119,7 @@ bool TMyDbCls::UpDbField()
                                   .arg(step.column ? u'.' + QLatin1String(step.column) : QString());
         }
         DbSchema::ensureIndexes(db, dialect());
+        refreshQuestionIndex();
     } catch (const DbError&) {
         return false;
     }

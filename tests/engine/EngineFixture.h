@@ -56,11 +56,17 @@ protected:
             learned.push_back({q, a});
         }
         void onTranscriptParsed(const QString&) override { ++parses; }
+        void onHandOff(const HandOff& h) override
+        {
+            std::lock_guard lock(mutex);
+            handOffs.push_back(h);
+        }
         std::mutex mutex;
         std::atomic<int> parses{0};
         std::vector<AutoAnswer> answers;
         std::vector<std::pair<QString, QString>> learned;
         std::vector<QString> candidateSearches;
+        std::vector<HandOff> handOffs;
     };
     std::shared_ptr<Recorder> recorder;
 

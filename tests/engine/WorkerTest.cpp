@@ -39,6 +39,7 @@ protected:
 
 TEST_F(WorkerTest, AutoModePicksTheAnswerByTheThresholds)
 {
+    MyComm->bSimilarSearch = false; // the keyword stages' thresholds alone
     addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
     addPair(QStringLiteral("能开发票吗"), QStringLiteral("亲，可以开电子发票"));
     addPair(QStringLiteral("有优惠吗"), QStringLiteral("亲，满199减20"));
@@ -78,6 +79,7 @@ TEST_F(WorkerTest, AutoModePicksTheAnswerByTheThresholds)
 
 TEST_F(WorkerTest, FallbackSaysWhichThresholdTheBestEntryMissed)
 {
+    MyComm->bSimilarSearch = false; // the keyword stages' thresholds alone
     addPair(QStringLiteral("会缩水吗"), QStringLiteral("亲，面料经过预缩处理"));
     addPair(QStringLiteral("衣服有味道吗"), QStringLiteral("亲，通风晾一下就没有了"));
     addProfile(QStringLiteral("shop:a1"), 2);

@@ -113,3 +113,41 @@ TEST_F(MatchingCliTest, SegmentWithoutADictionarySeedsAHomeThatDoesNotExistYet)
     EXPECT_TRUE(QJsonDocument::fromJson(process.readAllStandardOutput()).array().contains(U("缩水")));
     EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("Dict.dat")));
 }
+
+TEST_F(MatchingCliTest, AnswerSaysWhatAutoModeWouldSendAndWhy)
+{
+    for (const auto& [question, answer] :
+         {std::pair{"什么时候发货", "明天发货"}, std::pair{"能开发票吗", "可以开"}}) {
+        Run added = cli({QStringLiteral("kb"), QStringLiteral("add"), QStringLiteral("--question"),
+                         U(question), QStringLiteral("--answer"), U(answer)});
+        ASSERT_EQ(added.exitCode, 0) << added.errors.toStdString();
+    }
+    struct Case
+    {
+        const char* question;
+        const char* stage;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"什么时候发货", "exact", "明天发货"},
+        {"亲，啥时候发貨呀？", "similar", "明天发货"},
+        {"能開發票嗎", "similar", "可以开"},
+        {"转人工", "hand-off", "好的，马上为您转接人工客服，请稍候"},
+        {"你们老板是哪里人", "fallback", "智能机器人暂时无法回复您所提问题，请与人工客服联系！"},
+        {"😀？", "fallback", "智能机器人暂时无法回复您所提问题，请与人工客服联系！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        const Run run = cli({QStringLiteral("kb"), QStringLiteral("answer"), U(c.question)});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QJsonObject o = run.json.object();
+        EXPECT_EQ(o.value(QStringLiteral("stage")).toString(), QLatin1String(c.stage));
+        EXPECT_EQ(o.value(QStringLiteral("answer")).toString(), U(c.answer));
+        EXPECT_EQ(o.value(QStringLiteral("head")).toString(), QStringLiteral("[自动回复]"));
+        EXPECT_EQ(o.value(QStringLiteral("sent")).toString(), QStringLiteral("[自动回复]") + U(c.answer));
+    }
+    const Run unknown = cli({QStringLiteral("kb"), QStringLiteral("answer"), U("发货"),
+                             QStringLiteral("--account"), QStringLiteral("nobody")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.errors.contains(QStringLiteral("nobody")));
+}

@@ -66,7 +66,10 @@ protected:
                 QStringLiteral("22 tGuestbook"),
                 QStringLiteral("23 tNSave"),
                 QStringLiteral("24 tUserInfo.apiId"),
-                QStringLiteral("25 tUserInfo.cMenuName")};
+                QStringLiteral("25 tUserInfo.cMenuName"),
+                QStringLiteral("26 tSmartQuestion"),
+                QStringLiteral("27 tQuestionTerm"),
+                QStringLiteral("28 tTermStat")};
     }
 
     void expectFullSchema()

@@ -1,0 +1,117 @@
+#include "AutoAnswerSelector.h"
+
+#include "base/Log.h"
+#include "matching/SimilarAnswer.h"
+#include "matching/TextNormaliser.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
+#include "records/TMyComm.h"
+#include "store/IMyDbClsInt.h"
+
+using Cause = IEngineObserver::FallbackCause;
+
+AutoAnswerSelector::Options AutoAnswerSelector::Options::current()
+{
+    Options o;
+    o.minWeight = MyComm->iAutoSendMinWeight;
+    o.minPP = MyComm->iAutoSendMinPP;
+    o.similar = MyComm->bSimilarSearch;
+    o.similarMin = MyComm->iSimilarMinScore;
+    for (const QString& w : MyComm->cHandOffWords.get().split(u'|', Qt::SkipEmptyParts)) {
+        const QString word = TextNormaliser::normalise(w).remove(u' ');
+        if (!word.isEmpty())
+            o.handOffWords << word;
+    }
+    return o;
+}
+
+bool AutoAnswerSelector::asksForPerson(const QString& question, const QStringList& handOffWords)
+{
+    if (handOffWords.isEmpty())
+        return false;
+    // Compared in the matched form, blanks and signs out: "转 人工！" asks too.
+    const QString text = TextNormaliser::normalise(question).remove(u' ');
+    for (const QString& word : handOffWords) {
+        if (text.contains(word))
+            return true;
+    }
+    return false;
+}
+
+AutoAnswerSelector::Choice AutoAnswerSelector::select(IMyDbClsInt& store, const QString& question,
+                                                      const Options& options)
+{
+    Choice choice;
+    // The keywords are looked for in the normalised question: a question in
+    // traditional characters or full-width letters meets the stored keywords.
+    // The exact stage compares the question as typed, as it always has.
+    const QString normalised = TextNormaliser::normalise(question);
+    if (!normalised.isEmpty() && !(MyComm && MyComm->bIsExit)) {
+        try {
+            choice.keywords = store.questionKeywords(options.normalise ? normalised : question);
+            tNodeDataList found;
+            if (!choice.keywords.isEmpty() &&
+                store.QAnswersMsgListOfWord(question, choice.keywords, found, 1, options.minWeight * 100) &&
+                found.Count() > 0) {
+                const std::shared_ptr<tNodeData> best = found.item(0);
+                choice.score = best->fScore.toDouble() / 100.0;
+                choice.matchDegree = best->GetPP();
+                if (best->fScore.raw() < 0) {
+                    choice.stage = Stage::Exact;
+                } else if (best->GetPP() >= options.minPP) {
+                    choice.stage = Stage::Keyword;
+                } else {
+                    choice.cause = Cause::MatchDegreeTooLow;
+                }
+                if (choice.stage != Stage::Fallback) {
+                    choice.entry = best;
+                    choice.answer = best->GetNameText(false);
+                    return choice;
+                }
+            } else {
+                choice.cause = choice.keywords.isEmpty() ? Cause::NoKeywords : Cause::NoEntry;
+            }
+        } catch (...) {
+            logCaught("searching the best answer"); // a failing search is no answer
+            choice.cause = Cause::NoEntry;
+        }
+    } else {
+        choice.cause = Cause::NoKeywords;
+    }
+
+    if (!options.similar || normalised.isEmpty())
+        return choice;
+    try {
+        const std::vector<SimilarAnswer> similar = store.SimilarAnswers(question, 1);
+        if (!similar.empty()) {
+            choice.similarity = similar.front().similarity;
+            // Compared in whole percent, as the setting is written.
+            if (int(choice.similarity * 100.0 + 1e-9) >= options.similarMin && similar.front().node) {
+                choice.stage = Stage::Similar;
+                choice.entry = similar.front().node;
+                choice.answer = choice.entry->GetNameText(false);
+                choice.cause = Cause::None;
+            }
+        }
+    } catch (...) {
+        logCaught("searching a similar question");
+    }
+    return choice;
+}
+
+QString AutoAnswerSelector::stageName(Stage stage)
+{
+    switch (stage) {
+    case Stage::Exact:
+        return QStringLiteral("exact");
+    case Stage::Keyword:
+        return QStringLiteral("keyword");
+    case Stage::Similar:
+        return QStringLiteral("similar");
+    case Stage::Fallback:
+        return QStringLiteral("fallback");
+    case Stage::HandOff:
+        return QStringLiteral("hand-off");
+    }
+    return {};
+}

@@ -1,0 +1,168 @@
+// Auto mode beyond the exact and keyword stages: questions in the buyer's own
+// words, input that fits nothing, and handing a conversation over to a person.
+#include "EngineFixture.h"
+
+#include "chatclient/TChatWin.h"
+#include "engine/AutoAnswerSelector.h"
+#include "engine/TMyAutowwThr.h"
+#include "records/TMyComm.h"
+#include "store/TMyDbCls.h"
+
+namespace {
+
+class AnswerQualityTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // The seed's own thresholds, as a new shop has them.
+        MyComm->iAutoSendMinWeight = 2;
+        MyComm->iAutoSendMinPP = 100;
+        MyComm->bSimilarSearch = true;
+        MyComm->iSimilarMinScore = 38;
+        MyComm->iHandOffFallbacks = 2;
+        MyComm->cHandOffWords = QStringLiteral("转人工|人工客服|找客服");
+        MyComm->cHandOffSend = QStringLiteral("好的，马上为您转接人工客服，请稍候");
+        addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午5点前付款当天发货"));
+        addPair(QStringLiteral("发什么快递"), QStringLiteral("亲，默认发中通快递"));
+        addPair(QStringLiteral("可以开发票吗"), QStringLiteral("亲，可以开电子发票"));
+        addPair(QStringLiteral("手机壳是什么材质的"), QStringLiteral("亲，是液态硅胶的"));
+    }
+
+    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller)
+    {
+        auto worker = std::make_unique<TMyAutowwThr>(sandbox().chatWindowOf(seller), 0, false);
+        EXPECT_TRUE(worker->runInit());
+        return worker;
+    }
+    void cycles(TMyAutowwThr& worker, int n)
+    {
+        for (int i = 0; i < n && worker.ChatWin()->ExistChatWin(); ++i) {
+            worker.runCycle();
+            sandbox().runPending();
+        }
+    }
+    AutoAnswerSelector::Choice select(const QString& question)
+    {
+        return AutoAnswerSelector::select(store(), question, AutoAnswerSelector::Options::current());
+    }
+};
+
+TEST_F(AnswerQualityTest, SimilarQuestionsAreAnsweredOnlyWhereTheSeedStagesWouldFallBack)
+{
+    using Stage = AutoAnswerSelector::Stage;
+    struct Case
+    {
+        const char16_t* question;
+        Stage stage;
+        const char16_t* answer; // nullptr: none
+    };
+    const Case cases[] = {
+        // the seed's stages keep what they answered
+        {u"什么时候发货", Stage::Exact, u"亲，下午5点前付款当天发货"},
+        // in the buyer's words: colloquial, traditional, filler, emoji, full width
+        {u"亲，啥时候发貨呀？？", Stage::Similar, u"亲，下午5点前付款当天发货"},
+        {u"默认发啥物流😊", Stage::Similar, u"亲，默认发中通快递"},
+        {u"能開發票嗎", Stage::Similar, u"亲，可以开电子发票"},
+        {u"壳子什么材质", Stage::Similar, u"亲，是液态硅胶的"},
+        // what the shop never answered gets the fallback
+        {u"你们老板是哪里人", Stage::Fallback, nullptr},
+        {u"明天会下雨吗", Stage::Fallback, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString question = QString::fromUtf16(c.question);
+        SCOPED_TRACE(question.toStdString());
+        const AutoAnswerSelector::Choice choice = select(question);
+        EXPECT_EQ(choice.stage, c.stage) << "similarity " << choice.similarity;
+        EXPECT_EQ(choice.answer, c.answer ? QString::fromUtf16(c.answer) : QString());
+    }
+
+    // Off, the similar stage leaves the seed's decision alone.
+    MyComm->bSimilarSearch = false;
+    EXPECT_EQ(select(QStringLiteral("亲，啥时候发貨呀？？")).stage, Stage::Fallback);
+}
+
+TEST_F(AnswerQualityTest, InputThatFitsNothingGetsTheFallback)
+{
+    QString surrogates = QStringLiteral("发货");
+    surrogates += QChar(0xD800); // a high surrogate without its pair
+    surrogates += QStringLiteral("吗");
+    surrogates += QChar(0xDC00); // a low one alone
+    const QString cases[] = {
+        QStringLiteral("😀😀😀🎉"),
+        QStringLiteral("？？？！！！。。。~~~"),
+        QStringLiteral("...!!!???"),
+        QString(10000, QChar(u'囧')),
+        QStringLiteral("a").repeated(10000),
+        QString(QChar(0xD800)).repeated(3),
+        QStringLiteral("Привет مرحبا こんにちは สวัสดี"),
+        QStringLiteral("\t\r\n  "),
+        QString(),
+    };
+    for (const QString& question : cases) {
+        SCOPED_TRACE(question.left(20).toStdString());
+        const AutoAnswerSelector::Choice choice = select(question);
+        EXPECT_EQ(choice.stage, AutoAnswerSelector::Stage::Fallback);
+        EXPECT_TRUE(choice.answer.isEmpty());
+    }
+    // Stray surrogates around real words are dropped, the words still count.
+    EXPECT_NE(select(surrogates).stage, AutoAnswerSelector::Stage::Fallback);
+}
+
+TEST_F(AnswerQualityTest, ABuyerWhoAsksForAPersonIsHandedOverAndTheConversationFollowsAssistMode)
+{
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("转人工！"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 3);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")),
+              QStringList{QStringLiteral("[自动回复]好的，马上为您转接人工客服，请稍候(机器人)")});
+    ASSERT_EQ(recorder->handOffs.size(), 1u);
+    EXPECT_TRUE(recorder->handOffs.front().askedForPerson);
+    EXPECT_EQ(recorder->handOffs.front().question, QStringLiteral("转人工！"));
+    ASSERT_FALSE(recorder->answers.empty());
+    EXPECT_EQ(recorder->answers.back().kind, IEngineObserver::AnswerKind::HandOff);
+    EXPECT_TRUE(worker->ChatWin()->ExistChatWin()) << "the conversation stays open for the seller";
+
+    // The robot answers no more: the seller gets candidates instead, and the
+    // hand-off text is never learned as the seller's answer.
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    cycles(*worker, 3);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")).size(), 1);
+    EXPECT_EQ(recorder->candidateSearches, std::vector<QString>{QStringLiteral("什么时候发货")});
+    EXPECT_TRUE(recorder->learned.empty());
+}
+
+TEST_F(AnswerQualityTest, TheSecondFallbackInARowHandsOver)
+{
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    const QString fallback =
+        QStringLiteral("[自动回复]") + MyComm->cNoFindSend.get() + QStringLiteral("(机器人)");
+    // The first fallback ends the conversation as always; the buyer's next
+    // question comes to a new window and worker, and is still the second.
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("你们老板是哪里人"));
+    {
+        auto worker = workerFor(QStringLiteral("shop:a1"));
+        cycles(*worker, 3);
+        EXPECT_FALSE(worker->ChatWin()->ExistChatWin());
+    }
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")), QStringList{fallback});
+    EXPECT_TRUE(recorder->handOffs.empty());
+
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("明天会下雨吗"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 3);
+    EXPECT_EQ(
+        sellerTexts(QStringLiteral("b")),
+        (QStringList{fallback, QStringLiteral("[自动回复]好的，马上为您转接人工客服，请稍候(机器人)")}));
+    ASSERT_EQ(recorder->handOffs.size(), 1u);
+    EXPECT_FALSE(recorder->handOffs.front().askedForPerson);
+    EXPECT_EQ(recorder->handOffs.front().fallbacksInRow, 2);
+    EXPECT_TRUE(worker->ChatWin()->ExistChatWin());
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The similar-question search and its index, on every store backend: the
+// index follows learning and deleting, a rebuild gives what the saves gave,
+// and an older database is brought up to it by the upgrade.
+#include "StoreTestSupport.h"
+
+#include "matching/DictBuilder.h"
+#include "matching/SynonymTable.h"
+#include "matching/TMyDict.h"
+#include "matching/tNodeData.h"
+#include "records/TMyComm.h"
+
+#include <QSqlQuery>
+
+namespace {
+class SimilarSearchTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        MyComm->iMaxQKey = 50;
+        QString words;
+        ASSERT_TRUE(DictBuilder::readWordListFile(
+            testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), words));
+        DictBuilder builder;
+        builder.addWordListText(words);
+        ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
+        ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
+        m_synonyms.loadFromText(QStringLiteral("快递 物流\n怎么 咋\n什么时候 啥时候\n! 亲 请问 吗 呀"));
+        MyComm->MyDict = &m_dict;
+        MyComm->MySynonyms = &m_synonyms;
+        open();
+    }
+    void TearDown() override
+    {
+        if (MyComm) {
+            MyComm->MyDict = nullptr;
+            MyComm->MySynonyms = nullptr;
+        }
+        StoreTest::TearDown();
+    }
+
+    int learn(const QString& question, const QString& answer)
+    {
+        tNodeData node = tNodeData::LearnedPair(question, answer, &m_dict);
+        EXPECT_TRUE(store().SaveNodeDb(node, 1));
+        return node.ID;
+    }
+    QStringList stats()
+    {
+        QSqlQuery q(connection().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT cTerm, iDf, iTotal FROM tTermStat ORDER BY cTerm")));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1=%2/%3")
+                        .arg(q.value(0).toString())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toInt());
+        return rows;
+    }
+    int count(const QString& sql) { return scalar(sql).toInt(); }
+
+    TMyDict m_dict;
+    SynonymTable m_synonyms;
+};
+
+TEST_P(SimilarSearchTest, FindsTheStoredQuestionABuyerPutsInOtherWords)
+{
+    const int shipping = learn(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    const int courier = learn(QStringLiteral("发什么快递"), QStringLiteral("中通"));
+    learn(QStringLiteral("包邮吗"), QStringLiteral("满39包邮"));
+    // The same answer for another question: the entry holds both questions.
+    EXPECT_EQ(learn(QStringLiteral("用的哪家快递"), QStringLiteral("中通")), courier);
+
+    struct Case
+    {
+        const char16_t* question;
+        int id;
+        double atLeast;
+    };
+    const Case cases[] = {
+        {u"什么时候发货", shipping, 0.999},     // the same terms
+        {u"亲，啥时候发貨呀？", shipping, 0.9}, // fillers, synonym, traditional
+        {u"發什麼物流", courier, 0.9},
+        {u"哪家快递", courier, 0.5}, // the entry's second question
+    };
+    for (const Case& c : cases) {
+        const QString question = QString::fromUtf16(c.question);
+        SCOPED_TRACE(question.toStdString());
+        const std::vector<SimilarAnswer> found = store().SimilarAnswers(question, 3);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front().node->ID, c.id);
+        EXPECT_GE(found.front().similarity, c.atLeast);
+        EXPECT_LE(found.front().similarity, 1.0);
+        for (std::size_t i = 1; i < found.size(); ++i)
+            EXPECT_LE(found[i].similarity, found[i - 1].similarity);
+    }
+    // Nothing shared, nothing found; a question that shares one common
+    // character with everything is far from all of them.
+    EXPECT_TRUE(store().SimilarAnswers(QStringLiteral("明天下雨"), 3).empty());
+    EXPECT_TRUE(store().SimilarAnswers(QStringLiteral("？？😀"), 3).empty());
+    const std::vector<SimilarAnswer> far = store().SimilarAnswers(QStringLiteral("你们老板是哪里人什么"), 1);
+    ASSERT_FALSE(far.empty());
+    EXPECT_LT(far.front().similarity, 0.38);
+}
+
+TEST_P(SimilarSearchTest, TheIndexFollowsSavesAndDeletesAndARebuildGivesTheSame)
+{
+    const int a = learn(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    learn(QStringLiteral("發什麼快递"), QStringLiteral("中通"));
+    learn(QStringLiteral("用的哪家快递"), QStringLiteral("中通"));
+    // The same question again, only written otherwise, is no new phrasing.
+    learn(QStringLiteral("什么时候发货？"), QStringLiteral("今天发"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion")), 3);
+    // The question is stored as typed; its keywords are the normalised ones.
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT cQuestion FROM tSmartQuestion WHERE cQuestion LIKE '發%'")).toString(),
+        QStringLiteral("發什麼快递"));
+    // (什么时候 is listed before 什么: the first question is keyed 什么时候, the
+    // traditional one 什么 and 快递.)
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tWordList WHERE cWord = '快递'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tWordList WHERE cWord = '什么'")), 1);
+    const QStringList incremental = stats();
+    EXPECT_TRUE(incremental.first().startsWith(QStringLiteral("=3/"))) << incremental.first().toStdString();
+
+    store().rebuildQuestionIndex();
+    EXPECT_EQ(stats(), incremental);
+
+    tNodeData entry;
+    entry.ID = a;
+    entry._Type = 0;
+    ASSERT_TRUE(store().DelNodeDataDb(entry));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tQuestionTerm WHERE iSmartId = %1").arg(a)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tTermStat WHERE iDf <= 0")), 0);
+    const QStringList afterDelete = stats();
+    store().rebuildQuestionIndex();
+    EXPECT_EQ(stats(), afterDelete);
+    EXPECT_TRUE(store().SimilarAnswers(QStringLiteral("什么时候发货"), 1).empty() ||
+                store().SimilarAnswers(QStringLiteral("什么时候发货"), 1).front().node->ID != a);
+
+    // An edit by identifier says what the entry's question now is.
+    tNodeData edited = tNodeData::LearnedPair(QStringLiteral("快递到哪了"), QStringLiteral("中通"), &m_dict);
+    edited.ID = count(QStringLiteral("SELECT iSmartId FROM tSmartQuestion WHERE cQuestion = '用的哪家快递'"));
+    ASSERT_TRUE(store().SaveNodeDb(edited, 0));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion WHERE iSmartId = %1").arg(edited.ID)),
+              1);
+}
+
+TEST_P(SimilarSearchTest, TheUpgradeIndexesAndRekeysWhatAnOlderVersionStored)
+{
+    // Rows as the last version wrote them: a question in traditional
+    // characters found no keyword, and there is no index.
+    QSqlQuery q(connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, cAnswersMsg, cAdvisoryMsg, "
+        "iFrequency, "
+        "iKeyCount, iSort, iOptId) VALUES (7, -1, 0, '', '今天发', '什麼時候發貨', 1, 0, 0, 0)")));
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, cAnswersMsg, "
+                       "cAdvisoryMsg, iFrequency, "
+                       "iKeyCount, iSort, iOptId) VALUES (8, -1, 0, '', '满39包邮', '包邮吗', 1, 1, 0, 0)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
+                                      "VALUES ('包邮吗', 8, 1, 1, 100)")));
+    for (const char* table : {"tSmartQuestion", "tQuestionTerm", "tTermStat"})
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+
+    ASSERT_TRUE(store().UpDbField());
+    EXPECT_TRUE(store().lastUpgradeSteps().contains(QStringLiteral("26 tSmartQuestion")));
+    EXPECT_TRUE(store().lastUpgradeSteps().contains(QStringLiteral("rekeyed 7")));
+    EXPECT_FALSE(store().lastUpgradeSteps().contains(QStringLiteral("rekeyed 8")))
+        << "unchanged by normalising";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tWordList WHERE iSmartId = 7 AND cWord = '发货'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT iKeyCount FROM tSmartDb WHERE iSmartId = 7")),
+              count(QStringLiteral("SELECT COUNT(*) FROM tWordList WHERE iSmartId = 7")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT cAdvisoryMsg FROM tSmartDb WHERE iSmartId = 7")).toString(),
+              QStringLiteral("什麼時候發貨"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion")), 2);
+    const std::vector<SimilarAnswer> found = store().SimilarAnswers(QStringLiteral("什么时候发货"), 1);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().node->ID, 7);
+
+    // Once done, the upgrade leaves the index alone; another synonym table
+    // has it rebuilt.
+    ASSERT_TRUE(store().UpDbField());
+    EXPECT_TRUE(store().lastUpgradeSteps().isEmpty()) << store().lastUpgradeSteps().join(u',').toStdString();
+    m_synonyms.loadFromText(QStringLiteral("包邮 免邮"));
+    ASSERT_TRUE(store().UpDbField());
+    EXPECT_EQ(store().lastUpgradeSteps().size(), 1);
+    EXPECT_EQ(store().SimilarAnswers(QStringLiteral("免邮吗"), 1).front().node->ID, 8);
+}
+
+VERBANDO_STORE_BACKENDS(SimilarSearchTest);
+} // namespace
