@@ -246,12 +246,11 @@ int DesktopProgram::start()
 
     if (m_demo && m_options.showDemoNotice) {
         QTimer::singleShot(0, [home = m_home, fresh = static_cast<bool>(m_demoHome)] {
-            ShowMeg(
-                kMegInfo,
-                QStringLiteral("本机没有可服务的聊天客户端，Verbando 以演示方式运行：机器人服务沙盒工作台里"
-                               "演示店铺的买家。\n\n主目录：%1%2")
-                    .arg(QDir::toNativeSeparators(home),
-                         fresh ? QStringLiteral("（演示用的新目录，退出时删除）") : QString()));
+            ShowMeg(kMegInfo,
+                    QStringLiteral("本机没有可服务的聊天客户端，Verbando 以演示方式运行：\n"
+                                   "机器人服务沙盒工作台里演示店铺的买家。\n\n主目录：%1%2")
+                        .arg(QDir::toNativeSeparators(home),
+                             fresh ? QStringLiteral("\n（演示用的新目录，退出时删除）") : QString()));
         });
     }
     return -1;

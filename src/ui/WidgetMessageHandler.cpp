@@ -13,6 +13,8 @@ QMessageBox* WidgetMessageHandler::makeBox(bool question, int icon, const QStrin
     auto* box = new QMessageBox;
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowTitle(title);
+    // The text is shown as written, never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(text);
     box->setWindowModality(Qt::ApplicationModal);
     // The seller works in the chat client: a box behind it would never be seen.

@@ -166,6 +166,9 @@ void SandboxClient::sellerWrites(int c, const QString& text, bool typed)
         sellerMessage(s, text);
         return;
     }
+    // A seller types into the chat window in front: clicking into its input
+    // box brings it there, as in the real client.
+    m_windows.setForeground(m_sessions[static_cast<size_t>(s)].chat.frame);
     edit->text = text;
     edit->selStart = edit->selEnd = static_cast<int>(text.size());
     m_scheduler.schedule(m_scheduler.steadyNow() + kTypedSendMs, [this, s] {
