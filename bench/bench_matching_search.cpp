@@ -356,7 +356,9 @@ int main(int argc, char** argv)
     MyComm->iAutoSendMinWeight = 2;
     MyComm->iAutoSendMinPP = 100;
     MyComm->bSimilarSearch = true;
-    MyComm->iSimilarMinScore = 38;
+    MyComm->iSimilarMinScore = 40;
+    MyComm->iSimilarLeadMinScore = 32;
+    MyComm->iSimilarLeadRatio = 250;
     TMyDict dict;
     dict.LoadDictFromFile(shippedDictionaryPath());
     SynonymTable synonyms;

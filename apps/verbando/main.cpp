@@ -149,7 +149,8 @@ public:
     {
         printLine(QStringLiteral("[辅助] %1 → 提示窗口").arg(buyer));
         printLine(ConsoleText::labelled(QStringLiteral("      问："), question));
-        printLine(QStringLiteral("      候选（按 %1 个关键词查找）：").arg(count));
+        printLine(count > 0 ? QStringLiteral("      候选（按 %1 个关键词查找）：").arg(count)
+                            : QStringLiteral("      候选（按相似问题查找）："));
         std::lock_guard lock(m_mutex);
         ++m_suggested;
     }

@@ -6,13 +6,15 @@
 // the right answer, a wrong one or the fallback, for the tuning half and the
 // held-out half apart, with the median and p99 selection time.
 //
-//   eval_quality [--misses] [--sweep] [KNOWLEDGE.tsv QUESTIONS.tsv]
+//   eval_quality [--misses] [--sweep] [--margins] [KNOWLEDGE.tsv QUESTIONS.tsv]
 //
 // --misses lists the tuning half's wrong answers and fallbacks of the whole
-// selection; --sweep the tuning half at other similarity thresholds. Neither
-// looks at the held-out half.
+// selection; --sweep the tuning half at other similarity thresholds;
+// --margins the two most alike entries of each tuning question. None looks
+// at the held-out half.
 #include "app/RunServices.h"
 #include "engine/AutoAnswerSelector.h"
+#include "matching/SimilarAnswer.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
@@ -81,6 +83,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     const bool misses = args.removeAll(QStringLiteral("--misses")) > 0;
     const bool sweep = args.removeAll(QStringLiteral("--sweep")) > 0;
+    const bool margins = args.removeAll(QStringLiteral("--margins")) > 0;
     const QString folder = QStringLiteral(VERBANDO_SOURCE_DIR "/bench/quality/");
     const QString knowledgePath = args.size() >= 1 ? args.at(0) : folder + QStringLiteral("knowledge.tsv");
     const QString questionsPath = args.size() >= 2 ? args.at(1) : folder + QStringLiteral("questions.tsv");
@@ -137,10 +140,11 @@ int main(int argc, char** argv)
                                  [](const Question& q) { return q.heldOut; })));
 
     SynonymTable* synonyms = MyComm->MySynonyms;
-    auto run = [&](const AutoAnswerSelector::Options& options, bool heldOutHalf, bool listMisses) {
+    // half: 0 the tuning half, 1 the held-out half, 2 both.
+    auto run = [&](const AutoAnswerSelector::Options& options, int half, bool listMisses) {
         Outcome o;
         for (const Question& q : questions) {
-            if (q.heldOut != heldOutHalf)
+            if (half != 2 && q.heldOut != (half == 1))
                 continue;
             const auto start = Clock::now();
             const AutoAnswerSelector::Choice choice = AutoAnswerSelector::select(store, q.text, options);
@@ -210,13 +214,15 @@ int main(int argc, char** argv)
         options.similar = p.similar;
         options.minWeight = p.minWeight;
         options.minPP = p.minPP;
-        run(options, false, false); // warm the statements up
-        for (const bool half : {false, true}) {
+        run(options, 0, false); // warm the statements up
+        for (const int half : {0, 1, 2}) {
             const Outcome o = run(options, half, false);
             const int all = o.answerable + o.outOfScope;
             print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                       .arg(QString::fromLatin1(p.name), -28)
-                      .arg(half ? QStringLiteral("held-out") : QStringLiteral("tuning"), -9)
+                      .arg(half == 0 ? QStringLiteral("tuning")
+                                     : (half == 1 ? QStringLiteral("held-out") : QStringLiteral("all")),
+                           -9)
                       .arg(percent(o.right, o.answerable), 7)
                       .arg(percent(o.wrong, all), 7)
                       .arg(percent(o.fallback, all), 9)
@@ -230,7 +236,7 @@ int main(int argc, char** argv)
         for (int threshold = 30; threshold <= 90; threshold += threshold < 50 ? 2 : 5) {
             AutoAnswerSelector::Options options = defaults;
             options.similarMin = threshold;
-            const Outcome o = run(options, false, false);
+            const Outcome o = run(options, 0, false);
             const int all = o.answerable + o.outOfScope;
             print(QStringLiteral("  >= %1%  right %2  wrong %3  fallback %4  out of scope %5/%6")
                       .arg(threshold)
@@ -241,9 +247,32 @@ int main(int argc, char** argv)
                       .arg(o.outOfScope));
         }
     }
+    if (margins) {
+        // The two most alike entries of each tuning question, for choosing
+        // how far ahead the first must be.
+        print(QStringLiteral("\nTuning half, the two most alike entries (expected / first / second):"));
+        for (const Question& q : questions) {
+            if (q.heldOut)
+                continue;
+            const std::vector<SimilarAnswer> two = store.SimilarAnswers(q.text, 2);
+            auto keyOf = [&](std::size_t i) {
+                return i < two.size() ? keyOfAnswer.value(two[i].node->GetNameText(false))
+                                      : QStringLiteral("-");
+            };
+            auto simOf = [&](std::size_t i) { return i < two.size() ? two[i].similarity : 0.0; };
+            print(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+                      .arg(keyOf(0) == q.key ? QStringLiteral("OK ") : QStringLiteral("BAD"))
+                      .arg(q.key, -16)
+                      .arg(keyOf(0), -16)
+                      .arg(simOf(0), 0, 'f', 2)
+                      .arg(keyOf(1), -16)
+                      .arg(simOf(1), 0, 'f', 2)
+                      .arg(q.text));
+        }
+    }
     if (misses) {
         print(QStringLiteral("\nTuning half, whole selection, not right:"));
-        run(defaults, false, true);
+        run(defaults, 0, true);
     }
     return 0;
 }

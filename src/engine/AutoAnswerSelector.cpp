@@ -17,12 +17,27 @@ AutoAnswerSelector::Options AutoAnswerSelector::Options::current()
     o.minPP = MyComm->iAutoSendMinPP;
     o.similar = MyComm->bSimilarSearch;
     o.similarMin = MyComm->iSimilarMinScore;
+    o.similarLeadMin = MyComm->iSimilarLeadMinScore;
+    o.similarLeadRatio = MyComm->iSimilarLeadRatio;
     for (const QString& w : MyComm->cHandOffWords.get().split(u'|', Qt::SkipEmptyParts)) {
         const QString word = TextNormaliser::normalise(w).remove(u' ');
         if (!word.isEmpty())
             o.handOffWords << word;
     }
     return o;
+}
+
+bool AutoAnswerSelector::similarTaken(double first, double second, const Options& options)
+{
+    // Compared in whole percent, as the settings are written.
+    const int percent = int(first * 100.0 + 1e-9);
+    if (percent >= options.similarMin)
+        return true;
+    // A lead rule without a floor or below 100 % would take anything: off.
+    if (options.similarLeadMin <= 0 || options.similarLeadRatio < 100)
+        return false;
+    return percent >= options.similarLeadMin &&
+           first * 100.0 >= second * double(options.similarLeadRatio) - 1e-9;
 }
 
 bool AutoAnswerSelector::asksForPerson(const QString& question, const QStringList& handOffWords)
@@ -82,11 +97,11 @@ AutoAnswerSelector::Choice AutoAnswerSelector::select(IMyDbClsInt& store, const 
     if (!options.similar || normalised.isEmpty())
         return choice;
     try {
-        const std::vector<SimilarAnswer> similar = store.SimilarAnswers(question, 1);
+        const std::vector<SimilarAnswer> similar = store.SimilarAnswers(question, 2);
         if (!similar.empty()) {
             choice.similarity = similar.front().similarity;
-            // Compared in whole percent, as the setting is written.
-            if (int(choice.similarity * 100.0 + 1e-9) >= options.similarMin && similar.front().node) {
+            const double second = similar.size() > 1 ? similar[1].similarity : 0.0;
+            if (similarTaken(choice.similarity, second, options) && similar.front().node) {
                 choice.stage = Stage::Similar;
                 choice.entry = similar.front().node;
                 choice.answer = choice.entry->GetNameText(false);

@@ -27,6 +27,11 @@ public:
         bool similar = true;   // the similar-question stage runs
         bool normalise = true; // keywords looked for in the normalised question
         int similarMin = 60;   // least similarity of its answer (percent)
+        // Below that, still taken from this similarity up when the first
+        // entry leads the second by this ratio (percent): a question alike
+        // one entry only is less likely a wrong answer than one alike two.
+        int similarLeadMin = 32;
+        int similarLeadRatio = 250;
         QStringList handOffWords;
 
         // The settings as they stand.
@@ -47,6 +52,10 @@ public:
 
     // Runs the stages on the store (main thread: every call goes to the store).
     static Choice select(IMyDbClsInt& store, const QString& question, const Options& options);
+
+    // Whether the most alike entry, of similarity `first` with `second` the
+    // next entry's (0 when there is none), is taken.
+    static bool similarTaken(double first, double second, const Options& options);
 
     // Whether the buyer asks for a person in so many words.
     static bool asksForPerson(const QString& question, const QStringList& handOffWords);

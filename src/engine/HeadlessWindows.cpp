@@ -1,5 +1,7 @@
 #include "HeadlessWindows.h"
 
+#include "AssistCandidates.h"
+
 #include "base/ConsoleText.h"
 #include "base/Log.h"
 
@@ -75,16 +77,11 @@ void HeadlessPromptWindow::FillAnswersMsgListOfKey(const QString& InKey)
 
 void HeadlessPromptWindow::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
 {
-    if (WordList.isEmpty() || !MyDbCls)
+    if (!MyDbCls)
         return;
     tNodeDataList found;
-    try {
-        if (MyDbCls->QAnswersMsgListOfWord(cAdvisoryMsg, WordList, found, MyComm->QSunCount,
-                                           MyComm->iMinWeight))
-            showRows(found, static_cast<int>(WordList.size()));
-    } catch (...) {
-        logCaught("searching candidate answers");
-    }
+    if (AssistCandidates::find(*MyDbCls, cAdvisoryMsg, WordList, found))
+        showRows(found, static_cast<int>(WordList.size()));
 }
 
 QString HeadlessShortWordWindow::RepShortKey(const QString& text)

@@ -83,7 +83,8 @@ void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
     FAdvisoryStr = question;
     FAnswersStr.clear();
     GetWordList(question);
-    if (FWordList.isEmpty())
+    // A question without keywords may still be like a stored one.
+    if (FWordList.isEmpty() && !MyComm->bSimilarSearch)
         return;
     // Told before the window fills, so a printed run shows the question
     // above its candidates.

@@ -12,7 +12,7 @@ using K = SettingKind;
 
 // Chosen on the shop evaluation of bench/quality: the fewest wrong answers
 // that still answer most paraphrased questions.
-constexpr int kSimilarMinScore = 38;
+constexpr int kSimilarMinScore = 40;
 
 std::optional<qint64> parseInteger(const QString& text)
 {
@@ -157,6 +157,10 @@ std::vector<SystemSetting> makeTable()
          "关键词找不到合格答案时，再按相似问题查找（自动回复和智能提示）", "开关"},
         {"iSimilarMinScore", K::Integer, &TMyComm::iSimilarMinScore,
          QStringLiteral("%1").arg(kSimilarMinScore), true, "按相似问题自动回复所需的最低相似度", "%", 1, 100},
+        {"iSimilarLeadMinScore", K::Integer, &TMyComm::iSimilarLeadMinScore, QStringLiteral("32"), true,
+         "相似度不到上一项时，最相似的问题明显领先第二名也可自动回复：所需的最低相似度", "%", 1, 100},
+        {"iSimilarLeadRatio", K::Integer, &TMyComm::iSimilarLeadRatio, QStringLiteral("250"), true,
+         "上一项中“明显领先”：最相似问题的相似度至少是第二名的多少", "%", 100, 10000},
         {"cHandOffWords", K::Text, &TMyComm::cHandOffWords,
          QStringLiteral("转人工|人工客服|找客服|人工服务|真人客服"), true,
          "买家说出其中任一个词（用 | 隔开）就转人工：该对话改为辅助模式并提醒卖家", "文本"},

@@ -57,6 +57,8 @@ public:
     // The similar-question search after the keyword stages, and its threshold (percent).
     std::atomic<bool> bSimilarSearch{false};
     std::atomic<int> iSimilarMinScore{0};
+    std::atomic<int> iSimilarLeadMinScore{0};
+    std::atomic<int> iSimilarLeadRatio{0};
     // Handing a conversation over to a person: the words that ask for one
     // (separated by '|'), how many fallbacks in a row do, and what is sent.
     SharedValue<QString> cHandOffWords;

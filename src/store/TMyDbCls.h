@@ -3,6 +3,8 @@
 #include "DbConnection.h"
 #include "IMyDbClsInt.h"
 
+#include "matching/QuestionTerms.h"
+
 #include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
@@ -163,6 +165,9 @@ private:
     void indexQuestion(int iSmartId, const QString& question, bool replace);
     void unindexEntry(int iSmartId);
     void addTermStat(const QString& term, int df, int total);
+    // Writes one phrasing's question row and its term rows; returns the terms.
+    std::vector<QuestionTerms::Term> writeQuestionRows(int iSmartId, int phrase, const QString& question,
+                                                       int& length);
     // At the upgrade: rebuilds the index when the way questions are cut has
     // changed since it was built, re-keying questions that normalising changes.
     void refreshQuestionIndex();

@@ -39,10 +39,10 @@ constexpr double kB = 0.75;
 constexpr qint64 kMinSkippedDf = 2000;
 // How many of the best-scored stored questions are measured against their own
 // score before the best is chosen.
-constexpr std::size_t kCandidates = 16;
+constexpr std::size_t kCandidates = 8;
 // How many stored-question rows of the rarest terms are read to find the
 // candidates (at least one term's, however common).
-constexpr qint64 kPostingBudget = 3000;
+constexpr qint64 kPostingBudget = 800;
 constexpr qint64 kTermDfCacheMs = 60 * 1000;
 
 const QString kStatKey = QString(); // the '' row: question count and summed length
@@ -104,6 +104,31 @@ void TMyDbCls::addTermStat(const QString& term, int df, int total)
     }
 }
 
+std::vector<QuestionTerms::Term> TMyDbCls::writeQuestionRows(int iSmartId, int phrase,
+                                                             const QString& question, int& length)
+{
+    std::vector<QuestionTerms::Term> terms = termsOf(question);
+    length = QuestionTerms::length(terms);
+    runCached(QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength) "
+                             "VALUES (:id, :p, :q, :n)"),
+              {{QStringLiteral("id"), iSmartId},
+               {QStringLiteral("p"), phrase},
+               {QStringLiteral("q"), AnsiLimitedText::cut(question)},
+               {QStringLiteral("n"), length}})
+        .finish();
+    for (const QuestionTerms::Term& term : terms) {
+        runCached(QStringLiteral("INSERT INTO tQuestionTerm (cTerm, iSmartId, iPhrase, iCount, iLength) "
+                                 "VALUES (:t, :id, :p, :c, :n)"),
+                  {{QStringLiteral("t"), term.text},
+                   {QStringLiteral("id"), iSmartId},
+                   {QStringLiteral("p"), phrase},
+                   {QStringLiteral("c"), term.count},
+                   {QStringLiteral("n"), length}})
+            .finish();
+    }
+    return terms;
+}
+
 void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace)
 {
     if (replace)
@@ -124,26 +149,9 @@ void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace
     }
     if (known || phrasings >= kMaxPhrasings)
         return;
-    const std::vector<QuestionTerms::Term> terms = termsOf(question);
-    const int length = QuestionTerms::length(terms);
-    runCached(QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength) "
-                             "VALUES (:id, :p, :q, :n)"),
-              {{QStringLiteral("id"), iSmartId},
-               {QStringLiteral("p"), phrase},
-               {QStringLiteral("q"), AnsiLimitedText::cut(question)},
-               {QStringLiteral("n"), length}})
-        .finish();
-    for (const QuestionTerms::Term& term : terms) {
-        runCached(QStringLiteral("INSERT INTO tQuestionTerm (cTerm, iSmartId, iPhrase, iCount, iLength) "
-                                 "VALUES (:t, :id, :p, :c, :n)"),
-                  {{QStringLiteral("t"), term.text},
-                   {QStringLiteral("id"), iSmartId},
-                   {QStringLiteral("p"), phrase},
-                   {QStringLiteral("c"), term.count},
-                   {QStringLiteral("n"), length}})
-            .finish();
+    int length = 0;
+    for (const QuestionTerms::Term& term : writeQuestionRows(iSmartId, phrase, question, length))
         addTermStat(term.text, 1, 0);
-    }
     addTermStat(kStatKey, 1, length);
 }
 
@@ -271,26 +279,9 @@ int TMyDbCls::rebuildQuestionIndex()
         if (phrases.contains(phrase) || phrases.size() >= kMaxPhrasings)
             continue;
         phrases.insert(phrase);
-        const std::vector<QuestionTerms::Term> terms = termsOf(question);
-        const int length = QuestionTerms::length(terms);
-        runCached(QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength) "
-                                 "VALUES (:id, :p, :q, :n)"),
-                  {{QStringLiteral("id"), id},
-                   {QStringLiteral("p"), phrase},
-                   {QStringLiteral("q"), question},
-                   {QStringLiteral("n"), length}})
-            .finish();
-        for (const QuestionTerms::Term& term : terms) {
-            runCached(QStringLiteral("INSERT INTO tQuestionTerm (cTerm, iSmartId, iPhrase, iCount, iLength) "
-                                     "VALUES (:t, :id, :p, :c, :n)"),
-                      {{QStringLiteral("t"), term.text},
-                       {QStringLiteral("id"), id},
-                       {QStringLiteral("p"), phrase},
-                       {QStringLiteral("c"), term.count},
-                       {QStringLiteral("n"), length}})
-                .finish();
+        int length = 0;
+        for (const QuestionTerms::Term& term : writeQuestionRows(id, phrase, question, length))
             ++df[term.text];
-        }
         totalLength += length;
         ++phrasings;
     }
@@ -394,15 +385,19 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     // Every candidate is then scored on all of its terms below.
     std::stable_sort(rarestFirst.begin(), rarestFirst.end(),
                      [&](const auto* a, const auto* b) { return df.value(a->text) < df.value(b->text); });
-    QHash<qint64, double> byPhrase; // (iSmartId << 31 | iPhrase) -> score of the terms read
+    std::vector<const QuestionTerms::Term*> read;
     qint64 rowsRead = 0;
     for (const QuestionTerms::Term* termAt : rarestFirst) {
-        const QuestionTerms::Term& term = *termAt;
-        const qint64 termDf = df.value(term.text, 0);
+        const qint64 termDf = df.value(termAt->text, 0);
         if (rowsRead > 0 && rowsRead + termDf > kPostingBudget)
             break;
         rowsRead += termDf;
-        const double weight = idf(questions, double(termDf));
+        read.push_back(termAt);
+    }
+    QHash<qint64, double> byPhrase; // (iSmartId << 31 | iPhrase) -> score of the terms read
+    for (const QuestionTerms::Term* termAt : read) {
+        const QuestionTerms::Term& term = *termAt;
+        const double weight = idf(questions, double(df.value(term.text, 0)));
         QSqlQuery& q =
             runCached(QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm "
                                      "WHERE cTerm = :t"),
@@ -445,14 +440,28 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
         m_termDfCache.clear();
         m_termDfCacheMs = now;
     }
-    for (std::size_t i = 0; i < considered; ++i) {
-        QSqlQuery& q = runCached(
-            QStringLiteral("SELECT cTerm, iCount FROM tQuestionTerm "
-                           "WHERE iSmartId = :id AND iPhrase = :p"),
-            {{QStringLiteral("id"), best[i].key >> 31}, {QStringLiteral("p"), best[i].key & 0x7fffffff}});
+    // Every candidate's terms in one statement, by entry; the rows of an
+    // entry's other phrasings are left out here.
+    QHash<qint64, std::size_t> placeOf;
+    DbParams ids;
+    QStringList idNames;
+    for (std::size_t i = 0; i < kCandidates; ++i) {
+        const std::size_t from = std::min(i, considered - 1);
+        placeOf.insert(best[from].key, from);
+        ids.append({QStringLiteral("i%1").arg(i), best[from].key >> 31});
+        idNames << QStringLiteral(":i%1").arg(i);
+    }
+    {
+        QSqlQuery& q = runCached(QStringLiteral("SELECT iSmartId, iPhrase, cTerm, iCount FROM tQuestionTerm "
+                                                "WHERE iSmartId IN (%1)")
+                                     .arg(idNames.join(u',')),
+                                 ids);
         while (q.next()) {
-            const QString term = fieldRawText(q, QStringLiteral("cTerm"));
-            storedTerms[i].push_back({term, q.value(1).toInt()});
+            const auto place = placeOf.constFind((q.value(0).toLongLong() << 31) | q.value(1).toLongLong());
+            if (place == placeOf.cend())
+                continue;
+            const QString term = dialect().fromDbText(q.value(2));
+            storedTerms[*place].push_back({term, q.value(3).toInt()});
             if (df.contains(term) || unknownSet.contains(term))
                 continue;
             const auto cached = m_termDfCache.constFind(term);

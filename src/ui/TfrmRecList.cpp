@@ -9,6 +9,7 @@
 #include "base/MessageBoxes.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TFunCommCls.h"
+#include "engine/AssistCandidates.h"
 #include "engine/EngineGlobals.h"
 #include "platform/TMyTaobao.h"
 #include "platform/TMyTaobaoComm.h"
@@ -348,19 +349,13 @@ void TfrmRecList::searchByKey(const QString& key)
 void TfrmRecList::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
 {
     FWordList = WordList;
-    if (FWordList.isEmpty() || !MyDbCls)
+    if (!MyDbCls)
         return;
     FAnswersKeyStr.clear();
     FAdvisoryStr = FWordList.join(u'\n');
     tNodeDataList found;
-    try {
-        if (!MyDbCls->QAnswersMsgListOfWord(cAdvisoryMsg, FWordList, found, MyComm->QSunCount,
-                                            MyComm->iMinWeight))
-            return;
-    } catch (...) {
-        logCaught("searching candidate answers");
+    if (!AssistCandidates::find(*MyDbCls, cAdvisoryMsg, FWordList, found))
         return;
-    }
     ReSetNodeDataList(found, static_cast<int>(FWordList.size()));
     FillFirstPage();
 }

@@ -3,8 +3,11 @@
 #include "EngineFixture.h"
 
 #include "chatclient/TChatWin.h"
+#include "engine/AssistCandidates.h"
 #include "engine/AutoAnswerSelector.h"
 #include "engine/TMyAutowwThr.h"
+#include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
@@ -108,6 +111,53 @@ TEST_F(AnswerQualityTest, InputThatFitsNothingGetsTheFallback)
     }
     // Stray surrogates around real words are dropped, the words still count.
     EXPECT_NE(select(surrogates).stage, AutoAnswerSelector::Stage::Fallback);
+}
+
+TEST_F(AnswerQualityTest, AssistModeOffersSimilarQuestionsOnlyWhereTheKeywordSearchFindsNothing)
+{
+    struct Case
+    {
+        const char16_t* question;
+        bool withKeywords;   // the keyword search is given the question's keywords
+        const char16_t* top; // the first candidate's answer; nullptr: no candidate
+    };
+    const Case cases[] = {
+        // no keywords at all, but alike a stored question
+        {u"能開發票嗎", false, u"亲，可以开电子发票"},
+        {u"亲，啥时候发貨呀？？", false, u"亲，下午5点前付款当天发货"},
+        // the keyword search's candidates stand as they are
+        {u"什么时候发货", true, u"亲，下午5点前付款当天发货"},
+        // nothing alike enough: no candidate rather than a wrong one
+        {u"你们老板是哪里人", false, nullptr},
+        {u"😀😀", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString question = QString::fromUtf16(c.question);
+        SCOPED_TRACE(question.toStdString());
+        const QStringList words = c.withKeywords ? store().questionKeywords(question) : QStringList();
+        tNodeDataList found;
+        EXPECT_EQ(AssistCandidates::find(store(), question, words, found), c.top != nullptr);
+        ASSERT_EQ(found.isEmpty(), c.top == nullptr);
+        if (c.top) {
+            EXPECT_EQ(found[0].GetNameText(false), QString::fromUtf16(c.top));
+        }
+    }
+    MyComm->bSimilarSearch = false;
+    tNodeDataList found;
+    EXPECT_FALSE(AssistCandidates::find(store(), QStringLiteral("能開發票嗎"), {}, found));
+}
+
+TEST_F(AnswerQualityTest, AssistModeShowsSimilarCandidatesForAQuestionWithoutKeywords)
+{
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("啥時候發貨呀"));
+    sandbox().setForeground(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_FALSE(prompt().rows().isEmpty());
+    EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，下午5点前付款当天发货")));
+    EXPECT_TRUE(sellerTexts(QStringLiteral("b")).isEmpty()) << "assist mode sends nothing by itself";
 }
 
 TEST_F(AnswerQualityTest, ABuyerWhoAsksForAPersonIsHandedOverAndTheConversationFollowsAssistMode)
