@@ -20,7 +20,7 @@ function(verbando_layer name)
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     foreach(header ${headers})
         get_filename_component(file ${header} NAME)
-        file(CREATE_LINK ${header} ${root}/${ARG_FOLDER}/${file} SYMBOLIC)
+        file(CREATE_LINK ${header} ${root}/${ARG_FOLDER}/${file} SYMBOLIC COPY_ON_ERROR)
     endforeach()
     target_include_directories(${target} PUBLIC ${root})
 

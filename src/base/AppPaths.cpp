@@ -21,9 +21,17 @@ QString withTrailingSlash(const QString& folder)
 
 QString resolveHomeFolder(const QString& explicitHome)
 {
+    return resolveHomeFolder(explicitHome, QCoreApplication::instance() ? GetExeFolder() : QString());
+}
+
+QString resolveHomeFolder(const QString& explicitHome, const QString& programFolder)
+{
     QString folder = explicitHome;
     if (folder.isEmpty())
         folder = qEnvironmentVariable("VERBANDO_HOME");
+    if (folder.isEmpty() && !programFolder.isEmpty() &&
+        QFileInfo(QDir(programFolder).filePath(QStringLiteral("Parlomat.ini"))).isFile())
+        folder = programFolder;
     if (folder.isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         folder = folder.isEmpty() ? QDir::homePath() + QStringLiteral("/.verbando")

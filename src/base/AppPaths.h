@@ -4,8 +4,12 @@
 
 // The program's home folder: Parlomat.ini, Dict.dat, Data.db, Menu/, log/ and
 // Show.xml live here. Chosen once at start-up: --home DIR, else $VERBANDO_HOME,
-// else the platform's application-data folder. Always ends with '/'.
+// else the program's own folder when a Parlomat.ini lies beside the program (a
+// portable install), else the platform's application-data folder. Always ends
+// with '/'.
 QString resolveHomeFolder(const QString& explicitHome = {});
+// The same, with the program's folder given (GetExeFolder() above).
+QString resolveHomeFolder(const QString& explicitHome, const QString& programFolder);
 
 // Sets the folder GetSoftPath returns (a trailing '/' is added when missing).
 void setSoftPath(const QString& folder);

@@ -157,7 +157,12 @@ QString TFunCommCls::GetTextStr(HWND Handle, int MaxL)
     if (GetText(Handle, buffer.data(), MaxL) == 0)
         return {};
     buffer[static_cast<size_t>(MaxL)] = 0;
-    return QString::fromUtf16(buffer.data());
+    // A text longer than the buffer is cut in UTF-16 units, so a character
+    // outside the basic plane may lose its second half: drop the first too.
+    QString text = QString::fromUtf16(buffer.data());
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
 }
 
 bool TFunCommCls::SetText(HWND Handle, const QString& Text)

@@ -21,6 +21,9 @@
 #include "base/SingleInstance.h"
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
+#ifdef Q_OS_WIN
+#include "chatclient/win32/Win32WindowSystem.h"
+#endif
 #include "engine/HeadlessWindows.h"
 #include "engine/tMySearchWinThr.h"
 #include "records/TMyComm.h"
@@ -50,7 +53,11 @@ void requestEnd(int)
     g_endRequested = true;
 }
 
+#ifdef SIGHUP
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+#else
+constexpr int kEndSignals[] = {SIGTERM, SIGINT}; // Windows has no hang-up signal
+#endif
 } // namespace
 
 DesktopProgram::DesktopProgram(Options options) : m_options(std::move(options)) {}
@@ -68,6 +75,12 @@ QString DesktopProgram::demoHint()
 bool DesktopProgram::prepareHome()
 {
     m_home = m_options.home;
+#ifdef Q_OS_WIN
+    // The seller's own client and data: the home folder beside a portable
+    // install, else the user's application-data folder.
+    if (m_home.isEmpty())
+        m_home = resolveHomeFolder();
+#endif
     if (m_home.isEmpty()) {
         // The demo never mixes with a seller's own data: it starts afresh
         // and leaves nothing behind.
@@ -181,6 +194,9 @@ int DesktopProgram::start()
         m_splash.reset();
         return 1;
     }
+#else
+    // The seller's own chat client, through the desktop's window system.
+    m_services->installWindowSystem(std::make_shared<winsys::Win32WindowSystem>());
 #endif
 
     TGetSysSetThr::Hooks hooks;

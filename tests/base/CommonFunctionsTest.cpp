@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextCodec>
 
 #include <zlib.h>
@@ -307,4 +308,33 @@ TEST(AnsiCodec, AsciiAndChineseTextMatchTheCodePageExactly)
     };
     for (const QByteArray& bytes : byteTexts)
         EXPECT_EQ(fromAnsi(bytes), codec->toUnicode(bytes)) << bytes.toHex().toStdString();
+}
+
+TEST(AppPaths, HomeFolderBesideAPortableInstall)
+{
+    QTemporaryDir program;
+    QTemporaryDir chosen;
+    ASSERT_TRUE(program.isValid() && chosen.isValid());
+    const QString programFolder = withTrailingSlash(program.path());
+    const QByteArray savedHome = qgetenv("VERBANDO_HOME");
+    qunsetenv("VERBANDO_HOME");
+
+    // No Parlomat.ini beside the program: the application-data folder.
+    EXPECT_NE(resolveHomeFolder({}, programFolder), programFolder);
+    // With one: the program's own folder.
+    QFile ini(programFolder + QStringLiteral("Parlomat.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    EXPECT_EQ(resolveHomeFolder({}, programFolder), programFolder);
+    // --home and $VERBANDO_HOME still come first.
+    EXPECT_EQ(resolveHomeFolder(chosen.path(), programFolder), withTrailingSlash(chosen.path()));
+    qputenv("VERBANDO_HOME", chosen.path().toUtf8());
+    EXPECT_EQ(resolveHomeFolder({}, programFolder), withTrailingSlash(chosen.path()));
+    qunsetenv("VERBANDO_HOME");
+    // A folder named Parlomat.ini is no INI file.
+    QTemporaryDir odd;
+    QDir(odd.path()).mkdir(QStringLiteral("Parlomat.ini"));
+    EXPECT_NE(resolveHomeFolder({}, withTrailingSlash(odd.path())), withTrailingSlash(odd.path()));
+    if (!savedHome.isEmpty())
+        qputenv("VERBANDO_HOME", savedHome);
 }

@@ -1,6 +1,7 @@
 // The window operations, run against the sandbox.
 #include "SandboxFixture.h"
 
+#include "chatclient/TChatWin.h"
 #include "chatclient/TFunCommCls.h"
 
 #include <vector>
@@ -54,6 +55,33 @@ TEST_F(Seam, GetTextOnAHungWindowReportsTheLengthAndLeavesTheBuffer)
     char16_t small[4] = {u'x', u'x', u'x', u'x'};
     TFunCommCls::GetText(window, small, 4);
     EXPECT_EQ(QString::fromUtf16(small), QStringLiteral("hel"));
+}
+
+TEST_F(Seam, ATextCutInsideACharacterLosesTheWholeCharacter)
+{
+    SandboxWorkbench& sb = start(oneSeller());
+    // "ab" and a character outside the basic plane (two UTF-16 units).
+    const auto window = sb.addWindow(0, QStringLiteral("Box"), QStringLiteral("ab\U0001F600"));
+    EXPECT_EQ(TFunCommCls::GetTextStr(window, 3), QStringLiteral("ab")) << "no lone half is handed on";
+    EXPECT_EQ(TFunCommCls::GetTextStr(window, 4), QStringLiteral("ab\U0001F600"));
+    EXPECT_EQ(TFunCommCls::GetTextStr(window, 2), QStringLiteral("a"));
+}
+
+TEST_F(Seam, AChatWindowWhoseHandleWentToAnotherThreadsWindowIsGone)
+{
+    SandboxWorkbench& sb = start(oneSeller());
+    sb.setReuseHandles(true);
+    const auto first = sb.addWindow(0, QStringLiteral("StandardFrame"), QStringLiteral("tom - shop"), 7);
+    TChatWin chat(first, TChatWin::kChatTypeWorkbench);
+    EXPECT_TRUE(chat.ExistChatWin());
+
+    sb.destroyWindow(first);
+    EXPECT_FALSE(chat.ExistChatWin());
+    // The desktop hands the freed handle to a window of another program.
+    const auto second = sb.addWindow(0, QStringLiteral("Notepad"), QStringLiteral("notes"), 9);
+    ASSERT_EQ(second, first);
+    EXPECT_FALSE(TFunCommCls::WinIsClose(first));
+    EXPECT_FALSE(chat.ExistChatWin()) << "the worker must not go on typing into another program's window";
 }
 
 TEST_F(Seam, SetTextIMEPostsOneMessagePerCodeUnit)

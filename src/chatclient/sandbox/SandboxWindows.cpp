@@ -12,8 +12,13 @@ SandboxWindows::Handle SandboxWindows::add(Handle parent, const QString& classNa
                                            std::uint32_t thread, Role role, int session)
 {
     Window window;
-    window.handle = m_nextHandle;
-    m_nextHandle += 4; // handles are never reused
+    if (m_reuseHandles && !m_freedHandles.empty()) {
+        window.handle = m_freedHandles.back();
+        m_freedHandles.pop_back();
+    } else {
+        window.handle = m_nextHandle;
+        m_nextHandle += 4;
+    }
     window.parent = parent;
     window.className = className;
     window.text = text;
@@ -46,6 +51,8 @@ void SandboxWindows::destroy(Handle handle)
     if (m_focus == handle)
         m_focus = 0;
     m_windows.erase(handle);
+    if (m_reuseHandles)
+        m_freedHandles.push_back(handle);
 }
 
 void SandboxWindows::raise(Handle handle)

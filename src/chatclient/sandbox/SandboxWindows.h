@@ -90,6 +90,9 @@ public:
                int session = -1);
     // Destroys the window with everything below it.
     void destroy(Handle handle);
+    // The desktop hands a freed handle to a later window; with this on the
+    // sandbox does the same (the handle freed last is taken first).
+    void setReuseHandles(bool reuse) { m_reuseHandles = reuse; }
     // Brings a top-level window to the top of the z-order; others stay put.
     void raise(Handle handle);
     // The window exists and neither it nor any window above it is hidden.
@@ -110,6 +113,8 @@ private:
     std::unordered_map<Handle, Window> m_windows;
     std::vector<Handle> m_zOrder;
     Handle m_nextHandle = 0x10010;
+    bool m_reuseHandles = false;
+    std::vector<Handle> m_freedHandles;
     Handle m_foreground = 0;
     Handle m_focus = 0;
 };

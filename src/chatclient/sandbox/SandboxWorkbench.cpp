@@ -746,6 +746,12 @@ void SandboxWorkbench::destroyWindow(Handle window)
     m_client.destroyWindow(window);
 }
 
+void SandboxWorkbench::setReuseHandles(bool reuse)
+{
+    std::lock_guard lock(m_mutex);
+    m_windows.setReuseHandles(reuse);
+}
+
 void SandboxWorkbench::setWindowRect(Handle window, const winsys::Rect& rect)
 {
     std::lock_guard lock(m_mutex);

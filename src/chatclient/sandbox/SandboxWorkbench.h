@@ -172,6 +172,8 @@ public:
     Handle addWindow(Handle parent, const QString& className, const QString& text,
                      std::uint32_t threadId = 0);
     void destroyWindow(Handle window);
+    // Freed handles go to later windows, as on the desktop (off by default).
+    void setReuseHandles(bool reuse);
 
 private:
     using Role = SandboxWindows::Role;
