@@ -127,6 +127,17 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
          {{"cTerm", T::Text255, false, nullptr},
           {"iDf", T::Integer, false, nullptr},
           {"iTotal", T::Integer, false, nullptr}}},
+        // Questions the robot could not answer, one row per normalised
+        // question and seller account.
+        {"tMissedQuestion",
+         false,
+         {{"ID", T::AutoKey, false, nullptr},
+          {"cNormalised", T::Text255, false, nullptr},
+          {"cAccount", T::Text255, false, nullptr},
+          {"iCount", T::Integer, false, nullptr},
+          {"dFirst", T::DateTime, false, nullptr},
+          {"dLast", T::DateTime, false, nullptr},
+          {"cExample", T::LongText, false, nullptr}}},
         {"tBuyerInfo",
          true,
          {{"iBuyerid", T::AutoKey, true, nullptr},
@@ -183,6 +194,7 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
         {"ixSmartQuestionSmartId", "tSmartQuestion", "iSmartId"},
         {"ixTermStatTerm", "tTermStat", "cTerm"},
+        {"ixMissedQuestion", "tMissedQuestion", "cNormalised, cAccount"},
     };
     return all;
 }
