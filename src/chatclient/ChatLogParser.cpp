@@ -14,8 +14,9 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c.unicode() < 0x20;
 }
 
-// Share of characters that no text holds: replacement characters and control
-// characters other than tab, line feed and carriage return.
+// Share of characters that no text holds: replacement characters, control
+// characters other than tab, line feed and carriage return, and the private
+// use area (where the code page puts bytes it has no character for).
 double junkShare(const QString& text)
 {
     if (text.isEmpty())
@@ -23,7 +24,8 @@ double junkShare(const QString& text)
     qsizetype junk = 0;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == 0xFFFD || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r'))
+        if (u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF) ||
+            (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r'))
             ++junk;
     }
     return double(junk) / double(text.size());
