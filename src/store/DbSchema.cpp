@@ -128,12 +128,13 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
           {"iDf", T::Integer, false, nullptr},
           {"iTotal", T::Integer, false, nullptr}}},
         // Questions the robot could not answer, one row per normalised
-        // question and seller account.
+        // question: how often and when, the seller accounts that met it (one
+        // per line) and the line that first asked it.
         {"tMissedQuestion",
          false,
          {{"ID", T::AutoKey, false, nullptr},
           {"cNormalised", T::Text255, false, nullptr},
-          {"cAccount", T::Text255, false, nullptr},
+          {"cAccount", T::LongText, false, nullptr},
           {"iCount", T::Integer, false, nullptr},
           {"dFirst", T::DateTime, false, nullptr},
           {"dLast", T::DateTime, false, nullptr},
@@ -194,7 +195,10 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
         {"ixSmartQuestionSmartId", "tSmartQuestion", "iSmartId"},
         {"ixTermStatTerm", "tTermStat", "cTerm"},
-        {"ixMissedQuestion", "tMissedQuestion", "cNormalised, cAccount"},
+        // A question is counted up by its text; the list reads the most
+        // asked from the index alone, however long the table.
+        {"ixMissedQuestion", "tMissedQuestion", "cNormalised"},
+        {"ixMissedQuestionRank", "tMissedQuestion", "iCount, dLast"},
     };
     return all;
 }

@@ -2,6 +2,8 @@
 // their normalised form, most asked first.
 #include "TMyDbCls.h"
 
+#include "SaveTransaction.h"
+
 #include "base/Clock.h"
 #include "matching/AnsiLimitedText.h"
 #include "matching/TextNormaliser.h"
@@ -17,32 +19,43 @@ bool TMyDbCls::RecordMiss(const QString& question, const QString& account, const
     if (key.isEmpty())
         return false;
     const QDateTime now = clockNow();
-    const DbParams keyParams{{QStringLiteral("q"), key}, {QStringLiteral("acc"), account}};
-    const int updated =
+    SaveTransaction transaction(FconData);
+    QSqlQuery& q = openQuery(qryTempA,
+                             QStringLiteral("SELECT ID, cAccount FROM tMissedQuestion WHERE cNormalised = :q"),
+                             {{QStringLiteral("q"), key}});
+    const bool exists = q.next();
+    const int id = exists ? fieldInt(q, QStringLiteral("ID")) : 0;
+    QStringList accounts = exists ? fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts)
+                                  : QStringList();
+    q.finish();
+    if (!account.isEmpty() && !accounts.contains(account))
+        accounts << account;
+    const QString accountText = accounts.join(u'\n');
+    if (exists) {
         execQuery(qryTempB,
-                  QStringLiteral("UPDATE tMissedQuestion SET iCount = iCount + 1, dLast = :now "
-                                 "WHERE cNormalised = :q AND cAccount = :acc"),
-                  DbParams{{QStringLiteral("now"), dateParam(now)}} + keyParams);
-    if (updated == 0) {
+                  QStringLiteral("UPDATE tMissedQuestion SET iCount = iCount + 1, dLast = :now, cAccount = :acc "
+                                 "WHERE ID = :id"),
+                  {{QStringLiteral("now"), dateParam(now)},
+                   {QStringLiteral("acc"), accountText},
+                   {QStringLiteral("id"), id}});
+    } else {
         execQuery(qryTempB,
                   QStringLiteral("INSERT INTO tMissedQuestion (cNormalised, cAccount, iCount, dFirst, dLast, "
                                  "cExample) VALUES (:q, :acc, 1, :now, :now2, :example)"),
-                  keyParams + DbParams{{QStringLiteral("now"), dateParam(now)},
-                                       {QStringLiteral("now2"), dateParam(now)},
-                                       {QStringLiteral("example"), example}});
+                  {{QStringLiteral("q"), key},
+                   {QStringLiteral("acc"), accountText},
+                   {QStringLiteral("now"), dateParam(now)},
+                   {QStringLiteral("now2"), dateParam(now)},
+                   {QStringLiteral("example"), example}});
     }
+    transaction.commit();
     return true;
 }
 
 QList<MissedQuestion> TMyDbCls::MissRanking(int top)
 {
-    // Accounts joined by line breaks: one read however long the list.
-    const QString accounts = dialect().isSqlite() ? QStringLiteral("group_concat(cAccount, char(10))")
-                                                  : QStringLiteral("string_agg(cAccount, chr(10))");
-    QString sql = QStringLiteral("SELECT cNormalised, SUM(iCount) AS n, MIN(dFirst) AS f, MAX(dLast) AS l, "
-                                 "MIN(cExample) AS e, %1 AS a FROM tMissedQuestion GROUP BY cNormalised "
-                                 "ORDER BY n DESC, l DESC, cNormalised")
-                      .arg(accounts);
+    QString sql = QStringLiteral("SELECT cNormalised, iCount, dFirst, dLast, cExample, cAccount FROM tMissedQuestion "
+                                 "ORDER BY iCount DESC, dLast DESC");
     if (top > 0)
         sql += QStringLiteral(" LIMIT %1").arg(top);
     QList<MissedQuestion> ranking;
@@ -50,11 +63,11 @@ QList<MissedQuestion> TMyDbCls::MissRanking(int top)
     while (q.next()) {
         MissedQuestion m;
         m.normalised = fieldRawText(q, QStringLiteral("cNormalised"));
-        m.count = fieldInt(q, QStringLiteral("n"));
-        m.first = fieldDate(q, QStringLiteral("f"));
-        m.last = fieldDate(q, QStringLiteral("l"));
-        m.example = fieldRawText(q, QStringLiteral("e"));
-        m.accounts = fieldRawText(q, QStringLiteral("a")).split(u'\n', Qt::SkipEmptyParts);
+        m.count = fieldInt(q, QStringLiteral("iCount"));
+        m.first = fieldDate(q, QStringLiteral("dFirst"));
+        m.last = fieldDate(q, QStringLiteral("dLast"));
+        m.example = fieldRawText(q, QStringLiteral("cExample"));
+        m.accounts = fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts);
         m.accounts.sort();
         ranking << m;
     }

@@ -266,10 +266,11 @@ TEST_P(BrowseStoreTest, MissesAreCountedPerQuestionAndRankedOverAccounts)
     EXPECT_FALSE(ranking[0].example.isEmpty());
     EXPECT_EQ(ranking[1].count, 1);
     EXPECT_EQ(ranking[1].accounts, QStringList{QStringLiteral("shopA")});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tMissedQuestion")).toInt(), 3);
+    // One row per question, whichever account met it.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tMissedQuestion")).toInt(), 2);
 
     EXPECT_EQ(store().MissRanking(1).size(), 1);
-    EXPECT_EQ(store().ForgetMiss(ranking[0].normalised), 2);
+    EXPECT_EQ(store().ForgetMiss(ranking[0].normalised), 1);
     ASSERT_EQ(store().MissRanking(0).size(), 1);
     EXPECT_EQ(store().MissRanking(0)[0].normalised, ranking[1].normalised);
 }
