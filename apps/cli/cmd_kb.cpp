@@ -19,9 +19,9 @@
 #include <memory>
 
 namespace {
-const QString kUsage =
-    QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
-                   "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC]");
+const QString kUsage = QStringLiteral(
+    "kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
+    "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC] | kb misses [--top N]");
 
 // The database of the home folder (or --db) with the settings read from it.
 struct KnowledgeBase
@@ -209,10 +209,28 @@ int runKb(CliContext& context)
         cliPrintJson(QJsonDocument(resultsJson(list)));
         return 0;
     }
+    if (sub == QLatin1String("misses")) {
+        const int top = takeNumber(args, QStringLiteral("--top"), 0);
+        if (top < 0)
+            throw CliError{QStringLiteral("--top needs a number of 0 or more"), 2};
+        cliExpectArgs(args, 0, kUsage);
+        KnowledgeBase kb(context);
+        QJsonArray ranking;
+        for (const MissedQuestion& m : kb.store->MissRanking(top)) {
+            ranking.append(QJsonObject{{QStringLiteral("question"), m.normalised},
+                                       {QStringLiteral("count"), m.count},
+                                       {QStringLiteral("accounts"), QJsonArray::fromStringList(m.accounts)},
+                                       {QStringLiteral("first"), m.first.toString(Qt::ISODate)},
+                                       {QStringLiteral("last"), m.last.toString(Qt::ISODate)},
+                                       {QStringLiteral("example"), m.example}});
+        }
+        cliPrintJson(QJsonDocument(ranking));
+        return 0;
+    }
     throw CliError{QStringLiteral("usage: verbando-cli %1").arg(kUsage), 2};
 }
 
-CliRegistration registration{{QStringLiteral("kb"),
-                              QStringLiteral("kb add|keywords|search|text|answer ...   knowledge base"),
-                              &runKb}};
+CliRegistration registration{
+    {QStringLiteral("kb"), QStringLiteral("kb add|keywords|search|text|answer|misses ...   knowledge base"),
+     &runKb}};
 } // namespace

@@ -75,13 +75,15 @@ void HeadlessPromptWindow::FillAnswersMsgListOfKey(const QString& InKey)
     }
 }
 
-void HeadlessPromptWindow::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
+bool HeadlessPromptWindow::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
 {
     if (!MyDbCls)
-        return;
+        return false;
     tNodeDataList found;
-    if (AssistCandidates::find(*MyDbCls, cAdvisoryMsg, WordList, found))
-        showRows(found, static_cast<int>(WordList.size()));
+    if (!AssistCandidates::find(*MyDbCls, cAdvisoryMsg, WordList, found))
+        return false;
+    showRows(found, static_cast<int>(WordList.size()));
+    return true;
 }
 
 QString HeadlessShortWordWindow::RepShortKey(const QString& text)

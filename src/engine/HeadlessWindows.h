@@ -38,7 +38,7 @@ public:
     void ShowAccInfoWW() override;
     void ShowAccInfoQQ() override;
     void FillAnswersMsgListOfKey(const QString& InKey) override;
-    void FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) override;
+    bool FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) override;
     QString GetNodeDataOfID(int ID) const override { return m_rowTexts.value(ID); }
 
     // The rows the window would list, as the numbered texts it shows.

@@ -36,7 +36,8 @@ public:
 
     // Candidate searches: by what the seller types, and by a buyer's question.
     virtual void FillAnswersMsgListOfKey(const QString& InKey) = 0;
-    virtual void FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) = 0;
+    // Returns whether it found any candidate.
+    virtual bool FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) = 0;
     // The answer text of row ID (from 0) of the page shown; empty when there
     // is no such row. "&" and a row number typed in the chat take it.
     virtual QString GetNodeDataOfID(int ID) const

@@ -51,6 +51,24 @@ public:
     }
 };
 
+// The robot could not answer the question: it goes to the seller's teaching
+// list, with the line that asked it.
+void recordMiss(const TChatWin& chat, const QString& question)
+{
+    const QString example = QStringLiteral("%1(%2): %3")
+                                .arg(chat.ClsAccInfo.cAccNameAndSub(),
+                                     clockNow().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), question);
+    const QString account = chat.SeftAccInfo.cAccNameAndSub();
+    runOnMainThread([&] {
+        try {
+            if (MyDbCls)
+                MyDbCls->RecordMiss(question, account, example);
+        } catch (...) {
+            logCaught("recording an unanswered question");
+        }
+    });
+}
+
 } // namespace
 
 void TMyAutowwThr::GetWordList(const QString& AdvisoryStr)
@@ -84,18 +102,25 @@ void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
     FAnswersStr.clear();
     GetWordList(question);
     // A question without keywords may still be like a stored one.
-    if (FWordList.isEmpty() && !MyComm->bSimilarSearch)
+    if (FWordList.isEmpty() && !MyComm->bSimilarSearch) {
+        recordMiss(*FChatWin, question);
         return;
+    }
     // Told before the window fills, so a printed run shows the question
     // above its candidates.
     if (engineObserver)
         engineObserver->onCandidates(FChatWin->ClsAccInfo.cAccNameAndSub(), question,
                                      static_cast<int>(FWordList.size()));
-    runOnMainThread([this] {
-        if (frmRecList)
-            frmRecList->FillAnswersMsgListOfWord(FAdvisoryStr, FWordList);
+    bool searched = false, found = false;
+    runOnMainThread([&] {
+        if (frmRecList) {
+            searched = true;
+            found = frmRecList->FillAnswersMsgListOfWord(FAdvisoryStr, FWordList);
+        }
         ShowWin();
     });
+    if (searched && !found)
+        recordMiss(*FChatWin, question);
 }
 
 void TMyAutowwThr::QBestAnswers()
@@ -185,6 +210,8 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
     } else {
         report.cause = IEngineObserver::FallbackCause::None;
     }
+    if (report.kind == IEngineObserver::AnswerKind::Fallback && !question.trimmed().isEmpty())
+        recordMiss(*FChatWin, question);
     const QString toSend = MyComm->cAutoAdd_Hand.get() + text + MyComm->cAutoAdd_End.get();
     PAnswersMsgCls->cSendMsg = toSend;
 

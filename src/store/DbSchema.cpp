@@ -127,6 +127,18 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
          {{"cTerm", T::Text255, false, nullptr},
           {"iDf", T::Integer, false, nullptr},
           {"iTotal", T::Integer, false, nullptr}}},
+        // Questions the robot could not answer, one row per normalised
+        // question: how often and when, the seller accounts that met it (one
+        // per line) and the line that first asked it.
+        {"tMissedQuestion",
+         false,
+         {{"ID", T::AutoKey, false, nullptr},
+          {"cNormalised", T::Text255, false, nullptr},
+          {"cAccount", T::LongText, false, nullptr},
+          {"iCount", T::Integer, false, nullptr},
+          {"dFirst", T::DateTime, false, nullptr},
+          {"dLast", T::DateTime, false, nullptr},
+          {"cExample", T::LongText, false, nullptr}}},
         {"tBuyerInfo",
          true,
          {{"iBuyerid", T::AutoKey, true, nullptr},
@@ -183,6 +195,10 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
         {"ixSmartQuestionSmartId", "tSmartQuestion", "iSmartId"},
         {"ixTermStatTerm", "tTermStat", "cTerm"},
+        // A question is counted up by its text; the list reads the most
+        // asked from the index alone, however long the table.
+        {"ixMissedQuestion", "tMissedQuestion", "cNormalised"},
+        {"ixMissedQuestionRank", "tMissedQuestion", "iCount, dLast"},
     };
     return all;
 }

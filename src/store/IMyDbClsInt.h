@@ -35,6 +35,16 @@ public:
     // WordList may grow (merging keeps stored words while there is room).
     virtual bool SaveWordList(int iSmartId, QStringList& WordList, bool DelNotEx) = 0;
 
+    // The robot met a question it could not answer (the fallback text was
+    // sent, or assist mode found no candidate): counted under its normalised
+    // form for the seller's teaching list. `example` is the transcript line
+    // that asked it. Returns whether a row was written.
+    virtual bool RecordMiss(const QString& /*question*/, const QString& /*account*/,
+                            const QString& /*example*/)
+    {
+        return false;
+    }
+
     // Every account row of this program, in the store's order (the account
     // code makes the served-account profiles of them).
     virtual QList<StoredAccount> ReadAccounts() = 0;

@@ -2,6 +2,8 @@
 
 #include "DbConnection.h"
 #include "IMyDbClsInt.h"
+#include "MissedQuestion.h"
+#include "tGuestbook.h"
 
 #include "matching/QuestionTerms.h"
 
@@ -102,6 +104,42 @@ public:
     bool GetBuyerInfo(tBuyerInfo& BuyerInfo) override;
     bool SetBuyerInfo(tBuyerInfo& BuyerInfo, bool SaveAll, const QString& AddRemark) override;
     bool SaveGuestbook(const tGuestbook& Guestbook) override;
+
+    // Browsing windows (TMyDbClsBrowse.cpp). Deletes knowledge-base entries
+    // with their keyword rows and stored questions in one transaction;
+    // `progress` hears the number done after each. Returns the number deleted.
+    int DeleteKbEntries(const QList<int>& ids, const std::function<void(int)>& progress = {});
+    // Writes an entry the seller typed (iSmartId 0: a new one, which gets its
+    // id), its question trimmed, short key empty, with `keywords` as its
+    // keyword rows. The frequency of an existing entry stays. False when the
+    // keyword rows could not be stored (the entry itself is kept).
+    bool SaveKbEntry(int& iSmartId, const QString& question, const QString& answer, QStringList keywords);
+    // An entry's stored keywords, trimmed.
+    QStringList KbKeywords(int iSmartId) { return readKeywords(iSmartId); }
+    // The fields the customer edit dialog changes, by record key.
+    struct BuyerEdit
+    {
+        QString cAlipay, cName, cState, cCity, cTel, cMail, cRemarks;
+    };
+    bool SaveBuyerEdit(int iBuyerid, const BuyerEdit& edit);
+    int DeleteBuyers(const QList<int>& ids);
+    // Buyer accounts with guestbook messages at or after `since`, and one
+    // buyer's messages (oldest first).
+    QStringList GuestbookAccounts(const QDateTime& since);
+    QList<tGuestbook> GuestbookMessages(const QString& buyer, const QDateTime& since);
+    int DeleteGuestbook(const QList<int>& ids);
+    // Marks messages read (bCheck, dCheckData now) or unread.
+    int SetGuestbookRead(const QList<int>& ids, bool read);
+
+    // The teaching list (TMyDbClsMisses.cpp).
+    bool RecordMiss(const QString& question, const QString& account, const QString& example) override;
+    // Questions grouped by normalised form, most asked first (ties: last asked
+    // first); top <= 0: all.
+    QList<MissedQuestion> MissRanking(int top);
+    // The question leaves the list (answered or dismissed); rows removed.
+    int ForgetMiss(const QString& normalised);
+    // The form a question is counted under.
+    static QString missKey(const QString& question);
 
     // Schema upgrade.
     bool UpDbField() override;

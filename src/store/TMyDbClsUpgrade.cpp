@@ -65,6 +65,7 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {26, "tSmartQuestion", nullptr, T::AutoKey, {}},
         {27, "tQuestionTerm", nullptr, T::AutoKey, {}},
         {28, "tTermStat", nullptr, T::AutoKey, {}},
+        {29, "tMissedQuestion", nullptr, T::AutoKey, {}},
     };
     return steps;
 }

@@ -1,7 +1,11 @@
 #include "TfrmDm.h"
 
 #include "ProgramIcon.h"
+#include "TfrmQAutoDb.h"
+#include "TfrmQClsInfo.h"
+#include "TfrmQGuestbook.h"
 #include "TfrmSetup.h"
+#include "TfrmTeachNext.h"
 
 #include "base/IniFile.h"
 #include "base/MessageBoxes.h"
@@ -11,12 +15,14 @@
 #include "menus/TMyIntfCls.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
+#include "store/TMyDbCls.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QUrl>
 
 TfrmDm::TfrmDm(std::function<void()> exitProgram, QObject* parent)
@@ -36,6 +42,9 @@ TfrmDm::TfrmDm(std::function<void()> exitProgram, QObject* parent)
 TfrmDm::~TfrmDm()
 {
     delete m_setup;
+    delete m_clsInfo;
+    delete m_guestbook;
+    delete m_autoDb;
     delete m_pmMain;
 }
 
@@ -55,9 +64,14 @@ void TfrmDm::createMenu()
     add(QStringLiteral("actAbaot"), QStringLiteral("关于我们..."), [this] { about(); });
     add(QStringLiteral("actHelp"), QStringLiteral("使用帮助"), [this] { help(); });
     m_pmMain->addSeparator();
-    add(QStringLiteral("actQClsInfo"), QStringLiteral("客户信息查询"), nullptr);
-    add(QStringLiteral("actQGuestbook"), QStringLiteral("客户留言查询"), nullptr);
-    add(QStringLiteral("actQAutoDb"), QStringLiteral("智能库管理"), nullptr);
+    m_storeActions << add(QStringLiteral("actQClsInfo"), QStringLiteral("客户信息查询"),
+                          [this] { openClsInfo(); });
+    m_storeActions << add(QStringLiteral("actQGuestbook"), QStringLiteral("客户留言查询"),
+                          [this] { openGuestbook(); });
+    m_storeActions << add(QStringLiteral("actQAutoDb"), QStringLiteral("智能库管理"),
+                          [this] { openAutoDb(); });
+    m_storeActions << add(QStringLiteral("actTeachNext"), QStringLiteral("待教问题"),
+                          [this] { openTeachNext(); });
     m_pmMain->addSeparator();
     add(QStringLiteral("actSetMenu"), QStringLiteral("回复菜单设置"), nullptr);
     add(QStringLiteral("actUser"), QStringLiteral("客服账号设置"), nullptr);
@@ -71,6 +85,8 @@ void TfrmDm::createMenu()
     m_pmMain->addSeparator();
     m_actExit = add(QStringLiteral("actExit"), QStringLiteral("退出系统"), [this] { askExit(); });
     m_actSetup->setEnabled(false); // until the store is there
+    for (QAction* action : m_storeActions)
+        action->setEnabled(false);
 }
 
 void TfrmDm::setSettingsStore(TMyComm* comm, IMyDbClsInt* store)
@@ -78,6 +94,60 @@ void TfrmDm::setSettingsStore(TMyComm* comm, IMyDbClsInt* store)
     m_comm = comm;
     m_store = store;
     m_actSetup->setEnabled(comm && store);
+    for (QAction* action : m_storeActions)
+        action->setEnabled(comm && dynamic_cast<TMyDbCls*>(store));
+}
+
+namespace {
+// Shows the one window of its kind in front, making it first when needed.
+template <typename W, typename Make> W* showSingle(QPointer<W>& window, Make&& make)
+{
+    if (!window)
+        window = make();
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    return window;
+}
+} // namespace
+
+TfrmQClsInfo* TfrmDm::openClsInfo()
+{
+    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    if (!store || !m_comm)
+        return nullptr;
+    return showSingle(m_clsInfo, [&] { return new TfrmQClsInfo(*store, m_comm->iPageMaxCount); });
+}
+
+TfrmQGuestbook* TfrmDm::openGuestbook()
+{
+    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    if (!store)
+        return nullptr;
+    return showSingle(m_guestbook, [&] {
+        auto* window = new TfrmQGuestbook(*store);
+        window->query();
+        return window;
+    });
+}
+
+TfrmQAutoDb* TfrmDm::openAutoDb()
+{
+    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    if (!store || !m_comm)
+        return nullptr;
+    return showSingle(m_autoDb,
+                      [&] { return new TfrmQAutoDb(*store, m_comm->iPageMaxCount, m_comm->MyDict); });
+}
+
+TfrmQAutoDb* TfrmDm::openTeachNext()
+{
+    TfrmQAutoDb* window = openAutoDb();
+    if (window)
+        window->tabs()->setCurrentWidget(window->teachNext());
+    return window;
 }
 
 void TfrmDm::InitIntfMenu(TMyIntfList* plugins)

@@ -11,6 +11,9 @@ class QAction;
 class QMenu;
 class TMyComm;
 class TMyIntfList;
+class TfrmQAutoDb;
+class TfrmQClsInfo;
+class TfrmQGuestbook;
 class TfrmSetup;
 
 // The main module: the tray icon, the program menu pmMain and the actions
@@ -55,6 +58,13 @@ public:
     TfrmSetup* openSetup();
     TfrmSetup* setupDialog() const;
 
+    // The management windows, one of each, in front.
+    TfrmQClsInfo* openClsInfo();
+    TfrmQGuestbook* openGuestbook();
+    TfrmQAutoDb* openAutoDb();
+    // The knowledge-base manager at its teaching list.
+    TfrmQAutoDb* openTeachNext();
+
     // Whether the conversation's chat window is still on screen.
     static bool activeChatWinVisible();
 
@@ -77,4 +87,8 @@ private:
     QPointer<QWidget> m_prompt;
     QPointer<TfrmSetup> m_setup;
     bool m_inAbout = false;
+    QList<QAction*> m_storeActions;
+    QPointer<TfrmQClsInfo> m_clsInfo;
+    QPointer<TfrmQGuestbook> m_guestbook;
+    QPointer<TfrmQAutoDb> m_autoDb;
 };

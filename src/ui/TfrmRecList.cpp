@@ -346,18 +346,19 @@ void TfrmRecList::searchByKey(const QString& key)
     FillFirstPage();
 }
 
-void TfrmRecList::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
+bool TfrmRecList::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList)
 {
     FWordList = WordList;
     if (!MyDbCls)
-        return;
+        return false;
     FAnswersKeyStr.clear();
     FAdvisoryStr = FWordList.join(u'\n');
     tNodeDataList found;
     if (!AssistCandidates::find(*MyDbCls, cAdvisoryMsg, FWordList, found))
-        return;
+        return false;
     ReSetNodeDataList(found, static_cast<int>(FWordList.size()));
     FillFirstPage();
+    return true;
 }
 
 void TfrmRecList::ReSetNodeDataList(const tNodeDataList& NodeDataList, int AdvisoryKeyCount)

@@ -47,7 +47,7 @@ public:
     void ShowAccInfoWW() override;
     void ShowAccInfoQQ() override;
     void FillAnswersMsgListOfKey(const QString& InKey) override;
-    void FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) override;
+    bool FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList) override;
 
     // The answer text of the row with that number on the page shown; empty
     // when there is no such row (short keys "&n" typed into the input box).

@@ -69,7 +69,8 @@ protected:
                 QStringLiteral("25 tUserInfo.cMenuName"),
                 QStringLiteral("26 tSmartQuestion"),
                 QStringLiteral("27 tQuestionTerm"),
-                QStringLiteral("28 tTermStat")};
+                QStringLiteral("28 tTermStat"),
+                QStringLiteral("29 tMissedQuestion")};
     }
 
     void expectFullSchema()

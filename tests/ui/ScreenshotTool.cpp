@@ -5,14 +5,26 @@
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
 #include "records/TMyComm.h"
+#include "store/MyDbCls.h"
+#include "store/TMyDbCls.h"
+#include "store/tBuyerInfo.h"
+#include "store/tGuestbook.h"
 #include "ui/DesktopProgram.h"
+#include "ui/FilterDialog.h"
 #include "ui/TfrmDm.h"
 #include "ui/TfrmMin.h"
 #include "ui/TfrmNew.h"
+#include "ui/TfrmPgShow.h"
+#include "ui/TfrmQAutoDb.h"
+#include "ui/TfrmQClsInfo.h"
+#include "ui/TfrmQGuestbook.h"
 #include "ui/TfrmSetup.h"
 #include "ui/TfrmShowDList.h"
 #include "ui/TfrmSplash.h"
 #include "ui/WidgetMessageHandler.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,6 +99,87 @@ public:
         listen(QHostAddress::LocalHost);
     }
 };
+
+// The knowledge-base manager (with the teaching list the demo's fallbacks
+// filled), its dialogs, and the customer and guestbook browsers. A few
+// customer records and guestbook messages are added for the picture.
+void shootManagementWindows(TfrmDm& dm, const QRect& screen)
+{
+    auto* store = dynamic_cast<TMyDbCls*>(MyDbCls.get());
+    if (!store)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct
+    {
+        const char* account;
+        const char* name;
+        const char* city;
+        const char* remark;
+    } buyers[] = {{"小鱼儿", "余小姐", "杭州", "老客户，喜欢宽松款"},
+                  {"tb_8812", "王先生", "上海", "要发票"},
+                  {"春天的风", "李女士", "广州", ""}};
+    for (const auto& b : buyers) {
+        tBuyerInfo info;
+        info.setcAccNameAndSub(QString::fromUtf8(b.account));
+        store->SetBuyerInfo(info, false, QString::fromUtf8(b.remark));
+        store->MyExecSql(
+            QStringLiteral("UPDATE tBuyerInfo SET cName = :n, cCity = :c, cState = '', dCreated = :d, "
+                           "fCredit = 98.5, iLevel = 3 WHERE cClassAccName = :a"),
+            {{QStringLiteral("n"), QString::fromUtf8(b.name)},
+             {QStringLiteral("c"), QString::fromUtf8(b.city)},
+             {QStringLiteral("d"), now.addDays(-400)},
+             {QStringLiteral("a"), QString::fromUtf8(b.account)}});
+    }
+    const char* notes[][2] = {{"小鱼儿", "请帮我改一下收货地址，改成西湖区文三路 100 号"},
+                              {"小鱼儿", "谢谢，麻烦尽快发货"},
+                              {"tb_8812", "发票抬头：杭州某某科技有限公司"}};
+    for (const auto& note : notes) {
+        tGuestbook g;
+        g.cSeftAccName = QStringLiteral("demo_shop");
+        g.cClassAccName = QString::fromUtf8(note[0]);
+        g.cMessage = QString::fromUtf8(note[1]);
+        g.dData = now;
+        store->SaveGuestbook(g);
+    }
+
+    TfrmQAutoDb* kb = dm.openAutoDb();
+    kb->resize(960, 560);
+    kb->move(screen.center() - kb->rect().center());
+    kb->applyFilter({});
+    shoot(kb, "kb-manager");
+    {
+        TfrmQAutoDbSub filter(kb);
+        filter.check(QStringLiteral("匹配问题："))->setChecked(true);
+        filter.text(QStringLiteral("匹配问题："))->setText(QStringLiteral("发货"));
+        filter.show();
+        shoot(&filter, "kb-filter");
+    }
+    {
+        TfrmPgShow progress(QStringLiteral("正在导入中，请稍候..."), 100, kb);
+        progress.SetPartsComplete(42);
+        progress.show();
+        shoot(&progress, "kb-import-progress");
+        progress.finish();
+    }
+    dm.openTeachNext();
+    shoot(kb, "teach-next");
+    kb->close();
+
+    TfrmQClsInfo* customers = dm.openClsInfo();
+    customers->resize(1100, 420);
+    customers->move(screen.center() - customers->rect().center());
+    customers->applyFilter({});
+    shoot(customers, "customers");
+    customers->close();
+
+    TfrmQGuestbook* guestbook = dm.openGuestbook();
+    guestbook->move(screen.center() - guestbook->rect().center());
+    guestbook->query();
+    shoot(guestbook, "guestbook");
+    guestbook->pages()->setCurrentIndex(1);
+    shoot(guestbook, "guestbook-grid");
+    guestbook->close();
+}
 
 } // namespace
 
@@ -177,6 +270,8 @@ int main(int argc, char* argv[])
     setup->pages()->setCurrentIndex(5);
     shoot(setup, "settings-auto-reply");
     setup->close();
+
+    shootManagementWindows(*program.frmDm(), screen);
 
     std::unique_ptr<QMessageBox> question(
         WidgetMessageHandler::makeBox(true, 0, QStringLiteral("提示"), QStringLiteral("是否确定退出系统？")));

@@ -37,9 +37,10 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         {"关于我们...", true},
         {"使用帮助", true},
         {"", true},
-        {"客户信息查询", false},
-        {"客户留言查询", false},
-        {"智能库管理", false},
+        {"客户信息查询", true},
+        {"客户留言查询", true},
+        {"智能库管理", true},
+        {"待教问题", true},
         {"", true},
         {"回复菜单设置", false},
         {"客服账号设置", false},
@@ -62,7 +63,7 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled);
     }
     // The plug-in entry is there only with modules loaded.
-    EXPECT_FALSE(actions[10]->isVisible());
+    EXPECT_FALSE(actions[11]->isVisible());
     EXPECT_EQ(m_dm.trycnMain()->contextMenu(), m_dm.pmMain());
     EXPECT_EQ(m_dm.trycnMain()->toolTip(), QStringLiteral("Verbando"));
 }

@@ -1,0 +1,260 @@
+// The knowledge-base manager on a 100,000-entry knowledge base: opening it,
+// a text filter, a page forward and back; the teaching list over 100,000
+// recorded misses; and the chat-log import of a generated 10 MB log, side by
+// side with saving the same pairs one by one through SaveNodeDb, each in a
+// transaction of its own. Windows are real widgets, offscreen.
+#include "KbGenerator.h"
+#include "RatioReporter.h"
+
+#include "app/ChatLogImport.h"
+#include "base/Clock.h"
+#include "base/MessageBoxes.h"
+#include "chatclient/ChatLogParser.h"
+#include "matching/ShippedDictionary.h"
+#include "matching/TMyDict.h"
+#include "records/TMyComm.h"
+#include "store/DbTransaction.h"
+#include "ui/TfrmQAutoDb.h"
+#include "ui/TfrmTeachNext.h"
+
+#include <QApplication>
+#include <QTableWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+TMyDict* g_dict = nullptr;
+kbgen::Kb* g_kb = nullptr;
+QString g_logPath;
+qint64 g_logBytes = 0;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Each step timed on its own; Google Benchmark keeps the mean.
+void BM_OpenManager(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        TfrmQAutoDb window(*g_kb->store, 50, g_dict);
+        window.applyFilter({});
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+}
+
+void BM_TextFilter(benchmark::State& state)
+{
+    TfrmQAutoDb window(*g_kb->store, 50, g_dict);
+    BrowseFilter filter;
+    filter.addContains(QStringLiteral("cAdvisoryMsg"), QStringLiteral("发货"));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.applyFilter(filter);
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+    state.counters["matches"] = window.cursor().RecCount();
+}
+
+void BM_PageForwardAndBack(benchmark::State& state)
+{
+    TfrmQAutoDb window(*g_kb->store, 50, g_dict);
+    window.applyFilter({});
+    for (int i = 0; i < 900; ++i) // somewhere in the middle
+        window.nextPage();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.nextPage();
+        window.priorPage();
+        state.SetIterationTime(msSince(start) / 2000.0); // per page
+    }
+    state.counters["page"] = window.cursor().PageNo();
+}
+
+void BM_TeachNextList(benchmark::State& state)
+{
+    TfrmTeachNext list(*g_kb->store, g_dict);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        list.refresh();
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+    state.counters["rows"] = list.table()->rowCount();
+}
+
+// A fresh store for each import, so both ways write the same rows.
+struct FreshStore
+{
+    QTemporaryDir dir;
+    std::unique_ptr<DbConnection> connection;
+    std::unique_ptr<TMyDbCls> store;
+    FreshStore()
+    {
+        connection = std::make_unique<DbConnection>(DbConnectionSettings::fromUrl({}, dir.path()));
+        if (!connection->open())
+            std::exit(1);
+        store = std::make_unique<TMyDbCls>(*connection);
+    }
+};
+
+void BM_ImportBatched(benchmark::State& state)
+{
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshStore fresh;
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        ChatLogImport importer(*fresh.store, g_dict);
+        imported = importer.run(g_logPath).imported;
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+    state.SetBytesProcessed(state.iterations() * g_logBytes);
+    state.counters["entries"] = imported;
+}
+
+void BM_ImportOneByOne(benchmark::State& state)
+{
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshStore fresh;
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        ChatLogFile file;
+        QString error;
+        file.open(g_logPath, &error);
+        ChatLogParser parser;
+        QString line;
+        imported = 0;
+        if (file.readLine(line))
+            parser.setOwner(line);
+        ChatLogPair pair;
+        while (file.readLine(line)) {
+            if (!parser.feedLine(line, pair))
+                continue;
+            tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict);
+            node.iFrequency = 0;
+            if (node.WordList.count() > 0 && fresh.store->SaveNodeDb(node, 1))
+                ++imported;
+        }
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+    state.SetBytesProcessed(state.iterations() * g_logBytes);
+    state.counters["entries"] = imported;
+}
+
+// About 10 MB: a seller's day of conversations, each line a buyer's question
+// or the seller's answer.
+void writeLog(const QString& path, const kbgen::Vocabulary& v)
+{
+    std::mt19937 rng(7);
+    std::discrete_distribution<int> pick(v.weights.begin(), v.weights.end());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::exit(1);
+    QByteArray out = "seller\n";
+    int n = 0;
+    while (out.size() < 10 * 1024 * 1024) {
+        const QString t = QStringLiteral("2024-03-10 %1:%2:%3")
+                              .arg(n / 3600 % 24, 2, 10, QChar(u'0'))
+                              .arg(n / 60 % 60, 2, 10, QChar(u'0'))
+                              .arg(n % 60, 2, 10, QChar(u'0'));
+        const QString mark = t.mid(11);
+        out += QStringLiteral("%1 buyer%2(%3): %4\n")
+                   .arg(t)
+                   .arg(n % 5000)
+                   .arg(mark, kbgen::makeQuestion(v, pick, rng))
+                   .toUtf8();
+        out += QStringLiteral("%1 seller(%2): 亲，%3，回复%4\n")
+                   .arg(t, mark, kbgen::makeQuestion(v, pick, rng))
+                   .arg(n % 20000)
+                   .toUtf8();
+        ++n;
+    }
+    file.write(out);
+    g_logBytes = out.size();
+}
+
+void recordMisses(TMyDbCls& store, int count)
+{
+    std::mt19937 rng(11);
+    DbTransaction transaction(store.connection());
+    for (int i = 0; i < count; ++i) {
+        const QString q = QStringLiteral("没有答案的问题%1").arg(i);
+        const int repeats = 1 + int(rng() % 3);
+        for (int r = 0; r < repeats; ++r)
+            store.RecordMiss(q, QStringLiteral("shop%1").arg(rng() % 3), QStringLiteral("b: ") + q);
+    }
+    transaction.commit();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installMessageHandler(std::make_shared<RecordingMessageHandler>());
+    MyComm = std::make_unique<TMyComm>();
+    MyComm->iMaxQKey = 50;
+    TMyDict dict;
+    dict.LoadDictFromFile(shippedDictionaryPath());
+    if (dict.DictLen() == 0) {
+        std::fprintf(stderr, "no shipped dictionary (build the verbando_dictionary target)\n");
+        return 1;
+    }
+    MyComm->MyDict = &dict;
+    g_dict = &dict;
+
+    const kbgen::Vocabulary v = kbgen::vocabulary(dict, true);
+    kbgen::Kb kb;
+    kbgen::generate(kb, dict, v, 100000, false);
+    g_kb = &kb;
+    recordMisses(*kb.store, 100000);
+    QTemporaryDir logDir;
+    g_logPath = logDir.filePath(QStringLiteral("chat.txt"));
+    writeLog(g_logPath, v);
+    std::printf("knowledge base: 100000 entries; misses: 100000 questions; chat log: %.1f MB\n",
+                double(g_logBytes) / 1048576.0);
+
+    benchmark::RegisterBenchmark("open_manager", BM_OpenManager)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("text_filter", BM_TextFilter)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("page_fwd_back", BM_PageForwardAndBack)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(50);
+    benchmark::RegisterBenchmark("teach_next_list", BM_TeachNextList)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("import_batched", BM_ImportBatched)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark("import_one_by_one", BM_ImportOneByOne)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(RatioReporter::Clock::Real);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf(
+        "targets: open_manager, text_filter, page_fwd_back (per page), teach_next_list each < 100 ms; "
+        "import_batched >= 5 MB/s\n");
+    reporter.printRatio("import_one_by_one/iterations:1/manual_time",
+                        "import_batched/iterations:2/manual_time");
+    benchmark::Shutdown();
+    MyComm.reset();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class TMyDbCls;
+class TMyDict;
+
+// Learns question-and-answer pairs from a chat log exported as text: each
+// pair whose question holds a dictionary word is stored the way
+// self-learning stores it. Reading, parsing and keyword extraction run on the
+// caller's thread; the writes go through `onStore` (the main thread's
+// hand-over in the program, a direct call in tests), one transaction per
+// batch, so a stop or an error keeps every batch written before it.
+class ChatLogImport
+{
+public:
+    struct Result
+    {
+        bool opened = false; // the file could be read as a chat log
+        int imported = 0;    // entries written and committed
+        int pairs = 0;       // pairs found in the log
+        int skipped = 0;     // pairs whose question holds no dictionary word
+        qint64 bytes = 0;    // bytes read
+        bool cancelled = false;
+        QString error; // why the import stopped early, for the seller
+    };
+    using StepRunner = std::function<void(const std::function<void()>&)>;
+    // done, total bytes; false asks to stop.
+    using Progress = std::function<bool(qint64, qint64)>;
+
+    ChatLogImport(TMyDbCls& store, const TMyDict* dict, StepRunner onStore = {});
+
+    void setBatchSize(int pairs) { m_batchSize = pairs > 0 ? pairs : 1; }
+    Result run(const QString& path, const Progress& progress = {});
+
+    // "导入数据完成，共导入N条数据！" with what else the seller should know.
+    static QString summary(const Result& result);
+
+private:
+    TMyDbCls& m_store;
+    const TMyDict* m_dict;
+    StepRunner m_onStore;
+    int m_batchSize = 500;
+};

@@ -1,0 +1,252 @@
+// The chat-log reader and the import that learns its pairs, on a real store.
+#include "TestSupport.h"
+
+#include "app/ChatLogImport.h"
+#include "base/AnsiCodec.h"
+#include "chatclient/ChatLogParser.h"
+#include "matching/DictBuilder.h"
+#include "matching/TMyDict.h"
+#include "records/TMyComm.h"
+#include "store/DbConnection.h"
+#include "store/TMyDbCls.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringEncoder>
+
+namespace {
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString fixturePath(const QString& name)
+{
+    return QStringLiteral(VERBANDO_TEST_DATA "/") + name;
+}
+
+class ChatLogImportTest : public HomeFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        HomeFolderTest::SetUp();
+        MyComm->iMaxQKey = 50;
+        QString words;
+        ASSERT_TRUE(DictBuilder::readWordListFile(fixturePath(QStringLiteral("words.txt")), words));
+        DictBuilder builder;
+        builder.addWordListText(words);
+        ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
+        ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
+        m_connection = std::make_unique<DbConnection>(DbConnectionSettings::fromUrl({}, home()));
+        ASSERT_TRUE(m_connection->open()) << m_connection->lastError().toStdString();
+        m_store = std::make_unique<TMyDbCls>(*m_connection);
+    }
+    void TearDown() override
+    {
+        m_store.reset();
+        m_connection.reset();
+        HomeFolderTest::TearDown();
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = home() + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // question -> answer of every stored entry
+    QMap<QString, QString> pairs()
+    {
+        QMap<QString, QString> result;
+        QSqlQuery q(m_connection->database());
+        q.exec(QStringLiteral("SELECT cAdvisoryMsg, cAnswersMsg FROM tSmartDb"));
+        while (q.next())
+            result.insert(q.value(0).toString(), q.value(1).toString());
+        return result;
+    }
+    int count(const QString& sql)
+    {
+        QSqlQuery q(m_connection->database());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    ChatLogImport::Result import(const QString& path, int batch = 500, ChatLogImport::Progress progress = {})
+    {
+        ChatLogImport importer(*m_store, &m_dict);
+        importer.setBatchSize(batch);
+        return importer.run(path, progress);
+    }
+
+    TMyDict m_dict;
+    std::unique_ptr<DbConnection> m_connection;
+    std::unique_ptr<TMyDbCls> m_store;
+};
+} // namespace
+
+TEST(ChatLogParserTest, LinesPairAsTheRulesSay)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList lines;
+        QList<QPair<QString, QString>> expected;
+    };
+    const QString t = QStringLiteral("2024-03-10 10:00:00 ");
+    const std::vector<Case> cases = {
+        {"question then answer",
+         {t + U("b(10:00:00): 在吗"), t + U("me(10:00:01): 在的")},
+         {{U("在吗"), U("在的")}}},
+        {"second buyer line is ignored",
+         {t + U("b(10:00:00): 第一"), t + U("b(10:00:01): 第二"), t + U("me(10:00:02): 答")},
+         {{U("第一"), U("答")}}},
+        {"owner compared ignoring case",
+         {t + U("b(10:00:00): 问"), t + U("ME(10:00:01): 答")},
+         {{U("问"), U("答")}}},
+        {"an answer without question is dropped",
+         {t + U("me(10:00:00): 先说"), t + U("b(10:00:01): 问")},
+         {}},
+        {"words joined by single blanks",
+         {t + U("b(10:00:00): a   b\tc"), t + U("me(10:00:01): x  y")},
+         {{U("a b c"), U("x y")}}},
+        {"third token of exactly 11 characters is skipped",
+         {t + U("(10:00:00): 问题"), t + U("me(10:00:01): 答")},
+         {}},
+        {"fewer than four tokens are skipped", {t + U("b(10:00:00):"), t + U("me(10:00:01): 答")}, {}},
+        {"quoted sender with blanks",
+         {t + U("\"b c(10:00:00):\" 问"), t + U("me(10:00:01): 答")},
+         {{U("问"), U("答")}}},
+        {"unclosed quote runs to the end", {t + U("\"b c(10:00:00): 问"), t + U("me(10:00:01): 答")}, {}},
+    };
+    for (const Case& c : cases) {
+        ChatLogParser parser;
+        parser.setOwner(QStringLiteral(" me "));
+        QList<QPair<QString, QString>> found;
+        ChatLogPair pair;
+        for (const QString& line : c.lines)
+            if (parser.feedLine(line, pair))
+                found.append({pair.question, pair.answer});
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+}
+
+TEST_F(ChatLogImportTest, FixtureGivesTheExpectedPairs)
+{
+    const ChatLogImport::Result result = import(fixturePath(QStringLiteral("chatlog.txt")));
+    EXPECT_TRUE(result.opened);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.pairs, 4);
+    EXPECT_EQ(result.skipped, 1); // "你好" holds no dictionary word
+    EXPECT_EQ(result.imported, 3);
+    const QMap<QString, QString> expected{{U("什么时候 发货"), U("今天 下午 发货")},
+                                          {U("包邮吗"), U("满99包邮")},
+                                          {U("有发票吗"), U("可以开")}};
+    EXPECT_EQ(pairs(), expected);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb WHERE iFrequency = 0 AND iCateType = 0")),
+              3);
+    EXPECT_GT(count(QStringLiteral("SELECT count(*) FROM tWordList")), 0);
+    EXPECT_EQ(ChatLogImport::summary(result), U("导入数据完成，共导入3条数据！"));
+}
+
+TEST_F(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
+{
+    QFile fixture(fixturePath(QStringLiteral("chatlog.txt")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(fixture.readAll());
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int imported; // -1: refused
+    };
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) % 256);
+    const std::vector<Case> cases = {
+        {"utf-8", text.toUtf8(), 3},
+        {"utf-8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), 3},
+        {"gbk", toAnsi(text), 3},
+        {"utf-16 with mark", QByteArray(utf16.encode(text)), 3},
+        {"truncated in a character", text.toUtf8().left(text.toUtf8().size() - 2), 3},
+        {"empty", QByteArray(), 0},
+        {"owner line only", QByteArray("me"), 0},
+        {"binary", binary, -1},
+        {"undecodable", QByteArray(2000, char(0xFF)), -1},
+    };
+    for (const Case& c : cases) {
+        m_store->MyExecSql(QStringLiteral("DELETE FROM tSmartDb"));
+        const ChatLogImport::Result result = import(write(QStringLiteral("log.txt"), c.bytes));
+        if (c.imported < 0) {
+            EXPECT_FALSE(result.opened) << c.name;
+            EXPECT_FALSE(result.error.isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(result.opened) << c.name << " " << result.error.toStdString();
+        EXPECT_EQ(result.imported, c.imported) << c.name;
+    }
+    const ChatLogImport::Result missing = import(home() + QStringLiteral("none.txt"));
+    EXPECT_EQ(missing.error, U("文件不存在！"));
+}
+
+TEST_F(ChatLogImportTest, OverlongLinesAreSkippedAndTheRestImported)
+{
+    QByteArray bytes = "me\n";
+    bytes += QByteArray(ChatLogFile::kMaxLineBytes + 10, 'x') + "\n";
+    bytes += U("d t b(10:00:00): 发货吗\nd t me(10:00:01): 明天\n").toUtf8();
+    const ChatLogImport::Result result = import(write(QStringLiteral("long.txt"), bytes));
+    EXPECT_EQ(result.imported, 1);
+    EXPECT_EQ(pairs().value(U("发货吗")), U("明天"));
+}
+
+TEST_F(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentStore)
+{
+    QByteArray bytes = "me\n";
+    for (int i = 0; i < 200; ++i) {
+        bytes += U("d t b(10:00:00): 快递%1号\n").arg(i).toUtf8();
+        bytes += U("d t me(10:00:01): 答案%1\n").arg(i).toUtf8();
+    }
+    const QString path = write(QStringLiteral("big.txt"), bytes);
+    int lines = 0;
+    const ChatLogImport::Result result = import(path, 16, [&](qint64, qint64) { return ++lines <= 101; });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.pairs, 50);
+    EXPECT_EQ(result.imported, 50);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 50);
+    // Every stored entry has its keyword rows, and no keyword row lacks its entry.
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT count(*) FROM tSmartDb WHERE iKeyCount <> (SELECT count(*) FROM tWordList "
+                  "w WHERE w.iSmartId = tSmartDb.iSmartId)")),
+              0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM tWordList WHERE iSmartId NOT IN (SELECT iSmartId FROM "
+                             "tSmartDb)")),
+        0);
+    EXPECT_TRUE(ChatLogImport::summary(result).startsWith(U("导入数据完成，共导入50条数据！")));
+}
+
+TEST_F(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
+{
+    QByteArray bytes = "me\n";
+    for (int i = 0; i < 40; ++i) {
+        bytes += U("d t b(10:00:00): 快递%1号\n").arg(i).toUtf8();
+        bytes += U("d t me(10:00:01): 答案%1\n").arg(i).toUtf8();
+    }
+    const QString path = write(QStringLiteral("fail.txt"), bytes);
+    int batches = 0;
+    ChatLogImport importer(*m_store, &m_dict, [&](const std::function<void()>& step) {
+        // The third batch meets a store that lost its keyword table.
+        if (++batches == 3)
+            m_store->MyExecSql(QStringLiteral("DROP TABLE tWordList"));
+        step();
+    });
+    importer.setBatchSize(10);
+    const ChatLogImport::Result result = importer.run(path);
+    EXPECT_EQ(result.imported, 20);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 20);
+}
