@@ -11,7 +11,10 @@ class QAction;
 class QMenu;
 class TMyComm;
 class TMyIntfList;
+class TfrmMAppInfo;
+class TfrmMenu;
 class TfrmSetup;
+class TfrmUser;
 
 // The main module: the tray icon, the program menu pmMain and the actions
 // behind it. The windows it opens are made on demand; those that later work
@@ -54,6 +57,10 @@ public:
     // "运行参数设置": the one settings dialog, in front.
     TfrmSetup* openSetup();
     TfrmSetup* setupDialog() const;
+    // "回复菜单设置", "客服账号设置", "淘宝接口设置": each one window, in front.
+    TfrmMenu* openMenuList();
+    TfrmUser* openAccounts();
+    TfrmMAppInfo* openShopKeys();
 
     // Whether the conversation's chat window is still on screen.
     static bool activeChatWinVisible();
@@ -76,5 +83,11 @@ private:
     QPointer<QWidget> m_phrase;
     QPointer<QWidget> m_prompt;
     QPointer<TfrmSetup> m_setup;
+    QAction* m_actSetMenu = nullptr;
+    QAction* m_actUser = nullptr;
+    QAction* m_actMAppInfo = nullptr;
+    QPointer<TfrmMenu> m_menuList;
+    QPointer<TfrmUser> m_accounts;
+    QPointer<TfrmMAppInfo> m_shopKeys;
     bool m_inAbout = false;
 };
