@@ -191,8 +191,9 @@ void TfrmMenuTest::append(const QString& who, const QString& text, const char* c
     QString body = text.toHtmlEscaped();
     body.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     body.replace(u'\n', QStringLiteral("<br>"));
-    m_transcript->append(QStringLiteral("<span style=\"color:%1\">%2</span><br>%3")
-                             .arg(QLatin1String(colour), head.toHtmlEscaped(), body));
+    m_transcript->append(
+        QStringLiteral("<span style=\"color:%1\">%2</span><br><span style=\"white-space:pre-wrap\">%3</span>")
+            .arg(QLatin1String(colour), head.toHtmlEscaped(), body));
 }
 
 bool TfrmMenuTest::send()
