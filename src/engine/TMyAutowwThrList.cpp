@@ -2,6 +2,7 @@
 
 #include "TMyAutowwThr.h"
 #include "base/MainThread.h"
+#include "chatclient/TChatWin.h"
 
 #include <algorithm>
 
@@ -48,6 +49,16 @@ bool TMyAutowwThrList::allOver() const
     std::lock_guard lock(m_mutex);
     return std::all_of(m_items.begin(), m_items.end(),
                        [](const auto& worker) { return !worker || worker->bOver(); });
+}
+
+int TMyAutowwThrList::CountServing(const tAccProfile* profile) const
+{
+    if (!profile)
+        return 0;
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [profile](const auto& worker) {
+        return worker && !worker->bOver() && worker->ChatWin() && worker->ChatWin()->Profile == profile;
+    }));
 }
 
 void TMyAutowwThrList::waitAll()

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TMyAutowwThr;
+class tAccProfile;
 
 // The running conversation workers, one per chat window handle. The list owns
 // them: a finished worker stays listed (and alive) until a pass removes it, so
@@ -25,6 +26,8 @@ public:
     void FreeSuspendAutowwThrList();
     int Count() const;
     bool allOver() const;
+    // The running workers whose chat window is bound to the profile.
+    int CountServing(const tAccProfile* profile) const;
     // Waits until every worker is over, running main-thread hand-overs
     // meanwhile when called on the main thread, then removes them all.
     void waitAll();

@@ -7,8 +7,11 @@
 #include "TfrmRecList.h"
 #include "TfrmShowDList.h"
 #include "TfrmSplash.h"
+#include "TfrmUser.h"
 #include "VisibleWorkbench.h"
 
+#include "accounts/tAccProfile.h"
+#include "accounts/tAccProfileList.h"
 #include "app/DemoShop.h"
 #include "app/RunServices.h"
 #include "app/TGetSysSetThr.h"
@@ -237,6 +240,11 @@ int DesktopProgram::start()
     TMyShow::restore(*m_min);
 
     m_watcher = std::make_unique<tMySearchWinThr>();
+    // The account window warns before deleting an account open chat windows use.
+    TfrmUser::openChatWindows() = [this](const QString& account) {
+        const auto profile = m_services->profiles().GetProfileOfAcc(account);
+        return m_watcher && profile ? m_watcher->workers().CountServing(profile.get()) : 0;
+    };
     m_splash.reset();
     const QString hint = m_demo ? demoHint() : QStringLiteral("Verbando");
     m_dm->setHint(hint);
@@ -327,6 +335,7 @@ void DesktopProgram::finish()
     if (MyComm)
         MyComm->bIsExit = true;
     // Threads first: they may be waiting for a step on this thread.
+    TfrmUser::openChatWindows() = {};
     m_watcher.reset();
     m_init.reset();
     if (m_news)

@@ -1,11 +1,14 @@
 #include "TfrmDm.h"
 
 #include "ProgramIcon.h"
+#include "ShopKeyWindows.h"
+#include "TfrmMenu.h"
 #include "TfrmQAutoDb.h"
 #include "TfrmQClsInfo.h"
 #include "TfrmQGuestbook.h"
 #include "TfrmSetup.h"
 #include "TfrmTeachNext.h"
+#include "TfrmUser.h"
 
 #include "base/IniFile.h"
 #include "base/MessageBoxes.h"
@@ -41,6 +44,9 @@ TfrmDm::TfrmDm(std::function<void()> exitProgram, QObject* parent)
 
 TfrmDm::~TfrmDm()
 {
+    delete m_menuList;
+    delete m_accounts;
+    delete m_shopKeys;
     delete m_setup;
     delete m_clsInfo;
     delete m_guestbook;
@@ -73,9 +79,11 @@ void TfrmDm::createMenu()
     m_storeActions << add(QStringLiteral("actTeachNext"), QStringLiteral("待教问题"),
                           [this] { openTeachNext(); });
     m_pmMain->addSeparator();
-    add(QStringLiteral("actSetMenu"), QStringLiteral("回复菜单设置"), nullptr);
-    add(QStringLiteral("actUser"), QStringLiteral("客服账号设置"), nullptr);
-    add(QStringLiteral("actMAppInfo"), QStringLiteral("淘宝接口设置"), nullptr);
+    m_actSetMenu =
+        add(QStringLiteral("actSetMenu"), QStringLiteral("回复菜单设置"), [this] { openMenuList(); });
+    m_actUser = add(QStringLiteral("actUser"), QStringLiteral("客服账号设置"), [this] { openAccounts(); });
+    m_actMAppInfo =
+        add(QStringLiteral("actMAppInfo"), QStringLiteral("淘宝接口设置"), [this] { openShopKeys(); });
     m_miMIntf = new QMenu(QStringLiteral("应用接口设置"), m_pmMain);
     m_miMIntf->setObjectName(QStringLiteral("miMIntf"));
     m_miMIntfAction = m_pmMain->addMenu(m_miMIntf);
@@ -87,6 +95,8 @@ void TfrmDm::createMenu()
     m_actSetup->setEnabled(false); // until the store is there
     for (QAction* action : m_storeActions)
         action->setEnabled(false);
+    for (QAction* action : {m_actSetMenu, m_actUser, m_actMAppInfo})
+        action->setEnabled(false);
 }
 
 void TfrmDm::setSettingsStore(TMyComm* comm, IMyDbClsInt* store)
@@ -96,6 +106,10 @@ void TfrmDm::setSettingsStore(TMyComm* comm, IMyDbClsInt* store)
     m_actSetup->setEnabled(comm && store);
     for (QAction* action : m_storeActions)
         action->setEnabled(comm && dynamic_cast<TMyDbCls*>(store));
+    TMyDbCls* full = dynamic_cast<TMyDbCls*>(store);
+    m_actSetMenu->setEnabled(comm != nullptr);
+    m_actUser->setEnabled(comm && comm->ProfileList && full);
+    m_actMAppInfo->setEnabled(full != nullptr);
 }
 
 namespace {
@@ -148,6 +162,51 @@ TfrmQAutoDb* TfrmDm::openTeachNext()
     if (window)
         window->tabs()->setCurrentWidget(window->teachNext());
     return window;
+}
+
+TfrmMenu* TfrmDm::openMenuList()
+{
+    if (!m_menuList) {
+        m_menuList = new TfrmMenu;
+        m_menuList->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_menuList->reload();
+    }
+    m_menuList->show();
+    m_menuList->raise();
+    return m_menuList;
+}
+
+TfrmUser* TfrmDm::openAccounts()
+{
+    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    if (!store || !m_comm || !m_comm->ProfileList)
+        return nullptr;
+    if (!m_accounts) {
+        m_accounts = new TfrmUser(*store, *m_comm->ProfileList);
+        m_accounts->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_accounts->reload();
+    }
+    m_accounts->show();
+    m_accounts->raise();
+    return m_accounts;
+}
+
+TfrmMAppInfo* TfrmDm::openShopKeys()
+{
+    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    if (!store)
+        return nullptr;
+    if (!m_shopKeys) {
+        m_shopKeys = new TfrmMAppInfo(*store);
+        m_shopKeys->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_shopKeys->reload();
+    }
+    m_shopKeys->show();
+    m_shopKeys->raise();
+    return m_shopKeys;
 }
 
 void TfrmDm::InitIntfMenu(TMyIntfList* plugins)

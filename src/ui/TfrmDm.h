@@ -14,7 +14,10 @@ class TMyIntfList;
 class TfrmQAutoDb;
 class TfrmQClsInfo;
 class TfrmQGuestbook;
+class TfrmMAppInfo;
+class TfrmMenu;
 class TfrmSetup;
+class TfrmUser;
 
 // The main module: the tray icon, the program menu pmMain and the actions
 // behind it. The windows it opens are made on demand; those that later work
@@ -57,6 +60,10 @@ public:
     // "运行参数设置": the one settings dialog, in front.
     TfrmSetup* openSetup();
     TfrmSetup* setupDialog() const;
+    // "回复菜单设置", "客服账号设置", "淘宝接口设置": each one window, in front.
+    TfrmMenu* openMenuList();
+    TfrmUser* openAccounts();
+    TfrmMAppInfo* openShopKeys();
 
     // The management windows, one of each, in front.
     TfrmQClsInfo* openClsInfo();
@@ -86,6 +93,12 @@ private:
     QPointer<QWidget> m_phrase;
     QPointer<QWidget> m_prompt;
     QPointer<TfrmSetup> m_setup;
+    QAction* m_actSetMenu = nullptr;
+    QAction* m_actUser = nullptr;
+    QAction* m_actMAppInfo = nullptr;
+    QPointer<TfrmMenu> m_menuList;
+    QPointer<TfrmUser> m_accounts;
+    QPointer<TfrmMAppInfo> m_shopKeys;
     bool m_inAbout = false;
     QList<QAction*> m_storeActions;
     QPointer<TfrmQClsInfo> m_clsInfo;

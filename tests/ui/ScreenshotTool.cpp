@@ -1,17 +1,24 @@
 // ui_screenshots OUTDIR: runs the desktop program on the demo shop on the
 // display it is given (scripts/screenshots gives it a virtual one with a
 // tray host) and writes a picture of every window into OUTDIR.
+#include "accounts/AccountAdmin.h"
 #include "app/TGetSysSetThr.h"
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
+#include "menus/TMenuNode.h"
 #include "records/TMyComm.h"
+#include "records/tAppKeyInfo.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
 #include "store/tGuestbook.h"
 #include "ui/DesktopProgram.h"
 #include "ui/FilterDialog.h"
+#include "ui/ShopKeyWindows.h"
+#include "ui/TfrmAddMenu.h"
 #include "ui/TfrmDm.h"
+#include "ui/TfrmMenu.h"
+#include "ui/TfrmMenuTest.h"
 #include "ui/TfrmMin.h"
 #include "ui/TfrmNew.h"
 #include "ui/TfrmPgShow.h"
@@ -21,6 +28,7 @@
 #include "ui/TfrmSetup.h"
 #include "ui/TfrmShowDList.h"
 #include "ui/TfrmSplash.h"
+#include "ui/TfrmUser.h"
 #include "ui/WidgetMessageHandler.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -30,8 +38,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -40,6 +50,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -272,6 +283,82 @@ int main(int argc, char* argv[])
     setup->close();
 
     shootManagementWindows(*program.frmDm(), screen);
+
+    // Reply menus, shop keys and served accounts.
+    {
+        TfrmMenu* menus = program.frmDm()->openMenuList();
+        menus->move(screen.center() - menus->rect().center());
+        shoot(menus, "menu-list");
+        if (TfrmAddMenu* editor = menus->editMenu()) {
+            editor->move(screen.center() - editor->rect().center());
+            shoot(editor, "menu-editor");
+            QTreeWidgetItem* top = editor->tree()->topLevelItem(0);
+            if (top && top->childCount() > 0) {
+                TMenuNode* node = TfrmAddMenu::nodeOf(top);
+                QStringList titles;
+                for (int i = 0; i < top->childCount(); ++i)
+                    titles << top->child(i)->text(0);
+                TfrmAddMenuNode entry(*node, false, titles, true, MyComm->MyIntfList, editor);
+                entry.show();
+                shoot(&entry, "menu-entry");
+            }
+            editor->close();
+        }
+        menus->list()->setCurrentItem(menus->list()->topLevelItem(0));
+        if (TfrmMenuTest* tester = menus->testMenu()) {
+            tester->move(screen.center() - tester->rect().center());
+            tester->buyerEdit()->setText(QStringLiteral("tb_buyer01"));
+            for (const QString& said : {QStringLiteral("在吗"), QStringLiteral("2")}) {
+                tester->inputEdit()->setPlainText(said);
+                tester->send();
+                tester->answerWaiting();
+            }
+            shoot(tester, "menu-tester");
+            tester->close();
+        }
+        menus->close();
+
+        TMyDbCls& store = *dynamic_cast<TMyDbCls*>(MyDbCls.get());
+        if (store.ListAppKeys().isEmpty()) {
+            tAppKeyInfo shop;
+            shop.apiId = 0;
+            shop.nick = QStringLiteral("yunshang");
+            shop.appkey = QStringLiteral("12450001");
+            shop.appsecret = QStringLiteral("demo-shop-secret-yunshang");
+            shop.sessionkey = QStringLiteral("6100e1d8demo2b1f7a9c4e0session");
+            store.SaveAppKeyInfo(shop);
+        }
+        TfrmMAppInfo* shops = program.frmDm()->openShopKeys();
+        shops->move(screen.center() - shops->rect().center());
+        shoot(shops, "shop-keys");
+        {
+            tAppKeyInfo row = store.ListAppKeys().value(0);
+            TfrmAddApiKeyInfo edit(store, row, shops);
+            edit.show();
+            shoot(&edit, "shop-key-edit");
+            TfrmGetSSK code(nullptr, shops);
+            code.show();
+            shoot(&code, "shop-key-authorise");
+            TfrmSelectAppKey select(store, row.apiId, shops);
+            select.show();
+            shoot(&select, "shop-key-binding");
+        }
+        shops->close();
+
+        TfrmUser* accounts = program.frmDm()->openAccounts();
+        if (accounts) {
+            accounts->move(screen.center() - accounts->rect().center());
+            shoot(accounts, "accounts");
+            TfrmSetMenu bind(QStringLiteral("demo"), accounts);
+            bind.show();
+            shoot(&bind, "account-menu-binding");
+            AccountAdmin admin(store, *MyComm->ProfileList);
+            TfrmAddUser add(admin, accounts);
+            add.show();
+            shoot(&add, "account-add");
+            accounts->close();
+        }
+    }
 
     std::unique_ptr<QMessageBox> question(
         WidgetMessageHandler::makeBox(true, 0, QStringLiteral("提示"), QStringLiteral("是否确定退出系统？")));
