@@ -10,8 +10,19 @@
 #include <QFileInfo>
 #include <QProcess>
 
+namespace {
+QString g_updaterPath;
+} // namespace
+
+void setUpdaterProgramPath(const QString& path)
+{
+    g_updaterPath = path;
+}
+
 QString updaterProgramPath()
 {
+    if (!g_updaterPath.isEmpty())
+        return g_updaterPath;
 #ifdef Q_OS_WIN
     return GetExeFolder() + QStringLiteral("update.exe");
 #else

@@ -12,8 +12,10 @@
 // or the updater is missing.
 int FixUpdate();
 
-// Where the updater is looked for: beside the running program.
+// Where the updater is looked for: beside the running program, unless another
+// path was set (tests).
 QString updaterProgramPath();
+void setUpdaterProgramPath(const QString& path);
 
 // The updater's argument line: "1", the INI file, the program to restart and
 // the primary endpoint.

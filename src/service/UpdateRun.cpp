@@ -205,6 +205,16 @@ void UpdateRun::downloadDone()
             if (!failed)
                 m_temp->write(reply->readAll());
             m_temp->close();
+            // A connection that ends before the announced length is a broken-off
+            // download, whatever the transport made of it.
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!failed && announced.isValid() && announced.toLongLong() != m_temp->size()) {
+                m_replyError = QStringLiteral("download broke off after %1 of %2 bytes")
+                                   .arg(m_temp->size())
+                                   .arg(announced.toLongLong());
+                fileDone(kFileError);
+                return;
+            }
         }
         if (failed) {
             fileDone(kFileError);
