@@ -115,6 +115,8 @@ bool TWebUserClsBas::postOnce(const QString& operation, const QByteArray& envelo
                       QStringLiteral("application/soap+xml; charset=utf-8; action=\"%1\"").arg(action));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);
+    // A client calls seldom: no connection is kept open between its calls.
+    request.setRawHeader("Connection", "close");
     QNetworkReply* r = m_network->post(request, envelope);
     bool tooLarge = false;
     QEventLoop loop;
@@ -133,7 +135,7 @@ bool TWebUserClsBas::postOnce(const QString& operation, const QByteArray& envelo
     if (!r->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = tooLarge ? QByteArray() : r->readAll();
+    const QByteArray body = tooLarge || !r->isOpen() ? QByteArray() : r->readAll();
     bool ok = false;
     if (tooLarge) {
         m_lastError = QStringLiteral("reply larger than %1 bytes").arg(SoapLimits::kMaxReplyBytes);

@@ -139,6 +139,7 @@ void UpdateRun::nextEntry()
             return;
         }
         Q_EMIT progress(0, 200);
+        m_md5.reset();
         startDownload(url, false);
         return;
     }
@@ -169,6 +170,7 @@ void UpdateRun::startDownload(const QUrl& url, bool signature)
     if (!signature) {
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
             const QByteArray chunk = reply->readAll();
+            m_md5.addData(chunk);
             if (m_temp && m_temp->write(chunk) != chunk.size()) {
                 m_replyError = m_temp->errorString();
                 reply->abort();
@@ -202,8 +204,11 @@ void UpdateRun::downloadDone()
     const tFileInfo& entry = m_entries[m_index];
     if (!m_fetchingSignature) {
         if (m_temp) {
-            if (!failed)
-                m_temp->write(reply->readAll());
+            if (!failed) {
+                const QByteArray rest = reply->readAll();
+                m_md5.addData(rest);
+                m_temp->write(rest);
+            }
             m_temp->close();
             // A connection that ends before the announced length is a broken-off
             // download, whatever the transport made of it.
@@ -236,14 +241,10 @@ int UpdateRun::verifyAndInstall()
     const QString temp = tempNameFor(m_options.programFolder, entry.cFileName);
     if (!QFile::exists(temp))
         return kFileError;
-    {
-        QFile file(temp);
-        if (!file.open(QIODevice::ReadOnly))
-            return kFileError;
-        if (GetStreamMd5(file).compare(entry.cFileMac, Qt::CaseInsensitive) != 0) {
-            m_replyError = QStringLiteral("MD5 differs from %1").arg(entry.cFileMac);
-            return kVerifyFailed;
-        }
+    // The digest was taken from the bytes as they were written.
+    if (QString::fromLatin1(m_md5.result().toHex()).compare(entry.cFileMac, Qt::CaseInsensitive) != 0) {
+        m_replyError = QStringLiteral("MD5 differs from %1").arg(entry.cFileMac);
+        return kVerifyFailed;
     }
     if (m_config.signingKey.isEmpty()) {
         m_replyError = QStringLiteral("no signing key is configured");

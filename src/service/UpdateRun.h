@@ -3,6 +3,7 @@
 #include "ServiceConfig.h"
 #include "SoapRecords.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QNetworkReply>
@@ -83,4 +84,5 @@ private:
     QByteArray m_signature;
     QString m_replyError;
     std::unique_ptr<QFile> m_temp;
+    QCryptographicHash m_md5{QCryptographicHash::Md5};
 };
