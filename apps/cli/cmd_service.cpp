@@ -121,7 +121,7 @@ int runSign(const QString& keyFile, const QString& fileName)
         throw CliError{QStringLiteral("cannot write %1.sig").arg(fileName)};
     QJsonObject object;
     object[QStringLiteral("file")] = fileName;
-    object[QStringLiteral("signature")] = fileName + QStringLiteral(".sig");
+    object[QStringLiteral("signature")] = QString(fileName + QStringLiteral(".sig"));
     object[QStringLiteral("publicKey")] =
         QString::fromLatin1(UpdateSignature::publicKeyOf(privateKey).toHex().toUpper());
     cliPrintJson(QJsonDocument(object));

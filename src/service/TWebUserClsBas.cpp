@@ -142,6 +142,8 @@ bool TWebUserClsBas::postOnce(const QString& operation, const QByteArray& envelo
     } else if (r->error() != QNetworkReply::NoError && status != 500) {
         // A SOAP fault comes with status 500 and is read as a reply below.
         m_lastError = QStringLiteral("%1: %2").arg(m_url, r->errorString());
+        if (m_proxy.IsUsable())
+            m_lastError += QStringLiteral(" (through the proxy %1:%2)").arg(m_proxy.Proxy).arg(m_proxy.Port);
     } else if (status != 200 && status != 500) {
         m_lastError = QStringLiteral("%1: HTTP status %2").arg(m_url).arg(status);
     } else {

@@ -4,6 +4,7 @@
 #include "service/TNetKeyCls.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 namespace {
 tUserInfo account(const QString& name)
@@ -148,4 +149,17 @@ TEST_F(ServiceClientTest, TheServiceChecksTheHeaderDigest)
     EXPECT_EQ(client.GetSetData(account(QStringLiteral("a")), lines), -2);
     EXPECT_EQ(service().badDigestCalls(), 1);
     EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST_F(ServiceClientTest, AProxyThatRefusesIsAFailedCallWithItsReason)
+{
+    tProxyInfo proxy;
+    proxy.Proxy = QStringLiteral("127.0.0.1");
+    proxy.Port = QUrl(deadEndpoint()).port();
+    TWebUserClsBas client(service().config(), nullptr, &proxy);
+    QList<tFileInfo> files;
+    EXPECT_EQ(client.GetFileInfo(1, files), kServiceUnreachable);
+    EXPECT_TRUE(client.lastError().contains(QStringLiteral("roxy"), Qt::CaseInsensitive))
+        << client.lastError().toStdString();
+    EXPECT_EQ(service().fileInfoCalls(), 0);
 }
