@@ -16,8 +16,19 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
+    // Answered without a display.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        if (std::strcmp(argv[1], "--version") == 0)
+            std::printf("update %s\n", VERBANDO_VERSION);
+        else
+            std::printf("usage: update PRODUCT-TYPE INI-FILE [PROGRAM-TO-RESTART [SERVICE-ENDPOINT]]\n");
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("升级程序"));
     QApplication::setApplicationDisplayName(QStringLiteral("升级程序"));

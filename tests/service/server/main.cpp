@@ -35,6 +35,15 @@ int main(int argc, char* argv[])
     QList<Offer> offers;
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
+        if (option == QLatin1String("--version")) {
+            std::printf("verbando-local-service %s\n", VERBANDO_VERSION);
+            return 0;
+        }
+        if (option == QLatin1String("--help")) {
+            std::printf(
+                "usage: verbando-local-service --home HOME [--port N] [--offer NAME VERSION FILE]...\n");
+            return 0;
+        }
         if (option == QLatin1String("--home") && !args.isEmpty()) {
             home = args.takeFirst();
         } else if (option == QLatin1String("--port") && !args.isEmpty()) {
