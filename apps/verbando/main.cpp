@@ -481,7 +481,10 @@ int main(int argc, char* argv[])
             else
                 services.installHeadlessWindows(printLine);
         };
-        hooks.netLoadSetData = {};
+        hooks.netLoadSetData = [] {
+            if (MyComm->ProfileList)
+                MyComm->ProfileList->NetLoadSetData();
+        };
         // The demo shop goes into the store before the settings are read.
         if (!shop.isEmpty()) {
             // Learned questions are keyed with the dictionary's words.

@@ -1,10 +1,43 @@
 #include "tAccProfile.h"
 
 #include "menus/TMenuInfo.h"
+#include "records/TMyComm.h"
+#include "service/TNetKeyCls.h"
 
-tAccProfile::tAccProfile() : MenuInfo(std::make_unique<TMenuInfo>()) {}
+tAccProfile::tAccProfile()
+    : MenuInfo(std::make_unique<TMenuInfo>()), NetKeyCls(std::make_unique<TNetKeyCls>())
+{
+}
 
 tAccProfile::~tAccProfile() = default;
+
+void tAccProfile::FillDefData()
+{
+    NetKeyCls->cEditClsType = QStringLiteral("RichEditComponent");
+    NetKeyCls->cEnterStr = QStringLiteral("结束对话");
+    NetKeyCls->cEnterClsType = QStringLiteral("StandardButton");
+}
+
+int tAccProfile::LoadValueData()
+{
+    if (MyComm) {
+        const tUserH header = MyComm->UserH.get();
+        const tProxyInfo proxy = MyComm->ProxyInfo.get();
+        NetKeyCls->configure(ServiceConfig::fromIni(MyComm->IniFileName.get()), &header, &proxy);
+    }
+    const int result = NetKeyCls->LoadValueData(UserInfo.get());
+    if (result == 0) {
+        NetKeyCls->FillSetData();
+        if (MyComm) {
+            MyComm->iReLoadSetTime = NetKeyCls->iReLoadSetTime;
+            MyComm->cHelpUrl = NetKeyCls->cHelpUrl;
+            MyComm->cNewUrl = NetKeyCls->cNewUrl;
+        }
+    } else if (result == kServiceUnreachable) {
+        FillDefData();
+    }
+    return result;
+}
 
 void tAccProfile::BindMenu(const QString& menuName)
 {

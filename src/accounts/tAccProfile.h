@@ -10,6 +10,7 @@
 #include <memory>
 
 class TMenuInfo;
+class TNetKeyCls;
 
 // Run modes of a served account, with the texts every window shows for them.
 enum : int {
@@ -41,6 +42,18 @@ public:
     std::unique_ptr<TMenuInfo> MenuInfo;
     // The bound shop keys' row in tAppKeyInfo; 0 means none.
     std::atomic<int> apiId{0};
+    // The account's remote settings and the client that fetches them (main
+    // thread only; the client keeps its switch to the fallback endpoint).
+    std::unique_ptr<TNetKeyCls> NetKeyCls;
+
+    // The recognition defaults of NetKeyCls, used when the service cannot be reached.
+    void FillDefData();
+    // Fetches this account's remote settings with the service settings of the
+    // INI file, the global header and proxy, and applies them: on success the
+    // named fields, and the refresh interval, help and news addresses of the
+    // global state; when unreachable the defaults; otherwise nothing changes.
+    // Returns the fetch's result.
+    int LoadValueData();
 
     QString cAccount() const { return UserInfo.get().cAccount; }
 

@@ -2,6 +2,8 @@
 
 #include "tAccProfile.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 void tAccProfileList::Add(std::shared_ptr<tAccProfile> profile)
@@ -63,4 +65,13 @@ void tAccProfileList::DelProfile(const QString& Account)
         m_removed.push_back(*it);
         m_items.erase(it);
     }
+}
+
+bool tAccProfileList::NetLoadSetData()
+{
+    for (const std::shared_ptr<tAccProfile>& profile : Items()) {
+        profile->LoadValueData();
+        QCoreApplication::processEvents();
+    }
+    return true;
 }

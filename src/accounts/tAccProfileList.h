@@ -32,6 +32,10 @@ public:
     bool ChgRunType(const QString& Account, int RunType);
     // Takes the first profile of that account out of the list.
     void DelProfile(const QString& Account);
+    // Fetches the remote settings of every profile in list order (main thread;
+    // pending events are processed after each); the last successful fetch
+    // decides the global help and news addresses. Always true.
+    bool NetLoadSetData();
 
 private:
     mutable std::mutex m_mutex;

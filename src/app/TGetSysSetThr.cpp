@@ -14,6 +14,7 @@
 #include "menus/TMyIntfList.h"
 #include "store/DbConnection.h"
 #include "store/IMyDbClsInt.h"
+#include "UpdateCheck.h"
 
 #include <QFile>
 
@@ -65,12 +66,8 @@ void TGetSysSetThr::replaceUpdater()
 {
     // The updater cannot replace its own running file, so it leaves the new
     // copy packed beside it for us to put in place.
-    const QString packed = MyComm->MySoftPath.get() + QStringLiteral("Update.exe.~");
-    if (!QFile::exists(packed))
-        return;
     try {
-        if (UnZipFile(packed, MyComm->MySoftPath.get() + QStringLiteral("Update.exe")))
-            QFile::remove(packed);
+        AutoUpDateFile();
     } catch (...) {
         logCaught("installing the updater left by the last update");
     }

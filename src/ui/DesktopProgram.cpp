@@ -15,6 +15,7 @@
 #include "app/DemoShop.h"
 #include "app/RunServices.h"
 #include "app/TGetSysSetThr.h"
+#include "app/UpdateCheck.h"
 #include "base/AppPaths.h"
 #include "base/CommonFunctions.h"
 #include "base/IniFile.h"
@@ -207,17 +208,12 @@ int DesktopProgram::start()
         if (m_splash)
             m_splash->setStatus(text);
     };
-    hooks.fixUpdate = [] { return 0; }; // no update service is configured for this build
+    hooks.fixUpdate = [] { return FixUpdate(); };
     hooks.initIntfMenu = [this] { m_dm->InitIntfMenu(&m_services->plugins()); };
     hooks.createWindows = [this] { installPromptAndPhraseWindows(); };
     hooks.netLoadSetData = [] {
-        // Without the remote service the news address is the one the INI
-        // file names for this installation.
-        if (!MyComm->cNewUrl.get().isEmpty())
-            return;
-        IniFile ini(MyComm->IniFileName.get());
-        if (ini.load())
-            MyComm->cNewUrl = ini.readString(QStringLiteral("Service"), QStringLiteral("NewsUrl")).trimmed();
+        if (MyComm->ProfileList)
+            MyComm->ProfileList->NetLoadSetData();
     };
     m_init = std::make_unique<TGetSysSetThr>(m_services->connection(), m_services->store(), hooks);
 

@@ -320,12 +320,8 @@ void TfrmDm::about()
 
 void TfrmDm::help()
 {
-    QString page = MyComm ? MyComm->cHelpUrl.get() : QString();
-    if (page.isEmpty() && MyComm) {
-        IniFile ini(MyComm->IniFileName.get());
-        if (ini.load())
-            page = ini.readString(QStringLiteral("Service"), QStringLiteral("HelpUrl"));
-    }
+    // The help address comes with the remote settings.
+    const QString page = MyComm ? MyComm->cHelpUrl.get() : QString();
     const QUrl url(page.trimmed());
     // Only a web page goes to the browser: the address comes from outside.
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {

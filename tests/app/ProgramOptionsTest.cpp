@@ -22,6 +22,10 @@ TEST(ProgramOptions, EveryProgramAnswersHelpAndVersion)
         {"apps/cli/verbando-cli", "--version", "verbando-cli " VERBANDO_VERSION},
         {"tests/platform/verbando-local-platform", "--help", "--data shops.json"},
         {"tests/platform/verbando-local-platform", "--version", "verbando-local-platform " VERBANDO_VERSION},
+        {"apps/verbando/update", "--help", "usage: update PRODUCT-TYPE INI-FILE"},
+        {"apps/verbando/update", "--version", "update " VERBANDO_VERSION},
+        {"tests/service/verbando-local-service", "--help", "--offer NAME VERSION FILE"},
+        {"tests/service/verbando-local-service", "--version", "verbando-local-service " VERBANDO_VERSION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.option);

@@ -2,6 +2,7 @@
 // and the tray come up after loading, buyers are answered and listed in the
 // history, a news address that cannot be loaded holds nothing up, and the
 // exit saves the windows' places and ends every thread.
+#include "LocalService.h"
 #include "UiTestSupport.h"
 
 #include "app/TGetSysSetThr.h"
@@ -16,6 +17,7 @@
 #include "ui/TfrmShowDList.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QMenu>
@@ -57,8 +59,12 @@ TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
     closed.listen(QHostAddress::LocalHost);
     const quint16 port = closed.serverPort();
     closed.close();
-    writeFile(QStringLiteral("desk/Parlomat.ini"),
-              QStringLiteral("[Service]\r\nNewsUrl=http://127.0.0.1:%1/news.htm\r\n").arg(port).toUtf8());
+    // The news address comes with the remote settings of the local service.
+    LocalService service;
+    ASSERT_TRUE(service.start());
+    service.setDefaultSettings(QStringLiteral("cNewUrl:http://127.0.0.1:%1/news.htm").arg(port));
+    QDir().mkpath(home() + QStringLiteral("desk"));
+    ASSERT_TRUE(service.config().saveToIni(home() + QStringLiteral("desk/Parlomat.ini")));
 
     DesktopProgram program(options());
     ASSERT_EQ(program.start(), -1);

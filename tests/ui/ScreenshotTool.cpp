@@ -2,6 +2,7 @@
 // display it is given (scripts/screenshots gives it a virtual one with a
 // tray host) and writes a picture of every window into OUTDIR.
 #include "accounts/AccountAdmin.h"
+#include "LocalService.h"
 #include "app/TGetSysSetThr.h"
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
@@ -217,11 +218,12 @@ int main(int argc, char* argv[])
 
     NewsServer news;
     QTemporaryDir home;
-    QFile ini(home.path() + QStringLiteral("/Parlomat.ini"));
-    if (ini.open(QIODevice::WriteOnly))
-        ini.write(
-            QStringLiteral("[Service]\r\nNewsUrl=http://127.0.0.1:%1/\r\n").arg(news.serverPort()).toUtf8());
-    ini.close();
+    // The news address comes with the remote settings of the local service.
+    LocalService service;
+    if (!service.start())
+        return 1;
+    service.setDefaultSettings(QStringLiteral("cNewUrl:http://127.0.0.1:%1/").arg(news.serverPort()));
+    service.config().saveToIni(home.path() + QStringLiteral("/Parlomat.ini"));
 
     TGetSysSetThr::setPauses(200, 0);
     DesktopProgram::Options options;
