@@ -4,12 +4,18 @@
 #include "app/TGetSysSetThr.h"
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
+#include "matching/tNodeData.h"
+#include "phrases/PhraseTreeItem.h"
 #include "records/TMyComm.h"
+#include "store/MyDbCls.h"
 #include "ui/DesktopProgram.h"
 #include "ui/TfrmDm.h"
 #include "ui/TfrmMin.h"
 #include "ui/TfrmNew.h"
+#include "ui/PhraseDialogs.h"
+#include "ui/PhraseTreeView.h"
 #include "ui/TfrmSetup.h"
+#include "ui/TfrmShortWord.h"
 #include "ui/TfrmShowDList.h"
 #include "ui/TfrmSplash.h"
 #include "ui/WidgetMessageHandler.h"
@@ -177,6 +183,28 @@ int main(int argc, char* argv[])
     setup->pages()->setCurrentIndex(5);
     shoot(setup, "settings-auto-reply");
     setup->close();
+
+    // The quick-phrase window with a search by pinyin initials, and the
+    // phrase dialog editing one of its phrases.
+    if (TfrmShortWord* phrases = program.frmShortWord()) {
+        phrases->resize(380, 560);
+        phrases->move(screen.center() - phrases->rect().center());
+        phrases->show();
+        if (phrases->activeTree())
+            phrases->activeTree()->expandAll();
+        shoot(phrases, "phrases");
+        phrases->searchField()->setText(QStringLiteral("fh"));
+        shoot(phrases, "phrases-search");
+        phrases->searchField()->clear();
+        TfrmAddWordStr dialog(MyDbCls.get(), MyComm->MyDict, phrases);
+        const std::vector<PhraseTreeItem*> shown = phrases->shownPhrases();
+        if (!shown.empty())
+            dialog.setEntry(shown.front()->data());
+        dialog.show();
+        shoot(&dialog, "phrase-dialog");
+        dialog.hide();
+        phrases->hide();
+    }
 
     std::unique_ptr<QMessageBox> question(
         WidgetMessageHandler::makeBox(true, 0, QStringLiteral("提示"), QStringLiteral("是否确定退出系统？")));
