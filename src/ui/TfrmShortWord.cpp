@@ -675,14 +675,22 @@ void TfrmShortWord::deleteSelected()
 
 void TfrmShortWord::moveUp()
 {
-    if (!m_locked)
-        guarded("moving a phrase", [this] { return m_tree->DoUp(selectedEntry()); });
+    if (m_locked)
+        return;
+    PhraseTreeItem* item = selectedEntry();
+    guarded("moving a phrase", [&] { return m_tree->DoUp(item); });
+    if (item && activeTree())
+        activeTree()->selectEntry(item); // the moved entry stays selected
 }
 
 void TfrmShortWord::moveDown()
 {
-    if (!m_locked)
-        guarded("moving a phrase", [this] { return m_tree->DoDown(selectedEntry()); });
+    if (m_locked)
+        return;
+    PhraseTreeItem* item = selectedEntry();
+    guarded("moving a phrase", [&] { return m_tree->DoDown(item); });
+    if (item && activeTree())
+        activeTree()->selectEntry(item);
 }
 
 void TfrmShortWord::closePage(int index)

@@ -41,7 +41,7 @@ protected:
 
     // Types into a fresh dialog and presses OK: whether it closed, and the
     // warnings shown.
-    bool pressOk(TfrmAddWordStr& dialog, const Typed& typed)
+    bool pressOk(TfrmAddWordStr& dialog, const Typed& typed, int answer = mrNo)
     {
         dialog.show();
         dialog.mmoWord()->setPlainText(typed.text);
@@ -49,6 +49,7 @@ protected:
         dialog.edtAdvisoryMsg()->setText(typed.question);
         dialog.mmoWordList()->setPlainText(typed.keywords);
         messages().clear();
+        messages().queueAnswer(answer);
         dialog.accept();
         return dialog.result() == QDialog::Accepted;
     }
@@ -83,7 +84,7 @@ TEST_F(PhraseDialogsTest, PhraseDialogRefusesBadInputAndKeepsWhatWasTyped)
         }
         EXPECT_FALSE(closed);
         EXPECT_EQ(messages().texts(), QStringList{QString::fromUtf8(c.warning)});
-        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+        EXPECT_EQ(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(),
                   QString::fromUtf8(c.focus));
         EXPECT_EQ(dialog.mmoWord()->toPlainText(), c.typed.text);
         EXPECT_EQ(dialog.edtShort()->text(), c.typed.key);
@@ -105,8 +106,7 @@ TEST_F(PhraseDialogsTest, DuplicateShortKeyIsAskedAboutAndYesStoresIt)
     EXPECT_TRUE(messages().entries().front().question);
     EXPECT_EQ(messages().texts(), QStringList{QStringLiteral("快捷语重复,是否确认保存！")});
 
-    messages().queueAnswer(mrYes);
-    EXPECT_TRUE(pressOk(dialog, {QStringLiteral("新的"), QStringLiteral("hi"), {}, {}}));
+    EXPECT_TRUE(pressOk(dialog, {QStringLiteral("新的"), QStringLiteral("hi"), {}, {}}, mrYes));
     tNodeData entry;
     dialog.copyTo(entry);
     EXPECT_EQ(entry.ShortKey, QStringLiteral("hi"));

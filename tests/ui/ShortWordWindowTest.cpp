@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -121,10 +122,9 @@ protected:
         ASSERT_NE(view, nullptr);
         view->selectEntry(item);
         const QPoint at = view->visualRect(window().model().indexOf(item)).center();
+        QTest::mouseClick(view->viewport(), button, {}, at);
         if (twice)
             QTest::mouseDClick(view->viewport(), button, {}, at);
-        else
-            QTest::mouseClick(view->viewport(), button, {}, at);
     }
 
     PhraseTreeItem* phraseItem(const QString& text)
@@ -343,14 +343,24 @@ TEST_F(ShortWordWindowTest, WindowFollowsTheChatWindowInFront)
     buildLibrary();
     WorkbenchChatWindow* chat = chatInFront();
     ASSERT_NE(chat, nullptr);
+    window().resize(200, 300);
     window().showWindow();
-    chat->move(100, 80);
+    chat->move(30, 40);
     ASSERT_TRUE(window().followChatWindow());
-    EXPECT_EQ(window().pos().y(), chat->geometry().top());
-    EXPECT_GT(window().pos().x(), chat->geometry().right());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chatRect = chat->geometry();
+    EXPECT_EQ(window().pos(), TfrmShortWord::placeBeside(chatRect, window().frameGeometry().size(), area).topLeft());
+    // The chat window moves: the phrase window goes with it.
+    chat->move(60, 50);
+    ASSERT_TRUE(window().followChatWindow());
+    EXPECT_EQ(window().pos(),
+              TfrmShortWord::placeBeside(chat->geometry(), window().frameGeometry().size(), area).topLeft());
 
+    // Beside it on the right, at its top; no room on the right: on the left.
     // No room on the right: on the left.
     const QRect screen(0, 0, 1280, 800);
+    EXPECT_EQ(TfrmShortWord::placeBeside(QRect(100, 80, 400, 500), QSize(300, 500), screen).topLeft(),
+              QPoint(504, 80));
     const QRect placed = TfrmShortWord::placeBeside(QRect(900, 100, 300, 400), QSize(300, 500), screen);
     EXPECT_LT(placed.right(), 900);
     EXPECT_TRUE(screen.contains(placed));
