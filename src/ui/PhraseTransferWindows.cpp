@@ -115,7 +115,8 @@ void TfrmImportProgress::cancel()
     m_label->setText(QStringLiteral("正在取消……"));
 }
 
-PhraseImportResult TfrmImportProgress::run(PhraseTransfer& transfer, const std::function<PhraseImportResult()>& work)
+PhraseImportResult TfrmImportProgress::run(PhraseTransfer& transfer,
+                                           const std::function<PhraseImportResult()>& work)
 {
     m_cancelled = false;
     transfer.setCancelFlag(&m_cancelled);
@@ -140,7 +141,8 @@ PhraseImportResult TfrmImportProgress::run(PhraseTransfer& transfer, const std::
     return result;
 }
 
-bool runPhraseImport(QWidget* parent, TMyDbCls& db, const std::function<PhraseImportResult(PhraseTransfer&)>& work)
+bool runPhraseImport(QWidget* parent, TMyDbCls& db,
+                     const std::function<PhraseImportResult(PhraseTransfer&)>& work)
 {
     PhraseTransfer transfer(db);
     TfrmImportProgress progress(parent);
@@ -216,8 +218,9 @@ void TfrmsExport::accept()
     }
     const bool text = m_text->isChecked();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString file = PhraseFileDialog::choose(this, true, text ? kTextFilter : kXmlFilter,
-                                                  today + (text ? QStringLiteral(".CSV") : QStringLiteral(".XML")));
+    const QString file =
+        PhraseFileDialog::choose(this, true, text ? kTextFilter : kXmlFilter,
+                                 today + (text ? QStringLiteral(".CSV") : QStringLiteral(".XML")));
     if (file.isEmpty())
         return;
     QString error;
@@ -278,8 +281,9 @@ void TfrmInput::accept()
         if (file.isEmpty())
             return;
         const int target = m_pages->currentData().toInt();
-        if (runPhraseImport(this, m_db,
-                            [&](PhraseTransfer& transfer) { return transfer.InputDataFromTxt(file, target); })) {
+        if (runPhraseImport(this, m_db, [&](PhraseTransfer& transfer) {
+                return transfer.InputDataFromTxt(file, target);
+            })) {
             if (imported)
                 imported();
             QDialog::accept();
@@ -311,7 +315,8 @@ TfrmInputForXlm::TfrmInputForXlm(TMyDbCls& db, QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_DeleteOnClose);
     auto* toolbar = new QToolBar(this);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(toolbar->addAction(QStringLiteral("导入数据")), &QAction::triggered, this, &TfrmInputForXlm::openFile);
+    connect(toolbar->addAction(QStringLiteral("导入数据")), &QAction::triggered, this,
+            &TfrmInputForXlm::openFile);
     connect(toolbar->addAction(QStringLiteral("全部导入到当前页")), &QAction::triggered, this,
             &TfrmInputForXlm::importAll);
     connect(toolbar->addAction(QStringLiteral("退出设置")), &QAction::triggered, this, &QWidget::close);
@@ -343,7 +348,8 @@ bool TfrmInputForXlm::FillXmlData(const QString& XmlFile)
 {
     TMyFullTreeCls file;
     if (!QFileInfo::exists(XmlFile) || !file.LoadXmlFile(XmlFile)) {
-        m_error = QFileInfo::exists(XmlFile) ? file.errorString() : XmlFile + QStringLiteral(": no such file");
+        m_error =
+            QFileInfo::exists(XmlFile) ? file.errorString() : XmlFile + QStringLiteral(": no such file");
         return false;
     }
     m_model.clear();
@@ -410,8 +416,9 @@ void TfrmInputForXlm::importAll()
     }
     if (m_file.isEmpty())
         return;
-    if (runPhraseImport(this, m_db,
-                        [&](PhraseTransfer& transfer) { return transfer.InputDataFromXml(m_file, target); }) &&
+    if (runPhraseImport(
+            this, m_db,
+            [&](PhraseTransfer& transfer) { return transfer.InputDataFromXml(m_file, target); }) &&
         imported)
         imported();
 }

@@ -25,7 +25,8 @@ class PhraseFileDialog
 {
 public:
     // save: a save dialog; filter as the dialog takes it; proposed: the name offered.
-    using Chooser = std::function<QString(QWidget* parent, bool save, const QString& filter, const QString& proposed)>;
+    using Chooser =
+        std::function<QString(QWidget* parent, bool save, const QString& filter, const QString& proposed)>;
     static QString choose(QWidget* parent, bool save, const QString& filter, const QString& proposed = {});
     // Replaces the real dialogs (an empty chooser puts them back).
     static void setChooser(Chooser chooser);
@@ -63,7 +64,8 @@ private:
 
 // Runs an import behind the progress window and says how it went; true when
 // something may have been stored.
-bool runPhraseImport(QWidget* parent, TMyDbCls& db, const std::function<PhraseImportResult(PhraseTransfer&)>& work);
+bool runPhraseImport(QWidget* parent, TMyDbCls& db,
+                     const std::function<PhraseImportResult(PhraseTransfer&)>& work);
 
 // "导出设置": which pages, which format, then the file.
 class TfrmsExport : public QDialog

@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QMouseEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 
 const QString PhraseTreeView::kMimeType = QStringLiteral("application/x-verbando-phrase-entries");

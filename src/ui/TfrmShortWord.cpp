@@ -67,7 +67,8 @@ template <typename F> bool guarded(const char* step, F&& change)
 // when it is valid UTF-8, else as code page 936.
 QString droppedText(const QMimeData* data)
 {
-    if (data->hasFormat(QStringLiteral("text/plain;charset=utf-8")) || !data->hasFormat(QStringLiteral("text/plain")))
+    if (data->hasFormat(QStringLiteral("text/plain;charset=utf-8")) ||
+        !data->hasFormat(QStringLiteral("text/plain")))
         return data->text();
     const QByteArray raw = data->data(QStringLiteral("text/plain"));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -137,17 +138,20 @@ void TfrmShortWord::createWidgets()
     m_actLoad = add(QStringLiteral("actLoad"), QStringLiteral("导入数据"), &TfrmShortWord::openImport);
     m_actExport = add(QStringLiteral("actExport"), QStringLiteral("导出数据"), &TfrmShortWord::openExport);
     m_toolbar->addSeparator();
-    QAction* addPageAction = add(QStringLiteral("actAddGType"), QStringLiteral("增加类组"), &TfrmShortWord::addPage);
+    QAction* addPageAction =
+        add(QStringLiteral("actAddGType"), QStringLiteral("增加类组"), &TfrmShortWord::addPage);
     QAction* addCategoryAction =
         add(QStringLiteral("actTypeSub"), QStringLiteral("增加类别"), &TfrmShortWord::addCategory);
     QAction* addPhraseAction = m_toolbar->addAction(QStringLiteral("增加短语"));
     addPhraseAction->setObjectName(QStringLiteral("actAddShortWord"));
     connect(addPhraseAction, &QAction::triggered, this, [this] { AddShortWord(QString()); });
-    QAction* editAction = add(QStringLiteral("actEdit"), QStringLiteral("编辑项目"), &TfrmShortWord::editEntry);
+    QAction* editAction =
+        add(QStringLiteral("actEdit"), QStringLiteral("编辑项目"), &TfrmShortWord::editEntry);
     QAction* deleteAction =
         add(QStringLiteral("actDelete"), QStringLiteral("删除项目"), &TfrmShortWord::deleteSelected);
     QAction* upAction = add(QStringLiteral("actUp"), QStringLiteral("向上移动"), &TfrmShortWord::moveUp);
-    QAction* downAction = add(QStringLiteral("actDown"), QStringLiteral("向下移动"), &TfrmShortWord::moveDown);
+    QAction* downAction =
+        add(QStringLiteral("actDown"), QStringLiteral("向下移动"), &TfrmShortWord::moveDown);
     m_editActions = {addPageAction, addCategoryAction, addPhraseAction, editAction,
                      deleteAction,  upAction,          downAction};
 
@@ -357,7 +361,8 @@ void TfrmShortWord::DoLock()
     m_locked = true;
     if (MyComm)
         MyComm->bLock = true;
-    guarded("saving the lock", [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("True")); });
+    guarded("saving the lock",
+            [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("True")); });
     applyLock();
 }
 
@@ -366,7 +371,8 @@ void TfrmShortWord::DoUnLock()
     m_locked = false;
     if (MyComm)
         MyComm->bLock = false;
-    guarded("saving the lock", [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("False")); });
+    guarded("saving the lock",
+            [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("False")); });
     applyLock();
 }
 
@@ -772,7 +778,8 @@ PhraseTreeItem* TfrmShortWord::SaveAddToShort(const QString& text)
     dialog.setEntry(*phrase);
     dialog.showPageList(names);
     dialog.FillImgList(TfrmAddWordStr::emoticonFolder());
-    if (dialog.exec() != QDialog::Accepted || dialog.chosenPage() < 0 || dialog.chosenPage() >= m_model.pageCount())
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPage() < 0 ||
+        dialog.chosenPage() >= m_model.pageCount())
         return nullptr;
     dialog.copyTo(*phrase);
     PhraseTreeItem* page = m_model.page(dialog.chosenPage());

@@ -251,15 +251,15 @@ TEST_F(ShortWordWindowTest, SearchFindsByTextPinyinAndInitials)
         const char* key;
         QStringList found;
     } cases[] = {
-        {"fh", {kShip}},                   // initials of 发货
-        {"fahuo", {kShip}},                // whole syllables
-        {"fhsj", {kShip}},                 // 发货时间
-        {"thh", {kReturn}},                // 退换货
-        {"THH", {kReturn}},                // letters without regard to case
-        {"ch", {kSize}},                   // 尺码
-        {"亲", {kHello}},                  // text
-        {"xq", {}},                        // no phrase reads so
-        {"常用", {}},                      // categories are never found
+        {"fh", {kShip}},    // initials of 发货
+        {"fahuo", {kShip}}, // whole syllables
+        {"fhsj", {kShip}},  // 发货时间
+        {"thh", {kReturn}}, // 退换货
+        {"THH", {kReturn}}, // letters without regard to case
+        {"ch", {kSize}},    // 尺码
+        {"亲", {kHello}},   // text
+        {"xq", {}},         // no phrase reads so
+        {"常用", {}},       // categories are never found
     };
     for (const auto& c : cases) {
         w.searchField()->setText(QString::fromUtf8(c.key));
@@ -287,8 +287,9 @@ TEST_F(ShortWordWindowTest, LockDisablesEditingAndSurvivesARestart)
 {
     buildLibrary();
     TfrmShortWord& w = window();
-    const QStringList editing = {QStringLiteral("增加类组"), QStringLiteral("增加类别"), QStringLiteral("增加短语"),
-                                 QStringLiteral("编辑项目"), QStringLiteral("删除项目"), QStringLiteral("向上移动"),
+    const QStringList editing = {QStringLiteral("增加类组"), QStringLiteral("增加类别"),
+                                 QStringLiteral("增加短语"), QStringLiteral("编辑项目"),
+                                 QStringLiteral("删除项目"), QStringLiteral("向上移动"),
                                  QStringLiteral("向下移动")};
     for (const QString& caption : editing)
         ASSERT_TRUE(w.action(caption) && w.action(caption)->isEnabled()) << caption.toStdString();
@@ -349,7 +350,8 @@ TEST_F(ShortWordWindowTest, WindowFollowsTheChatWindowInFront)
     ASSERT_TRUE(window().followChatWindow());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect chatRect = chat->geometry();
-    EXPECT_EQ(window().pos(), TfrmShortWord::placeBeside(chatRect, window().frameGeometry().size(), area).topLeft());
+    EXPECT_EQ(window().pos(),
+              TfrmShortWord::placeBeside(chatRect, window().frameGeometry().size(), area).topLeft());
     // The chat window moves: the phrase window goes with it.
     chat->move(60, 50);
     ASSERT_TRUE(window().followChatWindow());
@@ -479,12 +481,12 @@ TEST_F(ShortWordWindowTest, CancelledImportLeavesTheLibraryAsItWas)
         body += QStringLiteral("\"k%1\",\"导入的短语%1\",\"\"\r\n").arg(i).toUtf8();
     // The file is in code page 936 like the export writes it.
     QStringEncoder gbk("GB18030");
-    const QString file = writeFile(
-        QStringLiteral("phrases.csv"),
-        QByteArray(gbk.encode(QStringLiteral("快捷短语编码,快捷短语,匹配问题\r\n") + QString::fromUtf8(body))));
-    PhraseFileDialog::setChooser([&](QWidget*, bool save, const QString&, const QString&) {
-        return save ? QString() : file;
-    });
+    const QString file =
+        writeFile(QStringLiteral("phrases.csv"),
+                  QByteArray(gbk.encode(QStringLiteral("快捷短语编码,快捷短语,匹配问题\r\n") +
+                                        QString::fromUtf8(body))));
+    PhraseFileDialog::setChooser(
+        [&](QWidget*, bool save, const QString&, const QString&) { return save ? QString() : file; });
     const int before = phraseRows();
 
     // The seller presses cancel while the import runs.
