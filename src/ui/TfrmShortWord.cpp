@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,7 +39,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -123,26 +124,25 @@ TfrmShortWord::~TfrmShortWord()
 
 void TfrmShortWord::createWidgets()
 {
-    m_toolbar = new QToolBar(this);
+    // The tool buttons in two rows, so that the narrow window shows them all.
+    m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(QStringLiteral("tbMain"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto add = [this](const QString& name, const QString& caption, void (TfrmShortWord::*slot)()) {
-        QAction* action = m_toolbar->addAction(caption);
+        QAction* action = new QAction(caption, this);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    m_actLock = m_toolbar->addAction(QStringLiteral("锁定修改"));
+    m_actLock = new QAction(QStringLiteral("锁定修改"), this);
     m_actLock->setObjectName(QStringLiteral("actLock"));
     connect(m_actLock, &QAction::triggered, this, [this] { m_locked ? DoUnLock() : DoLock(); });
     m_actLoad = add(QStringLiteral("actLoad"), QStringLiteral("导入数据"), &TfrmShortWord::openImport);
     m_actExport = add(QStringLiteral("actExport"), QStringLiteral("导出数据"), &TfrmShortWord::openExport);
-    m_toolbar->addSeparator();
     QAction* addPageAction =
         add(QStringLiteral("actAddGType"), QStringLiteral("增加类组"), &TfrmShortWord::addPage);
     QAction* addCategoryAction =
         add(QStringLiteral("actTypeSub"), QStringLiteral("增加类别"), &TfrmShortWord::addCategory);
-    QAction* addPhraseAction = m_toolbar->addAction(QStringLiteral("增加短语"));
+    auto* addPhraseAction = new QAction(QStringLiteral("增加短语"), this);
     addPhraseAction->setObjectName(QStringLiteral("actAddShortWord"));
     connect(addPhraseAction, &QAction::triggered, this, [this] { AddShortWord(QString()); });
     QAction* editAction =
@@ -154,6 +154,20 @@ void TfrmShortWord::createWidgets()
         add(QStringLiteral("actDown"), QStringLiteral("向下移动"), &TfrmShortWord::moveDown);
     m_editActions = {addPageAction, addCategoryAction, addPhraseAction, editAction,
                      deleteAction,  upAction,          downAction};
+    const QList<QAction*> order = {m_actLock,         m_actLoad,       m_actExport, addPageAction,
+                                   addCategoryAction, addPhraseAction, editAction,  deleteAction,
+                                   upAction,          downAction};
+    auto* grid = new QGridLayout(m_toolbar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    for (int i = 0; i < order.size(); ++i) {
+        m_toolbar->addAction(order[i]);
+        auto* button = new QToolButton(m_toolbar);
+        button->setDefaultAction(order[i]);
+        button->setAutoRaise(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        grid->addWidget(button, i / 5, i % 5);
+    }
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pageShortWord"));

@@ -22,7 +22,6 @@ class QMenu;
 class QMimeData;
 class QTabWidget;
 class QTimer;
-class QToolBar;
 class PhraseTreeView;
 class TChatWin;
 class TMyDbCls;
@@ -150,7 +149,7 @@ private:
     qint64 iHideTime = 0;
     int m_beeps = 0;
 
-    QToolBar* m_toolbar = nullptr;
+    QWidget* m_toolbar = nullptr; // its actions are the tool buttons'
     QAction* m_actLock = nullptr;
     QAction* m_actLoad = nullptr;
     QAction* m_actExport = nullptr;
