@@ -5,6 +5,7 @@
 #include "TfrmMin.h"
 #include "TfrmNew.h"
 #include "TfrmRecList.h"
+#include "TfrmShortWord.h"
 #include "TfrmShowDList.h"
 #include "TfrmSplash.h"
 #include "TfrmUser.h"
@@ -140,19 +141,19 @@ bool DesktopProgram::startSandbox()
 
 void DesktopProgram::installPromptAndPhraseWindows()
 {
-    // The prompt window follows whichever chat window the seller works in;
-    // on the sandbox those are the workbench's windows, drawn here. The
-    // quick-phrase window is not a window of its own yet: the headless one
-    // expands short keys meanwhile, and the buttons that would show it are
-    // disabled.
+    // The prompt window and the quick-phrase window follow whichever chat
+    // window the seller works in; on the sandbox those are the workbench's
+    // windows, drawn here.
     m_prompt = std::make_shared<TfrmRecList>();
-    m_services->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(), m_history);
+    m_phrase = std::make_shared<TfrmShortWord>(m_services->store());
+    m_services->installWindows(m_prompt, m_phrase, m_history);
     if (m_workbench && !m_visible) {
         m_visible = std::make_unique<VisibleWorkbench>(m_workbench);
         m_visible->start();
     }
     m_promptWidget = m_prompt.get();
-    m_phraseWidget = nullptr;
+    m_phraseWidget = m_phrase.get();
+    m_prompt->setPhraseWindow(m_phrase.get());
     m_dm->setPromptWindow(m_promptWidget);
     m_dm->setPhraseWindow(m_phraseWidget);
     if (m_min) {
@@ -341,6 +342,7 @@ void DesktopProgram::finish()
     m_visible.reset();
     m_services.reset(); // takes the windows out of the engine's reach
     m_prompt.reset();
+    m_phrase.reset();
     m_history.reset();
     m_dm.reset();
     m_workbench.reset();

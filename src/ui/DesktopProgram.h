@@ -12,6 +12,7 @@ class QTimer;
 class RunServices;
 class SandboxWorkbench;
 class TfrmRecList;
+class TfrmShortWord;
 class VisibleWorkbench;
 class TGetSysSetThr;
 class TfrmDm;
@@ -69,6 +70,7 @@ public:
     TfrmMin* frmMin() const { return m_min.get(); }
     TfrmShowDList* frmShowDList() const { return m_history.get(); }
     TfrmNew* frmNew() const;
+    TfrmShortWord* frmShortWord() const { return m_phrase.get(); }
     bool runsDemo() const { return m_demo; }
     QString home() const { return m_home; }
 
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<TfrmDm> m_dm;
     std::shared_ptr<TfrmShowDList> m_history;
     std::shared_ptr<TfrmRecList> m_prompt;
+    std::shared_ptr<TfrmShortWord> m_phrase;
     std::unique_ptr<VisibleWorkbench> m_visible;
     std::unique_ptr<TfrmMin> m_min;
     QPointer<TfrmNew> m_news;

@@ -1,6 +1,7 @@
 #include "TfrmRecList.h"
 
 #include "ChatInputWriter.h"
+#include "TfrmShortWord.h"
 
 #include "accounts/ProfileShopKeys.h"
 #include "accounts/tAccProfile.h"
@@ -109,8 +110,8 @@ void TfrmRecList::createWidgets()
     m_delete = m_doMenu->addAction(QStringLiteral("删除快捷语设置"));
     m_addToPhrases = m_doMenu->addAction(QStringLiteral("添加到快捷语设置"));
     m_locate = m_doMenu->addAction(QStringLiteral("定位快捷语位置"));
-    // Editing, adding and locating work on the quick-phrase window, which
-    // this build does not have yet: offered, but not pretending.
+    // Editing, adding and locating work on the quick-phrase window: off
+    // until there is one (setPhraseWindow).
     for (QAction* a : {m_edit, m_addToPhrases, m_locate}) {
         a->setEnabled(false);
         a->setToolTip(QStringLiteral("需要快捷语窗口"));
@@ -515,6 +516,46 @@ void TfrmRecList::updateDoMenu()
 {
     const tNodeData* node = rowNode(m_list->currentItem());
     m_delete->setEnabled(node != nullptr);
+}
+
+void TfrmRecList::setPhraseWindow(TfrmShortWord* window)
+{
+    m_phraseWindow = window;
+    for (QAction* a : {m_edit, m_addToPhrases, m_locate}) {
+        a->setEnabled(window != nullptr);
+        a->setToolTip(QString());
+    }
+    if (!window)
+        return;
+    connect(m_edit, &QAction::triggered, this, [this] {
+        tNodeData* node = rowNode(m_list->currentItem());
+        if (!node) {
+            ShowMeg(2, QStringLiteral("请先在智能回复列表中选定一条快捷语！"));
+            return;
+        }
+        if (m_phraseWindow && m_phraseWindow->editCandidate(*node))
+            FillAnswersMsg();
+    });
+    connect(m_addToPhrases, &QAction::triggered, this, [this] {
+        const tNodeData* node = rowNode(m_list->currentItem());
+        if (!node) {
+            ShowMeg(2, QStringLiteral("请先在智能回复列表中选定一条快捷语！"));
+            return;
+        }
+        if (m_phraseWindow)
+            m_phraseWindow->SaveAddToShort(node->GetNameText(false));
+    });
+    connect(m_locate, &QAction::triggered, this, [this] {
+        const tNodeData* node = rowNode(m_list->currentItem());
+        if (!node || !node->IsShort()) {
+            ShowMeg(2, QStringLiteral("请先在智能回复列表中选定一条快捷语！"));
+            return;
+        }
+        if (m_phraseWindow) {
+            m_phraseWindow->showWindow();
+            m_phraseWindow->DoFPageOfID(node->ID, 0);
+        }
+    });
 }
 
 void TfrmRecList::deleteSelected()

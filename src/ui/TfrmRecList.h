@@ -6,6 +6,7 @@
 #include "records/tAccInfoCls.h"
 #include "store/tBuyerInfo.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +21,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TChatWin;
+class TfrmShortWord;
 
 // The smart prompt window: a long, low tool window that follows the chat
 // window the seller works in. It shows who talks with whom and the buyer's
@@ -64,6 +66,8 @@ public:
     // 0: no marketplace look-ups; 1: the rating page; 2: all of them.
     void SetInfBntSt(int EnabledSt);
     void DoMyHide();
+    // The quick-phrase window the "修改" menu's phrase items work on.
+    void setPhraseWindow(TfrmShortWord* window);
 
     // Seller actions, also reached from the controls.
     void saveNotes();
@@ -161,5 +165,6 @@ private:
     winsys::Handle m_followed = 0; // the chat window followed last
     QRect m_followedRect;
     QPoint m_dragFrom; // where a drag that moves the window started
+    QPointer<TfrmShortWord> m_phraseWindow;
     int m_beeps = 0;
 };

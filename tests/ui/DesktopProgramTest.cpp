@@ -8,12 +8,14 @@
 #include "app/TGetSysSetThr.h"
 #include "base/AppPaths.h"
 #include "base/SingleInstance.h"
+#include "engine/EngineGlobals.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
 #include "ui/DesktopProgram.h"
 #include "ui/TfrmDm.h"
 #include "ui/TfrmMin.h"
 #include "ui/TfrmNew.h"
+#include "ui/TfrmShortWord.h"
 #include "ui/TfrmShowDList.h"
 
 #include <QAction>
@@ -21,7 +23,9 @@
 #include <QFile>
 #include <QLockFile>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTcpServer>
+#include <QToolButton>
 
 #include <csignal>
 
@@ -81,6 +85,21 @@ TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
     ASSERT_NE(program.frmNew(), nullptr);
     EXPECT_TRUE(waitFor([&] { return program.frmNew()->state() == TfrmNew::State::Failed; }, 20000));
 
+    // The quick-phrase window holds the demo shop's library, expands the
+    // workers' short keys, and the toolbar button shows it.
+    TfrmShortWord* phrases = program.frmShortWord();
+    ASSERT_NE(phrases, nullptr);
+    EXPECT_EQ(dynamic_cast<TfrmShortWord*>(frmShortWord.get()), phrases);
+    EXPECT_GT(phrases->pageControl()->count(), 0);
+    ASSERT_TRUE(program.frmMin()->btnShortWord()->isEnabled());
+    // (a worker may have shown it already for a chat window in front)
+    const bool shown = phrases->isVisible();
+    program.frmMin()->btnShortWord()->click();
+    EXPECT_NE(phrases->isVisible(), shown);
+    if (!phrases->isVisible())
+        program.frmMin()->btnShortWord()->click();
+    EXPECT_TRUE(phrases->isVisible());
+
     // The robot serves the demo buyers; the history lists what it answered.
     EXPECT_TRUE(waitFor([&] { return !program.frmShowDList()->list().lines().empty(); }, 30000));
     EXPECT_TRUE(messages().entries().empty());
@@ -92,6 +111,7 @@ TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
     const QString show = QString::fromUtf8(readFileBytes(home() + QStringLiteral("desk/Show.xml")));
     EXPECT_TRUE(show.contains(QStringLiteral("<frmMin>")));
     EXPECT_TRUE(show.contains(QStringLiteral("<frmShowDList>")));
+    EXPECT_TRUE(show.contains(QStringLiteral("<frmShortWord>")));
     program.finish();
 }
 

@@ -6,7 +6,9 @@
 #include "app/TGetSysSetThr.h"
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
+#include "matching/tNodeData.h"
 #include "menus/TMenuNode.h"
+#include "phrases/PhraseTreeItem.h"
 #include "records/TMyComm.h"
 #include "records/tAppKeyInfo.h"
 #include "store/MyDbCls.h"
@@ -15,6 +17,8 @@
 #include "store/tGuestbook.h"
 #include "ui/DesktopProgram.h"
 #include "ui/FilterDialog.h"
+#include "ui/PhraseDialogs.h"
+#include "ui/PhraseTreeView.h"
 #include "ui/ShopKeyWindows.h"
 #include "ui/TfrmAddMenu.h"
 #include "ui/TfrmDm.h"
@@ -27,6 +31,7 @@
 #include "ui/TfrmQClsInfo.h"
 #include "ui/TfrmQGuestbook.h"
 #include "ui/TfrmSetup.h"
+#include "ui/TfrmShortWord.h"
 #include "ui/TfrmShowDList.h"
 #include "ui/TfrmSplash.h"
 #include "ui/TfrmUser.h"
@@ -360,6 +365,28 @@ int main(int argc, char* argv[])
             shoot(&add, "account-add");
             accounts->close();
         }
+    }
+
+    // The quick-phrase window with a search by pinyin initials, and the
+    // phrase dialog editing one of its phrases.
+    if (TfrmShortWord* phrases = program.frmShortWord()) {
+        phrases->resize(380, 560);
+        phrases->move(screen.center() - phrases->rect().center());
+        phrases->show();
+        if (phrases->activeTree())
+            phrases->activeTree()->expandAll();
+        shoot(phrases, "phrases");
+        phrases->searchField()->setText(QStringLiteral("fh"));
+        shoot(phrases, "phrases-search");
+        phrases->searchField()->clear();
+        TfrmAddWordStr dialog(MyDbCls.get(), MyComm->MyDict, phrases);
+        const std::vector<PhraseTreeItem*> shown = phrases->shownPhrases();
+        if (!shown.empty())
+            dialog.setEntry(shown.front()->data());
+        dialog.show();
+        shoot(&dialog, "phrase-dialog");
+        dialog.hide();
+        phrases->hide();
     }
 
     std::unique_ptr<QMessageBox> question(
