@@ -62,9 +62,10 @@ TEST_F(Seam, ATextCutInsideACharacterLosesTheWholeCharacter)
     SandboxWorkbench& sb = start(oneSeller());
     // "ab" and a character outside the basic plane (two UTF-16 units).
     const auto window = sb.addWindow(0, QStringLiteral("Box"), QStringLiteral("ab\U0001F600"));
-    EXPECT_EQ(TFunCommCls::GetTextStr(window, 3), QStringLiteral("ab")) << "no lone half is handed on";
-    EXPECT_EQ(TFunCommCls::GetTextStr(window, 4), QStringLiteral("ab\U0001F600"));
-    EXPECT_EQ(TFunCommCls::GetTextStr(window, 2), QStringLiteral("a"));
+    // A buffer of MaxL units holds MaxL - 1 of them and the terminating zero.
+    EXPECT_EQ(TFunCommCls::GetTextStr(window, 4), QStringLiteral("ab")) << "no lone half is handed on";
+    EXPECT_EQ(TFunCommCls::GetTextStr(window, 5), QStringLiteral("ab\U0001F600"));
+    EXPECT_EQ(TFunCommCls::GetTextStr(window, 3), QStringLiteral("ab"));
 }
 
 TEST_F(Seam, AChatWindowWhoseHandleWentToAnotherThreadsWindowIsGone)
