@@ -9,12 +9,14 @@
 #include "store/TMyDbCls.h"
 #include "ui/PhraseTransferWindows.h"
 #include "ui/PhraseTreeView.h"
+#include "ui/TfrmRecList.h"
 #include "ui/TfrmShortWord.h"
 #include "ui/VisibleWorkbench.h"
 #include "ui/WorkbenchChatWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -555,6 +558,58 @@ TEST_F(ShortWordWindowTest, ExportAsksForPagesThenWritesTheFile)
     EXPECT_TRUE(text.startsWith(QStringLiteral("快捷短语编码,快捷短语,匹配问题\r\n")));
     EXPECT_TRUE(text.contains(kReturn));
     EXPECT_FALSE(text.contains(kHello));
+}
+
+// The prompt window's phrase items work on this window: locating shows the
+// listed phrase selected, editing changes it in the store and in the row,
+// adding stores the row's text as a phrase on the chosen page.
+TEST_F(ShortWordWindowTest, PromptWindowItemsLocateEditAndAddPhrases)
+{
+    buildLibrary();
+    TfrmShortWord& w = window();
+    ASSERT_FALSE(prompt().action(QStringLiteral("定位快捷语位置"))->isEnabled());
+    prompt().setPhraseWindow(&w);
+    for (const char* caption : {"修改快捷语设置", "添加到快捷语设置", "定位快捷语位置"})
+        EXPECT_TRUE(prompt().action(QString::fromUtf8(caption))->isEnabled()) << caption;
+
+    tNodeDataList list;
+    tNodeData listed = phraseItem(kReturn)->data();
+    list.Add(listed);
+    prompt().ReSetNodeDataList(list, 0);
+    prompt().FillFirstPage();
+    prompt().candidateList()->setCurrentItem(prompt().candidateList()->topLevelItem(0));
+
+    prompt().action(QStringLiteral("定位快捷语位置"))->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.pageControl()->currentIndex(), 1);
+    EXPECT_EQ(w.activeTree()->currentEntry(), phraseItem(kReturn));
+
+    const QString edited = QStringLiteral("七天无理由退换货，运费我们出");
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->findChild<QPlainTextEdit*>(QStringLiteral("mmoWord"))->setPlainText(edited);
+            dialog->accept();
+        }
+    });
+    prompt().action(QStringLiteral("修改快捷语设置"))->trigger();
+    EXPECT_NE(phraseItem(edited), nullptr);
+    EXPECT_TRUE(prompt().rowTexts().front().contains(edited));
+    w.FillTabSheet();
+    EXPECT_NE(phraseItem(edited), nullptr) << "stored";
+
+    // The row list was drawn afresh: the seller selects the row again.
+    prompt().candidateList()->setCurrentItem(prompt().candidateList()->topLevelItem(0));
+    const int before = phraseRows();
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->findChild<QComboBox*>(QStringLiteral("cbbPageList"))->setCurrentIndex(0);
+            dialog->accept();
+        }
+    });
+    prompt().action(QStringLiteral("添加到快捷语设置"))->trigger();
+    EXPECT_EQ(phraseRows(), before + 1);
+    PhraseTreeItem* common = w.model().page(0);
+    EXPECT_EQ(common->child(common->childCount() - 1)->data().GetNameText(false), edited);
 }
 
 } // namespace
