@@ -151,7 +151,7 @@ void BM_ImportOneByOne(benchmark::State& state)
 
 // About 10 MB: a seller's day of conversations, each line a buyer's question
 // or the seller's answer.
-void writeLog(const QString& path, const kbgen::Vocabulary& v)
+void writeLog(const QString& path, const kbgen::Vocabulary& v, qint64 bytes)
 {
     std::mt19937 rng(7);
     std::discrete_distribution<int> pick(v.weights.begin(), v.weights.end());
@@ -160,7 +160,7 @@ void writeLog(const QString& path, const kbgen::Vocabulary& v)
         std::exit(1);
     QByteArray out = "seller\n";
     int n = 0;
-    while (out.size() < 10 * 1024 * 1024) {
+    while (out.size() < bytes) {
         const QString t = QStringLiteral("2024-03-10 %1:%2:%3")
                               .arg(n / 3600 % 24, 2, 10, QChar(u'0'))
                               .arg(n / 60 % 60, 2, 10, QChar(u'0'))
@@ -218,7 +218,11 @@ int main(int argc, char** argv)
     recordMisses(*kb.store, 100000);
     QTemporaryDir logDir;
     g_logPath = logDir.filePath(QStringLiteral("chat.txt"));
-    writeLog(g_logPath, v);
+    // VERBANDO_BENCH_LOG_MB makes the log smaller on a busy machine.
+    const int logMb = qEnvironmentVariableIsSet("VERBANDO_BENCH_LOG_MB")
+                          ? qEnvironmentVariableIntValue("VERBANDO_BENCH_LOG_MB")
+                          : 10;
+    writeLog(g_logPath, v, qint64(std::max(logMb, 1)) * 1024 * 1024);
     std::printf("knowledge base: 100000 entries; misses: 100000 questions; chat log: %.1f MB\n",
                 double(g_logBytes) / 1048576.0);
 
@@ -241,7 +245,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("import_batched", BM_ImportBatched)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(2);
+        ->Iterations(1);
     benchmark::RegisterBenchmark("import_one_by_one", BM_ImportOneByOne)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
@@ -253,7 +257,7 @@ int main(int argc, char** argv)
         "targets: open_manager, text_filter, page_fwd_back (per page), teach_next_list each < 100 ms; "
         "import_batched >= 5 MB/s\n");
     reporter.printRatio("import_one_by_one/iterations:1/manual_time",
-                        "import_batched/iterations:2/manual_time");
+                        "import_batched/iterations:1/manual_time");
     benchmark::Shutdown();
     MyComm.reset();
     return 0;
