@@ -4,6 +4,7 @@
 #include "tAccProfileList.h"
 
 #include "menus/TMenuInfo.h"
+#include "store/StoreAdmin.h"
 #include "store/TMyDbCls.h"
 
 #include <QSet>
@@ -19,7 +20,7 @@ QList<StoredAccount> AccountAdmin::accounts() const
 
 QList<tAppKeyInfo> AccountAdmin::shops() const
 {
-    return m_store.ListAppKeys();
+    return StoreAdmin::ListAppKeys(m_store);
 }
 
 QString AccountAdmin::shopNick(int apiId) const
@@ -41,7 +42,7 @@ QStringList AccountAdmin::candidates(const QStringList& loggedIn) const
         if (account.isEmpty() || seen.contains(account))
             continue;
         seen.insert(account);
-        if (!m_store.ExsUser(account))
+        if (!StoreAdmin::ExsUser(m_store, account))
             result << account;
     }
     return result;
@@ -64,7 +65,7 @@ AccountAdmin::Result AccountAdmin::addAccount(const QString& name)
     row.iRunType = kRunTypeAssist;
     row.cMenuName = profile->cMenuName.get();
     row.apiId = profile->apiId;
-    if (!m_store.AddAccountDb(row))
+    if (!StoreAdmin::AddAccountDb(m_store, row))
         return Result::Exists;
     profile->UserInfo = info;
     profile->iRunType = kRunTypeAssist;
@@ -75,7 +76,7 @@ AccountAdmin::Result AccountAdmin::addAccount(const QString& name)
 
 AccountAdmin::Result AccountAdmin::deleteAccount(const QString& account)
 {
-    if (!m_store.DelAccountDb(account))
+    if (!StoreAdmin::DelAccountDb(m_store, account))
         return Result::NotFound;
     m_profiles.DelProfile(account);
     return Result::Done;
@@ -113,7 +114,7 @@ AccountAdmin::Result AccountAdmin::bindMenu(const QString& account, const QStrin
         if (!probe.LoadMenu(name))
             return Result::MenuNotLoaded;
     }
-    if (!m_store.SetAccountMenu(account, name))
+    if (!StoreAdmin::SetAccountMenu(m_store, account, name))
         return Result::NotFound;
     profile->BindMenu(name);
     return Result::Done;
@@ -124,7 +125,7 @@ AccountAdmin::Result AccountAdmin::bindShop(const QString& account, int apiId)
     const std::shared_ptr<tAccProfile> profile = m_profiles.GetProfileOfAcc(account);
     if (!profile)
         return Result::NoProfile;
-    if (!m_store.SetAccountApiId(account, apiId > 0 ? apiId : 0))
+    if (!StoreAdmin::SetAccountApiId(m_store, account, apiId > 0 ? apiId : 0))
         return Result::NotFound;
     profile->apiId = apiId > 0 ? apiId : 0;
     return Result::Done;

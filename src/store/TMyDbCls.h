@@ -95,25 +95,10 @@ public:
     // Shop keys.
     bool GetAppKeyInfo(tAppKeyInfo& AppKeyInfo) override;
     bool SaveAppKeyInfo(tAppKeyInfo& AppKeyInfo) override;
-    // Every shop's keys, by row key (the management window's grid).
-    QList<tAppKeyInfo> ListAppKeys();
-    // Deletes the shop's row; true when there was one. Accounts bound to it
-    // keep their apiId and get a default pair when their keys are loaded.
-    bool DeleteAppKey(int apiId);
 
     // Served accounts.
     bool ChgRunType(const QString& Account, int RunType) override;
     QList<StoredAccount> ReadAccounts() override;
-    // Whether an account row of this program has that name.
-    bool ExsUser(const QString& Account);
-    // Appends the account's row (name, product type, run mode, user type,
-    // menu and shop binding); false when the name is stored already.
-    bool AddAccountDb(const StoredAccount& account);
-    // Deletes the account's row of this program; true when there was one.
-    bool DelAccountDb(const QString& Account);
-    // Writes one binding of the account's row; true when a row changed.
-    bool SetAccountMenu(const QString& Account, const QString& MenuName);
-    bool SetAccountApiId(const QString& Account, int apiId);
 
     // Customers and guestbook.
     bool GetBuyerInfo(tBuyerInfo& BuyerInfo) override;

@@ -69,28 +69,3 @@ bool TMyDbCls::SaveAppKeyInfo(tAppKeyInfo& AppKeyInfo)
     insert.finish();
     return true;
 }
-
-QList<tAppKeyInfo> TMyDbCls::ListAppKeys()
-{
-    QList<tAppKeyInfo> rows;
-    QSqlQuery& q = openQuery(
-        qryTempA,
-        QStringLiteral("SELECT apiId, nick, appkey, appsecret, sessionkey FROM tAppKeyInfo ORDER BY apiId"));
-    while (q.next()) {
-        tAppKeyInfo row;
-        row.apiId = fieldInt(q, QStringLiteral("apiId"));
-        row.nick = fieldText(q, QStringLiteral("nick"));
-        row.appkey = fieldText(q, QStringLiteral("appkey"));
-        row.appsecret = fieldText(q, QStringLiteral("appsecret"));
-        row.sessionkey = fieldText(q, QStringLiteral("sessionkey"));
-        rows << row;
-    }
-    q.finish();
-    return rows;
-}
-
-bool TMyDbCls::DeleteAppKey(int apiId)
-{
-    return execQuery(qryTempA, QStringLiteral("DELETE FROM tAppKeyInfo WHERE apiId = :id"),
-                     {{QStringLiteral("id"), apiId}}) > 0;
-}

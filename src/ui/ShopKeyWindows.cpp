@@ -7,6 +7,7 @@
 #include "platform/TTaobaoApiCls.h"
 #include "records/PlatformSettings.h"
 #include "store/DbError.h"
+#include "store/StoreAdmin.h"
 #include "store/TMyDbCls.h"
 
 #include <QComboBox>
@@ -256,7 +257,7 @@ void TfrmMAppInfo::reload()
 {
     const int keep = m_grid->currentItem() ? m_grid->currentItem()->data(0, Qt::UserRole).toInt() : 0;
     m_grid->clear();
-    for (const tAppKeyInfo& row : m_store.ListAppKeys()) {
+    for (const tAppKeyInfo& row : StoreAdmin::ListAppKeys(m_store)) {
         auto* item = new QTreeWidgetItem(m_grid, {row.nick.trimmed(), row.appkey.trimmed(),
                                                   maskedSecret(row.appsecret), maskedSecret(row.sessionkey)});
         item->setData(0, Qt::UserRole, row.apiId);
@@ -310,7 +311,7 @@ bool TfrmMAppInfo::deleteRow()
     const QTreeWidgetItem* item = m_grid->currentItem();
     if (!item || AskMeg(QStringLiteral("是否确定删除？")) != mrYes)
         return false;
-    const bool deleted = m_store.DeleteAppKey(item->data(0, Qt::UserRole).toInt());
+    const bool deleted = StoreAdmin::DeleteAppKey(m_store, item->data(0, Qt::UserRole).toInt());
     reload();
     return deleted;
 }
@@ -353,7 +354,7 @@ TfrmSelectAppKey::TfrmSelectAppKey(TMyDbCls& store, int apiId, QWidget* parent)
 void TfrmSelectAppKey::reload()
 {
     m_choice->clear();
-    for (const tAppKeyInfo& shop : m_store.ListAppKeys())
+    for (const tAppKeyInfo& shop : StoreAdmin::ListAppKeys(m_store))
         m_choice->addItem(shop.nick.trimmed(), shop.apiId);
 }
 

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -36,6 +37,26 @@
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
+
+// The editor's tree: a drag inside it is handed to the editor, which decides
+// where (and whether) the item goes; the view itself moves nothing.
+class MenuTreeView : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)> onDrop;
+
+protected:
+    void dropEvent(QDropEvent* event) override
+    {
+        QTreeWidgetItem* moved = currentItem();
+        QTreeWidgetItem* target = itemAt(event->position().toPoint());
+        if (event->source() == this && onDrop && moved && target)
+            onDrop(moved, target);
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
+};
 
 QIcon typeIcon(int type, bool top)
 {
@@ -269,10 +290,12 @@ TfrmAddMenu::TfrmAddMenu(const QString& menuName, TfrmMenu* listWindow, QWidget*
             exportFile(file);
     });
 
-    m_tree = new QTreeWidget(this);
+    auto* view = new MenuTreeView(this);
+    view->onDrop = [this](QTreeWidgetItem* moved, QTreeWidgetItem* target) { return dropOn(moved, target); };
+    m_tree = view;
     m_tree->setObjectName(QStringLiteral("tvMenu"));
     m_tree->setHeaderHidden(true);
-    m_tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { editEntry(item); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { updateButtons(); });

@@ -2,6 +2,7 @@
 // change reaches the account table and the profile in memory, a profile list
 // read afresh from the table matches, and deleting an account that open chat
 // windows use leaves them a working profile.
+#include "UiFixture.h"
 #include "UiTestSupport.h"
 
 #include "accounts/AccountStore.h"
@@ -9,6 +10,8 @@
 #include "accounts/tAccProfileList.h"
 #include "app/RunServices.h"
 #include "base/MessageBoxes.h"
+#include "chatclient/TChatWin.h"
+#include "engine/TMyAutowwThr.h"
 #include "menus/TMenuInfo.h"
 #include "records/tAppKeyInfo.h"
 #include "store/TMyDbCls.h"
@@ -215,6 +218,46 @@ TEST_F(AccountWindowTest, AnEmptyTableOpensTheAddDialogAndMenusAreNeededForBindi
     ASSERT_TRUE(window.addAccount(pick(QStringLiteral("shop:a1"))));
     EXPECT_FALSE(window.bindMenu([](TfrmSetMenu&) { return true; }));
     EXPECT_EQ(messages().texts().last(), QStringLiteral("请先进行回复菜单设置！"));
+}
+
+} // namespace
+
+namespace {
+
+// With a real conversation worker on a chat window of the account.
+class AccountWithChatWindowTest : public UiTest
+{
+};
+
+TEST_F(AccountWithChatWindowTest, DeletingAnAccountKeepsItsOpenChatWindowWorking)
+{
+    startSandbox(R"("buyers": [{"account": "buyer1", "seller": "shop:a1",
+                   "messages": [{"text": "在吗", "delayMs": 100}, {"text": "有货吗", "delayMs": 3000}]}])");
+    addProfile(QStringLiteral("shop:a1"), 0);
+    sandbox().advanceBy(150);
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_NE(worker->ChatWin()->Profile, nullptr);
+    const tAccProfile* bound = worker->ChatWin()->Profile;
+
+    TfrmUser window(store(), run().profiles());
+    TfrmUser::openChatWindows() = [&](const QString& account) {
+        return worker->ChatWin()->Profile && worker->ChatWin()->Profile->cAccount() == account ? 1 : 0;
+    };
+    window.selectAccount(QStringLiteral("shop:a1"));
+    messages().queueAnswer(mrYes);
+    EXPECT_TRUE(window.deleteAccount());
+    TfrmUser::openChatWindows() = {};
+    EXPECT_TRUE(messages().texts()[0].contains(QStringLiteral("1 个打开的旺旺对话框")));
+    EXPECT_EQ(run().profiles().GetProfileOfAcc(QStringLiteral("shop:a1")), nullptr);
+    EXPECT_EQ(storedRunType(QStringLiteral("shop:a1")), -100); // the row is gone
+
+    // The window keeps its (removed) profile and the worker carries on.
+    sandbox().advanceBy(3000);
+    cycles(*worker, 3);
+    EXPECT_EQ(worker->ChatWin()->Profile, bound);
+    EXPECT_EQ(bound->cAccount(), QStringLiteral("shop:a1"));
+    EXPECT_EQ(bound->iRunType.load(), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "records/TMyComm.h"
 #include "records/tAppKeyInfo.h"
 #include "store/MyDbCls.h"
+#include "store/StoreAdmin.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
 #include "store/tGuestbook.h"
@@ -326,7 +327,7 @@ int main(int argc, char* argv[])
         menus->close();
 
         TMyDbCls& store = *dynamic_cast<TMyDbCls*>(MyDbCls.get());
-        if (store.ListAppKeys().isEmpty()) {
+        if (StoreAdmin::ListAppKeys(store).isEmpty()) {
             tAppKeyInfo shop;
             shop.apiId = 0;
             shop.nick = QStringLiteral("yunshang");
@@ -339,7 +340,7 @@ int main(int argc, char* argv[])
         shops->move(screen.center() - shops->rect().center());
         shoot(shops, "shop-keys");
         {
-            tAppKeyInfo row = store.ListAppKeys().value(0);
+            tAppKeyInfo row = StoreAdmin::ListAppKeys(store).value(0);
             TfrmAddApiKeyInfo edit(store, row, shops);
             edit.show();
             shoot(&edit, "shop-key-edit");

@@ -9,6 +9,7 @@
 #include "base/MessageBoxes.h"
 #include "platform/AuthRedirectListener.h"
 #include "records/PlatformSettings.h"
+#include "store/StoreAdmin.h"
 #include "store/TMyDbCls.h"
 #include "ui/ShopKeyWindows.h"
 
@@ -268,7 +269,7 @@ TEST_F(ShopKeyWindowsTest, RequiredFieldsDuplicateShopsAndDeleting)
         dialog.nickEdit()->setText(QStringLiteral("丙店"));
         return true;
     }));
-    EXPECT_EQ(run().store().ListAppKeys().size(), 2);
+    EXPECT_EQ(StoreAdmin::ListAppKeys(run().store()).size(), 2);
     EXPECT_EQ(window.grid()->currentItem()->text(0), QStringLiteral("丙店"));
 
     // The binding dialog lists the shops; "清除" unbinds.
@@ -284,7 +285,7 @@ TEST_F(ShopKeyWindowsTest, RequiredFieldsDuplicateShopsAndDeleting)
     messages().queueAnswer(mrYes);
     EXPECT_TRUE(window.deleteRow());
     EXPECT_EQ(window.grid()->topLevelItemCount(), 1);
-    EXPECT_EQ(run().store().ListAppKeys().size(), 1);
+    EXPECT_EQ(StoreAdmin::ListAppKeys(run().store()).size(), 1);
 }
 
 TEST(AuthRedirectRequestTest, OnlyOurAddressWithOurStateIsAccepted)
