@@ -69,8 +69,12 @@ AccountAdmin::Result AccountAdmin::addAccount(const QString& name)
         return Result::Exists;
     profile->UserInfo = info;
     profile->iRunType = kRunTypeAssist;
-    if (!listed)
+    if (!listed) {
         m_profiles.Add(profile);
+        // A new account's recognition settings come from the service, as at
+        // start-up (no service configured: the defaults, without a network call).
+        profile->LoadValueData();
+    }
     return Result::Done;
 }
 
