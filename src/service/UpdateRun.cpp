@@ -202,6 +202,16 @@ void UpdateRun::downloadDone()
                            ? reply->errorString()
                            : QStringLiteral("HTTP status %1").arg(status);
     const tFileInfo& entry = m_entries[m_index];
+    if (m_cancelled) {
+        // Cancelled while the last bytes came in: nothing of it is installed.
+        if (m_temp) {
+            m_temp->close();
+            m_temp->remove();
+        }
+        m_replyError = QStringLiteral("cancelled");
+        fileDone(kFileError);
+        return;
+    }
     if (!m_fetchingSignature) {
         if (m_temp) {
             if (!failed) {
