@@ -5,6 +5,7 @@
 #include "base/CommonFunctions.h"
 #include "records/TMyComm.h"
 
+#include "UpdateCheck.h"
 #include "accounts/AccountStore.h"
 #include "base/Log.h"
 #include "base/MainThread.h"
@@ -14,7 +15,6 @@
 #include "menus/TMyIntfList.h"
 #include "store/DbConnection.h"
 #include "store/IMyDbClsInt.h"
-#include "UpdateCheck.h"
 
 #include <QFile>
 

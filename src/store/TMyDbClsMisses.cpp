@@ -20,24 +20,25 @@ bool TMyDbCls::RecordMiss(const QString& question, const QString& account, const
         return false;
     const QDateTime now = clockNow();
     SaveTransaction transaction(FconData);
-    QSqlQuery& q = openQuery(qryTempA,
-                             QStringLiteral("SELECT ID, cAccount FROM tMissedQuestion WHERE cNormalised = :q"),
-                             {{QStringLiteral("q"), key}});
+    QSqlQuery& q =
+        openQuery(qryTempA, QStringLiteral("SELECT ID, cAccount FROM tMissedQuestion WHERE cNormalised = :q"),
+                  {{QStringLiteral("q"), key}});
     const bool exists = q.next();
     const int id = exists ? fieldInt(q, QStringLiteral("ID")) : 0;
-    QStringList accounts = exists ? fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts)
-                                  : QStringList();
+    QStringList accounts =
+        exists ? fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts) : QStringList();
     q.finish();
     if (!account.isEmpty() && !accounts.contains(account))
         accounts << account;
     const QString accountText = accounts.join(u'\n');
     if (exists) {
-        execQuery(qryTempB,
-                  QStringLiteral("UPDATE tMissedQuestion SET iCount = iCount + 1, dLast = :now, cAccount = :acc "
-                                 "WHERE ID = :id"),
-                  {{QStringLiteral("now"), dateParam(now)},
-                   {QStringLiteral("acc"), accountText},
-                   {QStringLiteral("id"), id}});
+        execQuery(
+            qryTempB,
+            QStringLiteral("UPDATE tMissedQuestion SET iCount = iCount + 1, dLast = :now, cAccount = :acc "
+                           "WHERE ID = :id"),
+            {{QStringLiteral("now"), dateParam(now)},
+             {QStringLiteral("acc"), accountText},
+             {QStringLiteral("id"), id}});
     } else {
         execQuery(qryTempB,
                   QStringLiteral("INSERT INTO tMissedQuestion (cNormalised, cAccount, iCount, dFirst, dLast, "
@@ -54,8 +55,9 @@ bool TMyDbCls::RecordMiss(const QString& question, const QString& account, const
 
 QList<MissedQuestion> TMyDbCls::MissRanking(int top)
 {
-    QString sql = QStringLiteral("SELECT cNormalised, iCount, dFirst, dLast, cExample, cAccount FROM tMissedQuestion "
-                                 "ORDER BY iCount DESC, dLast DESC");
+    QString sql =
+        QStringLiteral("SELECT cNormalised, iCount, dFirst, dLast, cExample, cAccount FROM tMissedQuestion "
+                       "ORDER BY iCount DESC, dLast DESC");
     if (top > 0)
         sql += QStringLiteral(" LIMIT %1").arg(top);
     QList<MissedQuestion> ranking;

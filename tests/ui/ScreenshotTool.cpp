@@ -1,8 +1,8 @@
 // ui_screenshots OUTDIR: runs the desktop program on the demo shop on the
 // display it is given (scripts/screenshots gives it a virtual one with a
 // tray host) and writes a picture of every window into OUTDIR.
-#include "accounts/AccountAdmin.h"
 #include "LocalService.h"
+#include "accounts/AccountAdmin.h"
 #include "app/TGetSysSetThr.h"
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
