@@ -29,7 +29,7 @@ bool AssistCandidates::find(IMyDbClsInt& store, const QString& question, const Q
     try {
         const int wanted = std::max(2, MyComm->QSunCount.load());
         const std::vector<SimilarAnswer> list = store.SimilarAnswers(question, wanted);
-        const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::current();
+        const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::thresholds();
         for (std::size_t i = 0; i < list.size(); ++i) {
             const SimilarAnswer& similar = list[i];
             // The first as auto mode would take it; the others by the plain threshold.

@@ -10,7 +10,7 @@
 
 using Cause = IEngineObserver::FallbackCause;
 
-AutoAnswerSelector::Options AutoAnswerSelector::Options::current()
+AutoAnswerSelector::Options AutoAnswerSelector::Options::thresholds()
 {
     Options o;
     o.minWeight = MyComm->iAutoSendMinWeight;
@@ -19,6 +19,12 @@ AutoAnswerSelector::Options AutoAnswerSelector::Options::current()
     o.similarMin = MyComm->iSimilarMinScore;
     o.similarLeadMin = MyComm->iSimilarLeadMinScore;
     o.similarLeadRatio = MyComm->iSimilarLeadRatio;
+    return o;
+}
+
+AutoAnswerSelector::Options AutoAnswerSelector::Options::current()
+{
+    Options o = thresholds();
     for (const QString& w : MyComm->cHandOffWords.get().split(u'|', Qt::SkipEmptyParts)) {
         const QString word = TextNormaliser::normalise(w).remove(u' ');
         if (!word.isEmpty())

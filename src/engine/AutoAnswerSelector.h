@@ -36,6 +36,8 @@ public:
 
         // The settings as they stand.
         static Options current();
+        // The same without the hand-off words (which take normalising).
+        static Options thresholds();
     };
 
     struct Choice
