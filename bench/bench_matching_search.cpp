@@ -190,9 +190,15 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
         return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
                               choice);
     };
+    // The store keeps the term counts of recent questions a minute: the warm-up
+    // asks other questions, so that the measured ones find only the counts
+    // of terms they share with those.
+    QStringList warmUp;
+    for (int i = 0; i < questions; ++i)
+        warmUp << variant(kb, dict, v, pick, rng);
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < questions; ++i) {
-            const QString& q = asked.at(i);
+            const QString& q = (round == 0 ? warmUp : asked).at(i);
             int ignored = 0;
             const auto a = timed(seedOnly, q, round == 1 ? seedAnswered : ignored);
             const auto b = timed(whole, q, round == 1 ? wholeAnswered : ignored);

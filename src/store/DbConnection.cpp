@@ -1,5 +1,7 @@
 #include "DbConnection.h"
 
+#include "DirectStatements.h"
+
 #include "DbError.h"
 #include "DbSchema.h"
 
@@ -121,7 +123,8 @@ QString DbConnectionSettings::displayName() const
 
 DbConnection::DbConnection(DbConnectionSettings settings)
     : m_settings(std::move(settings)), m_dialect(m_settings.kind),
-      m_connectionName(QStringLiteral("verbando-db-%1").arg(++g_connectionCounter))
+      m_connectionName(QStringLiteral("verbando-db-%1").arg(++g_connectionCounter)),
+      m_direct(std::make_unique<DirectStatements>())
 {
     m_db = QSqlDatabase::addDatabase(
         m_dialect.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connectionName);
@@ -227,6 +230,7 @@ bool DbConnection::openPostgres()
 void DbConnection::close()
 {
     m_inTransaction = false;
+    m_direct->clear();
     if (m_db.isOpen())
         m_db.close();
 }

@@ -5,6 +5,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
+class DirectStatements;
+
 // Where the data lives: the SQLite file in the home folder, or a PostgreSQL
 // database given as a URL. The password of a server only ever comes from the
 // URL the user configured.
@@ -65,6 +69,8 @@ public:
     QString lastError() const { return m_lastError; }
 
     QSqlDatabase& database() { return m_db; }
+    // The statements kept by the readers that go past the query class.
+    DirectStatements& directStatements() { return *m_direct; }
     const DbDialect& dialect() const { return m_dialect; }
     const DbConnectionSettings& settings() const { return m_settings; }
 
@@ -116,4 +122,5 @@ private:
     QSqlDatabase m_db;
     QString m_lastError;
     bool m_inTransaction = false;
+    std::unique_ptr<DirectStatements> m_direct;
 };

@@ -192,9 +192,10 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixGuestbookAccName", "tGuestbook", "cClassAccName"},
         // A term's stored questions come from the index alone.
         {"ixQuestionTermTerm", "tQuestionTerm", "cTerm, iSmartId, iPhrase, iCount, iLength"},
-        {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
+        // The terms of the few best candidates come from the index alone too.
+        {"ixQuestionTermEntry", "tQuestionTerm", "iSmartId, iPhrase, cTerm, iCount"},
         {"ixSmartQuestionSmartId", "tSmartQuestion", "iSmartId"},
-        {"ixTermStatTerm", "tTermStat", "cTerm"},
+        {"ixTermStatCounts", "tTermStat", "cTerm, iDf, iTotal"},
         // A question is counted up by its text; the list reads the most
         // asked from the index alone, however long the table.
         {"ixMissedQuestion", "tMissedQuestion", "cNormalised"},
@@ -239,8 +240,23 @@ void DbSchema::createBaseSchema(QSqlDatabase& db, const DbDialect& dialect)
     createTables(db, dialect, true);
 }
 
+const std::vector<DbSchema::Index>& DbSchema::retiredIndexes()
+{
+    // Indexes an earlier version made that a wider one of indexes() now does
+    // the work of: left behind they would only slow every write.
+    static const std::vector<Index> all = {
+        {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
+        {"ixTermStatTerm", "tTermStat", "cTerm"},
+    };
+    return all;
+}
+
 void DbSchema::ensureIndexes(QSqlDatabase& db, const DbDialect& dialect)
 {
+    for (const Index& index : retiredIndexes()) {
+        if (dialect.indexExists(db, QLatin1String(index.name)))
+            execDdl(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(index.name)));
+    }
     for (const Index& index : indexes()) {
         const QString table = QLatin1String(index.table);
         if (dialect.indexExists(db, QLatin1String(index.name)) || !dialect.tableExists(db, table))

@@ -36,6 +36,8 @@ public:
 
     static const std::vector<Table>& tables();
     static const std::vector<Index>& indexes();
+    // Indexes dropped where they are found.
+    static const std::vector<Index>& retiredIndexes();
     static const Table* table(const QString& name);
 
     static QString createTableSql(const DbDialect& dialect, const Table& table, bool baseOnly);

@@ -3,6 +3,7 @@
 #include "DbConnection.h"
 #include "IMyDbClsInt.h"
 #include "MissedQuestion.h"
+#include "StoreRows.h"
 #include "tGuestbook.h"
 
 #include "matching/QuestionTerms.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -183,6 +185,9 @@ private:
     // statements dozens of times per question. Prepared again when the
     // connection was reopened meanwhile.
     QSqlQuery& runCached(const QString& sql, const DbParams& params);
+    QSqlQuery& runCached(const QString& sql, const std::function<void(QSqlQuery&)>& bind);
+    // Reads of many small rows, on SQLite past the query class.
+    StoreRows storeRows();
     // A search result or phrase node from a tSmartDb row.
     void readEntryNode(const QSqlQuery& query, tNodeData& node) const;
     // The stored keywords of an entry, trimmed, in store order.
@@ -214,7 +219,7 @@ private:
 
     // How many stored questions hold a term, for terms the similar-question
     // search met lately (TMyDbClsSimilar.cpp).
-    QHash<QString, qint64> m_termDfCache;
+    std::unordered_map<QString, qint64> m_termDfCache;
     qint64 m_termDfCacheMs = 0;
 
     QStringList m_upgradeSteps;

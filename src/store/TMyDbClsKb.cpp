@@ -2,6 +2,7 @@
 #include "TMyDbCls.h"
 
 #include "SaveTransaction.h"
+#include "StoreRows.h"
 
 #include "DbError.h"
 
@@ -50,7 +51,7 @@ QString literalPrefixPattern(const QString& prefix)
 
 QSqlQuery& TMyDbCls::runCached(const QString& sql, const DbParams& params)
 {
-    auto bindAndRun = [&](QSqlQuery& query) {
+    return runCached(sql, [&](QSqlQuery& query) {
         for (const auto& [name, value] : params) {
             const QString placeholder = name.startsWith(u':') ? name : u':' + name;
             if (value.typeId() == QMetaType::QString)
@@ -58,6 +59,13 @@ QSqlQuery& TMyDbCls::runCached(const QString& sql, const DbParams& params)
             else
                 query.bindValue(placeholder, value);
         }
+    });
+}
+
+QSqlQuery& TMyDbCls::runCached(const QString& sql, const std::function<void(QSqlQuery&)>& bind)
+{
+    auto bindAndRun = [&](QSqlQuery& query) {
+        bind(query);
         return query.exec();
     };
     auto prepare = [&](QSqlQuery& query) {
@@ -82,6 +90,14 @@ QSqlQuery& TMyDbCls::runCached(const QString& sql, const DbParams& params)
             throw DbError(query.lastError().text() + QStringLiteral(" [") + sql.simplified() + u']');
     }
     return query;
+}
+
+StoreRows TMyDbCls::storeRows()
+{
+    return StoreRows(FconData,
+                     [this](const QString& sql, const std::function<void(QSqlQuery&)>& bind) -> QSqlQuery& {
+                         return runCached(sql, bind);
+                     });
 }
 
 void TMyDbCls::readEntryNode(const QSqlQuery& query, tNodeData& node) const

@@ -140,7 +140,7 @@ QStringList TMyDbCls::questionKeywords(const QString& question)
         },
         exitFlag);
     QHash<QString, QString> stored; // candidate -> the stored keyword it found
-    if (!findStoredKeywordsDirect(FconData.database(), asked, stored))
+    if (!findStoredKeywordsDirect(FconData, asked, stored))
         return IMyDbClsInt::questionKeywords(question);
     return QuestionKeywords::extract(
         question,
@@ -192,7 +192,7 @@ bool TMyDbCls::QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringL
     // cheaply, but grouping the rows of several keywords goes through a
     // temporary tree and costs several times the reading.
     std::vector<KeywordRow> rows;
-    if (!readKeywordRowsDirect(FconData.database(), WordList.mid(0, used), rows)) {
+    if (!readKeywordRowsDirect(FconData, WordList.mid(0, used), rows)) {
         DbParams keys;
         for (qsizetype i = 0; i < used; ++i)
             keys.append({QStringLiteral("k%1").arg(i), WordList.at(i)});

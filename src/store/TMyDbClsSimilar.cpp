@@ -21,6 +21,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 
@@ -322,47 +324,85 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     if (terms.empty() || Max <= 0)
         return result;
     ReadSnapshot snapshot(FconData);
+    StoreRows rows = storeRows();
 
-    // How many stored questions hold each term, and the totals.
-    QHash<QString, qint64> df;
-    double questions = 0, averageLength = 1;
-    auto readDf = [&](const QStringList& wanted, bool withTotals) {
-        // In chunks of a few fixed sizes, so each statement is prepared once.
-        for (qsizetype at = 0; at < wanted.size() || (withTotals && at == 0);) {
-            const qsizetype left = wanted.size() - at;
-            const qsizetype size = left <= 16 ? 16 : (left <= 64 ? 64 : 256);
-            DbParams params{{QStringLiteral("t"), kStatKey}};
-            QStringList names{QStringLiteral(":t")};
-            for (qsizetype i = 0; i < size; ++i) {
-                params.append({QStringLiteral("t%1").arg(i),
-                               left > 0 ? wanted.at(at + std::min(i, left - 1)) : kStatKey});
-                names << QStringLiteral(":t%1").arg(i);
-            }
-            QSqlQuery& q = runCached(QStringLiteral("SELECT cTerm, SUM(iDf), SUM(iTotal) FROM tTermStat "
-                                                    "WHERE cTerm IN (%1) GROUP BY cTerm")
-                                         .arg(names.join(u',')),
-                                     params);
-            while (q.next()) {
-                const QString term = fieldRawText(q, QStringLiteral("cTerm"));
-                if (term.isEmpty()) {
-                    questions = q.value(1).toDouble();
-                    averageLength = questions > 0 ? std::max(1.0, q.value(2).toDouble() / questions) : 1.0;
-                } else {
-                    df.insert(term, q.value(1).toLongLong());
-                }
-            }
-            q.finish();
-            at += std::max<qsizetype>(1, std::min(size, left));
-        }
+    // The terms met in this search, the question's first, each by its place:
+    // its text, and how many stored questions hold it (-1 while not known).
+    QHash<QString, int> termAt;
+    QStringList termText;
+    std::vector<qint64> termDf;
+    auto placeOfTerm = [&](const QString& text) {
+        const auto found = termAt.constFind(text);
+        if (found != termAt.cend())
+            return *found;
+        const int at = int(termText.size());
+        termAt.insert(text, at);
+        termText << text;
+        termDf.push_back(-1);
+        return at;
     };
-    {
-        QStringList wanted;
-        for (const QuestionTerms::Term& term : terms)
-            wanted << term.text;
-        readDf(wanted, true);
+    for (const QuestionTerms::Term& term : terms)
+        placeOfTerm(term.text);
+    const int askedTerms = int(terms.size()); // the places below this are the question's
+
+    // Buyers' questions and the stored ones share the same few thousand
+    // terms question after question: their counts are kept a minute, or
+    // until this store writes. The totals are read every time.
+    const qint64 now = clockSteadyMs();
+    if (now - m_termDfCacheMs > kTermDfCacheMs) {
+        m_termDfCache.clear();
+        m_termDfCacheMs = now;
     }
+    double questions = 0, totalLength = 0;
+    // Fills in the counts of the terms from place `from` on, from the cache
+    // or the store, and reads the totals (the '' row) when asked to.
+    auto readDf = [&](int from, bool withTotals) {
+        std::vector<int> wanted;
+        for (int at = from; at < int(termText.size()); ++at) {
+            const auto cached = m_termDfCache.find(termText.at(at));
+            if (cached != m_termDfCache.end())
+                termDf[std::size_t(at)] = cached->second;
+            else
+                wanted.push_back(at);
+        }
+        // In chunks of a few fixed sizes, each size one statement; every
+        // chunk asks for the totals too, so that there is one per size.
+        std::map<qsizetype, std::vector<QVariantList>> bySize;
+        for (std::size_t at = 0; at < wanted.size() || (withTotals && at == 0);) {
+            const std::size_t left = wanted.size() - at;
+            const std::size_t size = left <= 16 ? 16 : (left <= 64 ? 64 : 256);
+            QVariantList values{kStatKey};
+            for (std::size_t i = 0; i < size; ++i)
+                values << (left > 0 ? termText.at(wanted[at + std::min(i, left - 1)]) : kStatKey);
+            bySize[qsizetype(size)].push_back(std::move(values));
+            at += std::max<std::size_t>(1, std::min(size, left));
+        }
+        for (const int at : wanted)
+            termDf[std::size_t(at)] = 0;
+        bool totalsRead = !withTotals;
+        for (const auto& [size, runs] : bySize) {
+            rows.run(QStringLiteral("SELECT cTerm, iDf, iTotal FROM tTermStat WHERE cTerm IN (%1)")
+                         .arg(QStringList(size + 1, QStringLiteral("?")).join(u',')),
+                     runs, [&](std::size_t run, const StoreRow& row) {
+                         const QString term = row.text(0);
+                         if (!term.isEmpty()) {
+                             const auto found = termAt.constFind(term);
+                             if (found != termAt.cend())
+                                 termDf[std::size_t(*found)] += row.integer(1); // in one chunk only
+                         } else if (!totalsRead && run == 0) {
+                             questions += double(row.integer(1));
+                             totalLength += double(row.integer(2));
+                         }
+                     });
+            totalsRead = true;
+        }
+        for (const int at : wanted)
+            m_termDfCache.insert_or_assign(termText.at(at), termDf[std::size_t(at)]);
+    };
+    readDf(0, true);
     if (questions < 1)
         return result;
+    const double averageLength = std::max(1.0, totalLength / questions);
 
     // The stored questions that share terms with this one, scored as BM25
     // scores them. Terms no stored question holds add nothing here, but
@@ -370,123 +410,114 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     const int length = QuestionTerms::length(terms);
     double perfect = 0; // this question against itself
     const qint64 skipAbove = std::max<qint64>(kMinSkippedDf, qint64(questions / 20));
-    QHash<QString, int> asked; // the question's terms and their counts
-    std::vector<const QuestionTerms::Term*> rarestFirst;
-    for (const QuestionTerms::Term& term : terms) {
-        const qint64 termDf = df.value(term.text, 0);
-        perfect += idf(questions, double(termDf)) * termWeight(term.count, length, averageLength);
-        asked.insert(term.text, term.count);
-        if (termDf > 0 && termDf <= skipAbove)
-            rarestFirst.push_back(&term);
+    std::vector<int> rarestFirst;
+    for (int at = 0; at < askedTerms; ++at) {
+        const qint64 df = termDf[std::size_t(at)];
+        perfect +=
+            idf(questions, double(df)) * termWeight(terms[std::size_t(at)].count, length, averageLength);
+        if (df > 0 && df <= skipAbove)
+            rarestFirst.push_back(at);
     }
     // The candidates come from the rarest terms' stored questions, as many
     // rows as the budget allows: those terms tell the questions apart, and a
     // large base would otherwise have every common term's thousands read.
     // Every candidate is then scored on all of its terms below.
     std::stable_sort(rarestFirst.begin(), rarestFirst.end(),
-                     [&](const auto* a, const auto* b) { return df.value(a->text) < df.value(b->text); });
-    std::vector<const QuestionTerms::Term*> read;
+                     [&](int a, int b) { return termDf[std::size_t(a)] < termDf[std::size_t(b)]; });
+    std::vector<int> read;
     qint64 rowsRead = 0;
-    for (const QuestionTerms::Term* termAt : rarestFirst) {
-        const qint64 termDf = df.value(termAt->text, 0);
-        if (rowsRead > 0 && rowsRead + termDf > kPostingBudget)
+    for (const int at : rarestFirst) {
+        const qint64 df = termDf[std::size_t(at)];
+        if (rowsRead > 0 && rowsRead + df > kPostingBudget)
             break;
-        rowsRead += termDf;
-        read.push_back(termAt);
+        rowsRead += df;
+        read.push_back(at);
     }
-    QHash<qint64, double> byPhrase; // (iSmartId << 31 | iPhrase) -> score of the terms read
-    for (const QuestionTerms::Term* termAt : read) {
-        const QuestionTerms::Term& term = *termAt;
-        const double weight = idf(questions, double(df.value(term.text, 0)));
-        QSqlQuery& q =
-            runCached(QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm "
-                                     "WHERE cTerm = :t"),
-                      {{QStringLiteral("t"), term.text}});
-        while (q.next()) {
-            const qint64 key = (q.value(0).toLongLong() << 31) | q.value(1).toLongLong();
-            const double tf = std::min(q.value(2).toDouble(), double(term.count));
-            byPhrase[key] += weight * termWeight(tf, q.value(3).toDouble(), averageLength);
+
+    struct Scored
+    {
+        qint64 key; // iSmartId << 31 | iPhrase, or an iSmartId
+        double score;
+    };
+    std::vector<Scored> best; // the score of the terms read, per stored question
+    {
+        std::vector<QVariantList> runs;
+        std::vector<double> weights;
+        for (const int at : read) {
+            runs.push_back({termText.at(at)});
+            weights.push_back(idf(questions, double(termDf[std::size_t(at)])));
         }
-        q.finish();
+        std::vector<Scored> parts;
+        parts.reserve(std::size_t(rowsRead));
+        rows.run(
+            QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm WHERE cTerm = ?"),
+            runs, [&](std::size_t run, const StoreRow& row) {
+                const double tf =
+                    double(std::min<qint64>(row.integer(2), terms[std::size_t(read[run])].count));
+                parts.push_back({(row.integer(0) << 31) | row.integer(1),
+                                 weights[run] * termWeight(tf, double(row.integer(3)), averageLength)});
+            });
+        // Summed per stored question in the order the terms were read.
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const Scored& a, const Scored& b) { return a.key < b.key; });
+        for (const Scored& part : parts) {
+            if (!best.empty() && best.back().key == part.key)
+                best.back().score += part.score;
+            else
+                best.push_back(part);
+        }
     }
-    if (byPhrase.isEmpty() || perfect <= 0)
+    if (best.empty() || perfect <= 0)
         return result;
 
     // The best few are measured against both questions' own scores (a
     // weighted Dice): a short stored question inside a long buyer question,
     // or a short buyer question inside a long stored one, is only half a match.
-    struct Scored
-    {
-        qint64 key;
-        double score;
-    };
-    std::vector<Scored> best;
-    best.reserve(std::size_t(byPhrase.size()));
-    for (auto it = byPhrase.cbegin(); it != byPhrase.cend(); ++it)
-        best.push_back({it.key(), it.value()});
     const auto higher = [](const Scored& a, const Scored& b) {
         return a.score != b.score ? a.score > b.score : a.key < b.key;
     };
     const std::size_t considered = std::min<std::size_t>(kCandidates, best.size());
     std::partial_sort(best.begin(), best.begin() + std::ptrdiff_t(considered), best.end(), higher);
     best.resize(considered);
-    std::vector<std::vector<QuestionTerms::Term>> storedTerms(considered);
-    QStringList unknown;
-    QSet<QString> unknownSet;
-    // The candidates' other terms are the same few thousand question after
-    // question: their counts are kept a minute, or until this store writes.
-    const qint64 now = clockSteadyMs();
-    if (now - m_termDfCacheMs > kTermDfCacheMs) {
-        m_termDfCache.clear();
-        m_termDfCacheMs = now;
-    }
+    struct StoredTerm
+    {
+        int at; // place of the term
+        int count;
+    };
+    std::vector<std::vector<StoredTerm>> storedTerms(considered);
     // Every candidate's terms in one statement, by entry; the rows of an
     // entry's other phrasings are left out here.
-    QHash<qint64, std::size_t> placeOf;
-    DbParams ids;
-    QStringList idNames;
-    for (std::size_t i = 0; i < kCandidates; ++i) {
-        const std::size_t from = std::min(i, considered - 1);
-        placeOf.insert(best[from].key, from);
-        ids.append({QStringLiteral("i%1").arg(i), best[from].key >> 31});
-        idNames << QStringLiteral(":i%1").arg(i);
-    }
-    {
-        QSqlQuery& q = runCached(QStringLiteral("SELECT iSmartId, iPhrase, cTerm, iCount FROM tQuestionTerm "
-                                                "WHERE iSmartId IN (%1)")
-                                     .arg(idNames.join(u',')),
-                                 ids);
-        while (q.next()) {
-            const auto place = placeOf.constFind((q.value(0).toLongLong() << 31) | q.value(1).toLongLong());
-            if (place == placeOf.cend())
-                continue;
-            const QString term = dialect().fromDbText(q.value(2));
-            storedTerms[*place].push_back({term, q.value(3).toInt()});
-            if (df.contains(term) || unknownSet.contains(term))
-                continue;
-            const auto cached = m_termDfCache.constFind(term);
-            if (cached != m_termDfCache.cend()) {
-                df.insert(term, *cached);
-            } else {
-                unknownSet.insert(term);
-                unknown << term;
+    QVariantList ids;
+    for (std::size_t i = 0; i < kCandidates; ++i)
+        ids << (best[std::min(i, considered - 1)].key >> 31);
+    const int known = int(termText.size());
+    rows.run(
+        QStringLiteral("SELECT iSmartId, iPhrase, cTerm, iCount FROM tQuestionTerm WHERE iSmartId IN (%1)")
+            .arg(QStringList(qsizetype(kCandidates), QStringLiteral("?")).join(u',')),
+        ids, [&](std::size_t, const StoreRow& row) {
+            const qint64 key = (row.integer(0) << 31) | row.integer(1);
+            for (std::size_t i = 0; i < considered; ++i) {
+                if (best[i].key == key) {
+                    storedTerms[i].push_back({placeOfTerm(row.text(2)), int(row.integer(3))});
+                    return;
+                }
             }
-        }
-        q.finish();
-    }
-    readDf(unknown, false);
-    for (const QString& term : unknown)
-        m_termDfCache.insert(term, df.value(term, 0));
+        });
+    readDf(known, false);
     QHash<int, double> byEntry;
     for (std::size_t i = 0; i < considered; ++i) {
-        const int storedLength = QuestionTerms::length(storedTerms[i]);
+        int storedLength = 0;
+        for (const StoredTerm& term : storedTerms[i])
+            storedLength += term.count;
         double own = 0, shared = 0;
-        for (const QuestionTerms::Term& term : storedTerms[i]) {
-            const double weight = idf(questions, double(df.value(term.text, 1)));
+        for (const StoredTerm& term : storedTerms[i]) {
+            // A stored term is held by its own question at least.
+            const double weight = idf(questions, double(std::max<qint64>(1, termDf[std::size_t(term.at)])));
             own += weight * termWeight(term.count, storedLength, averageLength);
-            const auto inQuestion = asked.constFind(term.text);
-            if (inQuestion != asked.cend())
-                shared += weight * termWeight(std::min(term.count, *inQuestion), storedLength, averageLength);
+            if (term.at < askedTerms) {
+                const int inQuestion = terms[std::size_t(term.at)].count;
+                shared += weight * termWeight(std::min(term.count, inQuestion), storedLength, averageLength);
+            }
         }
         const double similarity = std::min(1.0, 2.0 * shared / (perfect + std::max(own, shared)));
         double& entry = byEntry[int(best[i].key >> 31)];

@@ -45,6 +45,25 @@ TEST_P(ConnectionTest, NewDatabaseGetsEveryTableColumnAndIndex)
     }
 }
 
+TEST_P(ConnectionTest, IndexesAWiderOneReplacedAreDroppedAtOpen)
+{
+    open();
+    for (const DbSchema::Index& index : DbSchema::retiredIndexes()) {
+        store().MyExecSql(
+            QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.column)));
+    }
+    reopen();
+    for (const DbSchema::Index& index : DbSchema::retiredIndexes()) {
+        EXPECT_FALSE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
+            << index.name;
+    }
+    for (const DbSchema::Index& index : DbSchema::indexes()) {
+        EXPECT_TRUE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
+            << index.name;
+    }
+}
+
 TEST_P(ConnectionTest, ReopeningKeepsDataAndDoesNotRecreateTables)
 {
     open();
