@@ -77,7 +77,7 @@ public:
     // The entry's keyword rows as stored (blanks kept).
     virtual QStringList keywords(int id) = 0;
     virtual void deleteKeyword(int id, const QString& stored) = 0;
-    // Rows changed / added.
+    // The keyword rows of a word (compared as the column compares), set anew or added.
     virtual void updateKeyword(int id, const QString& word, Currency weight, int count, Currency score) = 0;
     virtual void insertKeyword(int id, const QString& word, Currency weight, int count, Currency score) = 0;
 

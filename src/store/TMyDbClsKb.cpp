@@ -200,8 +200,9 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
     // The steps of SaveNodeDb(node, 1) and SaveWordList(id, words, false),
     // statement for statement, except the term counts: those are summed over
     // the batch and written at its end.
-    // The statements go after the transaction has ended: PostgreSQL refuses
-    // to free them inside a failed one.
+    //
+    // The statements are made before the transaction so that they go after
+    // it has ended: PostgreSQL refuses to free them inside a failed one.
     const std::unique_ptr<LearnedRows> rows = LearnedRows::on(FconData);
     SaveTransaction transaction(FconData);
     TermStatDeltas deltas;
