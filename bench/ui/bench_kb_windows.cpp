@@ -31,6 +31,7 @@ TMyDict* g_dict = nullptr;
 kbgen::Kb* g_kb = nullptr;
 QString g_logPath;
 qint64 g_logBytes = 0;
+int g_logPairs = 0; // question-and-answer line pairs written
 
 double msSince(Clock::time_point start)
 {
@@ -118,9 +119,21 @@ void BM_ImportBatched(benchmark::State& state)
     state.counters["entries"] = imported;
 }
 
+// Saving pair by pair commits every pair on its own and takes many times as
+// long: it runs on the first share of the log (VERBANDO_BENCH_ONE_BY_ONE_SHARE,
+// 1/10 unless set), and its time is scaled to the whole log by pairs read. The
+// early pairs meet a smaller store than the late ones, so the scaled time is
+// if anything short.
+int oneByOneShare()
+{
+    const int share = qEnvironmentVariableIntValue("VERBANDO_BENCH_ONE_BY_ONE_SHARE");
+    return share > 0 ? share : 10;
+}
+
 void BM_ImportOneByOne(benchmark::State& state)
 {
     int imported = 0;
+    int pairsRead = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FreshStore fresh;
@@ -135,18 +148,22 @@ void BM_ImportOneByOne(benchmark::State& state)
         if (file.readLine(line))
             parser.setOwner(line);
         ChatLogPair pair;
-        while (file.readLine(line)) {
+        const int stopAt = std::max(1, g_logPairs / oneByOneShare());
+        pairsRead = 0;
+        while (pairsRead < stopAt && file.readLine(line)) {
             if (!parser.feedLine(line, pair))
                 continue;
+            ++pairsRead;
             tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict);
             node.iFrequency = 0;
             if (node.WordList.count() > 0 && fresh.store->SaveNodeDb(node, 1))
                 ++imported;
         }
-        state.SetIterationTime(msSince(start) / 1000.0);
+        state.SetIterationTime(msSince(start) / 1000.0 * double(g_logPairs) / double(std::max(1, pairsRead)));
     }
     state.SetBytesProcessed(state.iterations() * g_logBytes);
     state.counters["entries"] = imported;
+    state.counters["share_read"] = double(pairsRead) / double(std::max(1, g_logPairs));
 }
 
 // About 10 MB: a seller's day of conversations, each line a buyer's question
@@ -179,6 +196,7 @@ void writeLog(const QString& path, const kbgen::Vocabulary& v, qint64 bytes)
     }
     file.write(out);
     g_logBytes = out.size();
+    g_logPairs = n;
 }
 
 void recordMisses(TMyDbCls& store, int count)
@@ -256,6 +274,9 @@ int main(int argc, char** argv)
     std::printf(
         "targets: open_manager, text_filter, page_fwd_back (per page), teach_next_list each < 100 ms; "
         "import_batched >= 5 MB/s\n");
+    std::printf("import_one_by_one: saved the first 1/%d of the log's pairs (share_read), time scaled to the "
+                "whole log\n",
+                oneByOneShare());
     reporter.printRatio("import_one_by_one/iterations:1/manual_time",
                         "import_batched/iterations:1/manual_time");
     benchmark::Shutdown();

@@ -36,11 +36,7 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
         m_onStore([&] {
             try {
                 DbTransaction transaction(m_store.connection());
-                int saved = 0;
-                for (tNodeData& node : batch) {
-                    if (m_store.SaveNodeDb(node, 1))
-                        ++saved;
-                }
+                const int saved = m_store.SaveLearnedBatch(batch);
                 transaction.commit();
                 result.imported += saved;
             } catch (const DbError& e) {

@@ -43,5 +43,5 @@ private:
     TMyDbCls& m_store;
     const TMyDict* m_dict;
     StepRunner m_onStore;
-    int m_batchSize = 500;
+    int m_batchSize = 1000;
 };

@@ -24,6 +24,9 @@ void createTables(QSqlDatabase& db, const DbDialect& dialect, bool baseOnly)
                 continue;
             execDdl(db, DbSchema::createTableSql(dialect, table, baseOnly));
         }
+        // Older versions had no such index: the upgrade creates it on their databases.
+        if (!baseOnly)
+            execDdl(db, DbSchema::answerStartIndexSql(dialect));
     } catch (...) {
         db.rollback();
         throw;
@@ -202,6 +205,31 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixMissedQuestionRank", "tMissedQuestion", "iCount, dLast"},
     };
     return all;
+}
+
+const char* const DbSchema::kAnswerStartIndex = "ixSmartDbAnswerStart";
+
+QString DbSchema::answerStart(const DbDialect& dialect)
+{
+    return dialect.isPostgres()
+               ? QStringLiteral("substr(lower(CAST(cAnswersMsg AS TEXT)), 1, %1)").arg(kAnswerStartLength)
+               : QStringLiteral("substr(cAnswersMsg, 1, %1) COLLATE NOCASE").arg(kAnswerStartLength);
+}
+
+QString DbSchema::answerStartOf(const DbDialect& dialect, const QString& parameter)
+{
+    return dialect.isPostgres() ? QStringLiteral("substr(lower(CAST(%1 AS TEXT)), 1, %2)")
+                                      .arg(parameter)
+                                      .arg(kAnswerStartLength)
+                                : QStringLiteral("substr(%1, 1, %2)").arg(parameter).arg(kAnswerStartLength);
+}
+
+QString DbSchema::answerStartIndexSql(const DbDialect& dialect)
+{
+    // PostgreSQL wants an expression in its own parentheses.
+    return QStringLiteral("CREATE INDEX %1 ON tSmartDb (%2)")
+        .arg(QLatin1String(kAnswerStartIndex),
+             dialect.isPostgres() ? u'(' + answerStart(dialect) + u')' : answerStart(dialect));
 }
 
 const DbSchema::Table* DbSchema::table(const QString& name)

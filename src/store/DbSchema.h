@@ -42,8 +42,22 @@ public:
 
     static QString createTableSql(const DbDialect& dialect, const Table& table, bool baseOnly);
 
+    // Learning finds the entry of an answer by its text, and a long answer by
+    // its first 200 characters. The answer column is a memo, too long for a
+    // plain index on PostgreSQL (an index row holds at most about 2.7 KB), so
+    // it is indexed on an expression of its first 200 characters, folded the
+    // way each backend compares the column: SQLite's NOCASE (ASCII letters),
+    // PostgreSQL's citext (lower() of the text).
+    static constexpr int kAnswerStartLength = 200;
+    static const char* const kAnswerStartIndex;
+    // The indexed expression as a condition's left side: compared with `=` to
+    // answerStartOf(a parameter), it finds rows through the index.
+    static QString answerStart(const DbDialect& dialect);
+    static QString answerStartOf(const DbDialect& dialect, const QString& parameter);
+    static QString answerStartIndexSql(const DbDialect& dialect);
+
     // A database without any of the program's tables gets the full schema (in
-    // one transaction). Nothing happens when the main table already exists.
+    // one transaction, with the answer-start index). Nothing happens when the main table already exists.
     static void createIfEmpty(QSqlDatabase& db, const DbDialect& dialect);
     // Creates the base tables with their base columns only: the layout of a
     // database shipped by an older version.

@@ -35,6 +35,8 @@ using DbParams = QList<std::pair<QString, QVariant>>;
 // qryTempThr the short-key lookup. An operation reuses its statement object.
 //
 // The object works on the connection it was made with and must not outlive it.
+class LearnedRows;
+
 class TMyDbCls : public IMyDbClsInt
 {
 public:
@@ -52,6 +54,14 @@ public:
 
     // Knowledge base (matching).
     bool SaveNodeDb(tNodeData& NodeData, int SaveType) override;
+    // Stores learned question-and-answer pairs (a chat-log import) with the
+    // result SaveNodeDb(node, 1) gives for each in turn, a later pair finding
+    // the entry an earlier one of the batch made; each node gets its ID,
+    // frequency and keywords as there. The statements are prepared once for
+    // the batch and the term counts of the similar-question index written
+    // once per term. In the caller's transaction when one is open (else one of
+    // its own). Returns the number of pairs stored.
+    int SaveLearnedBatch(std::vector<tNodeData>& nodes);
     bool GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList) override;
     bool DelNodeDataDb(tNodeData& NodeData) override;
     bool DelWordList(int iSmartId) override;
@@ -208,6 +218,13 @@ private:
     void indexQuestion(int iSmartId, const QString& question, bool replace);
     void unindexEntry(int iSmartId);
     void addTermStat(const QString& term, int df, int total);
+    // indexQuestion(iSmartId, question, false) for a batch: the rows are
+    // written through `rows`, the term counts gathered in `deltas` (term ->
+    // stored questions, summed length) for writeTermStats.
+    using TermStatDeltas = QHash<QString, std::pair<qint64, qint64>>;
+    void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question,
+                              TermStatDeltas& deltas);
+    void writeTermStats(LearnedRows& rows, const TermStatDeltas& deltas);
     // Writes one phrasing's question row and its term rows; returns the terms.
     std::vector<QuestionTerms::Term> writeQuestionRows(int iSmartId, int phrase, const QString& question,
                                                        int& length);

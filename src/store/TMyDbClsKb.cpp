@@ -1,12 +1,14 @@
 // Knowledge-base entries, quick phrases and their categories.
 #include "TMyDbCls.h"
 
+#include "LearnedRows.h"
 #include "SaveTransaction.h"
 #include "StoreRows.h"
 
 #include "DbError.h"
 
 #include "base/Clock.h"
+#include "matching/AnsiLimitedText.h"
 #include "matching/TextLines.h"
 #include "matching/tNodeData.h"
 #include "matching/tNodeDataList.h"
@@ -16,9 +18,6 @@
 #include <QSqlRecord>
 
 namespace {
-// Answers longer than this are recognised by their start alone.
-constexpr int kAnswerMatchLength = 200;
-
 int maxQKey()
 {
     return MyComm ? MyComm->iMaxQKey.load() : 50;
@@ -32,19 +31,6 @@ Currency keywordWeight(qsizetype count)
     if (2 * r > count || (2 * r == count && (q % 2) == 1))
         ++q;
     return Currency::fromRaw(q);
-}
-
-// A LIKE pattern that matches texts starting with `prefix` taken literally.
-QString literalPrefixPattern(const QString& prefix)
-{
-    QString pattern;
-    pattern.reserve(prefix.size() + 8);
-    for (const QChar c : prefix) {
-        if (c == u'!' || c == u'%' || c == u'_')
-            pattern += u'!';
-        pattern += c;
-    }
-    return pattern + u'%';
 }
 
 } // namespace
@@ -168,19 +154,11 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
     const QString answer = NodeData.GetNameText(false);
     QSqlQuery* found = nullptr;
     if (SaveType == 1) {
-        if (answer.size() <= kAnswerMatchLength) {
-            found = &openQuery(qryTempA,
-                               QStringLiteral("SELECT iSmartId, iFrequency, iKeyCount FROM tSmartDb "
-                                              "WHERE cAnswersMsg = :answer ORDER BY iSmartId"),
-                               {{QStringLiteral("answer"), answer}});
-        } else {
-            // The start is matched literally: a "%" or "_" in an answer is no wildcard.
-            found = &openQuery(
-                qryTempA,
-                QStringLiteral("SELECT iSmartId, iFrequency, iKeyCount FROM tSmartDb "
-                               "WHERE cAnswersMsg LIKE :start ESCAPE '!' ORDER BY iSmartId"),
-                {{QStringLiteral("start"), literalPrefixPattern(answer.left(kAnswerMatchLength))}});
-        }
+        const AnswerLookup lookup = AnswerLookup::of(dialect(), answer);
+        DbParams params;
+        for (const auto& [name, text] : lookup.texts)
+            params.append({name, text});
+        found = &openQuery(qryTempA, lookup.sql, params);
     } else {
         found = &openQuery(
             qryTempA,
@@ -229,6 +207,80 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
     // Learning adds the question to those the answer was stored for; an edit
     // by identifier says what the entry's question now is.
     indexQuestion(NodeData.ID, question, SaveType == 0);
+    transaction.commit();
+    return saved;
+}
+
+int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
+{
+    // The steps of SaveNodeDb(node, 1) and SaveWordList(id, words, false),
+    // statement for statement, except the term counts: those are summed over
+    // the batch and written at its end.
+    //
+    // The statements are made before the transaction so that they go after
+    // it has ended: PostgreSQL refuses to free them inside a failed one.
+    const std::unique_ptr<LearnedRows> rows = LearnedRows::on(FconData);
+    SaveTransaction transaction(FconData);
+    TermStatDeltas deltas;
+    const int limit = maxQKey();
+    const Currency score = Currency::fromInt(100);
+    int saved = 0;
+    for (tNodeData& node : nodes) {
+        if (node._Type != 0) {
+            saved += SaveNodeDb(node, 1) ? 1 : 0;
+            continue;
+        }
+        const QString answer = node.GetNameText(false);
+        const std::optional<LearnedRows::Found> found = rows->find(answer);
+        QString question = node.cAdvisoryMsg.text();
+        question.remove(QStringLiteral("\r\n"));
+        question.remove(u'\r');
+        QStringList words = node.WordList.items();
+
+        LearnedRows::Entry entry{answer,     node.ShortKey,   node.PID,       AnsiLimitedText::cut(question),
+                                 clockNow(), node.iFrequency, node.iCateType, int(words.size())};
+        int keyCount = -1; // what the row holds: a new one what it was given
+        if (found) {
+            node.iFrequency = found->frequency + 1;
+            entry.frequency = node.iFrequency;
+            node.ID = found->id;
+            rows->updateEntry(node.ID, entry);
+        } else {
+            node.ID = rows->insertEntry(entry);
+            keyCount = entry.keyCount;
+        }
+
+        QStringList kept;
+        for (const QString& raw : rows->keywords(node.ID)) {
+            const QString word = raw.trimmed();
+            if (words.contains(word, Qt::CaseInsensitive)) {
+                kept.append(word);
+            } else if (words.size() < limit) {
+                words.append(word);
+                kept.append(word);
+            } else {
+                rows->deleteKeyword(node.ID, raw);
+            }
+        }
+        if (!words.isEmpty()) {
+            const int count = int(words.size());
+            const Currency weight = keywordWeight(count);
+            for (const QString& word : words) {
+                if (kept.contains(word, Qt::CaseInsensitive)) {
+                    rows->updateKeyword(node.ID, word, weight, count, score);
+                } else {
+                    rows->insertKeyword(node.ID, word, weight, count, score);
+                    kept.append(word);
+                }
+            }
+        }
+        node.WordList = KeywordList(words);
+        if (keyCount != int(node.WordList.count()))
+            rows->setKeyCount(node.ID, int(node.WordList.count()));
+        indexLearnedQuestion(*rows, node.ID, question, deltas);
+        ++saved;
+    }
+    writeTermStats(*rows, deltas);
     transaction.commit();
     return saved;
 }

@@ -5,6 +5,7 @@
 
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "LearnedRows.h"
 #include "ReadSnapshot.h"
 
 #include "base/Clock.h"
@@ -155,6 +156,39 @@ void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace
     for (const QuestionTerms::Term& term : writeQuestionRows(iSmartId, phrase, question, length))
         addTermStat(term.text, 1, 0);
     addTermStat(kStatKey, 1, length);
+}
+
+void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question,
+                                    TermStatDeltas& deltas)
+{
+    if (TextNormaliser::normalise(question).isEmpty())
+        return;
+    const int phrase = phraseId(question);
+    const QList<int> phrasings = rows.phrasings(iSmartId);
+    if (phrasings.contains(phrase) || phrasings.size() >= kMaxPhrasings)
+        return;
+    const std::vector<QuestionTerms::Term> terms = termsOf(question);
+    const int length = QuestionTerms::length(terms);
+    rows.insertQuestion(iSmartId, phrase, AnsiLimitedText::cut(question), length);
+    for (const QuestionTerms::Term& term : terms) {
+        rows.insertTerm(term.text, iSmartId, phrase, term.count, length);
+        ++deltas[term.text].first;
+    }
+    auto& questions = deltas[kStatKey];
+    ++questions.first;
+    questions.second += length;
+}
+
+void TMyDbCls::writeTermStats(LearnedRows& rows, const TermStatDeltas& deltas)
+{
+    if (deltas.isEmpty())
+        return;
+    m_termDfCache.clear();
+    for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
+        const auto [df, total] = it.value();
+        if (rows.addTermStat(it.key(), df, total) == 0 && df > 0)
+            rows.insertTermStat(it.key(), df, total);
+    }
 }
 
 void TMyDbCls::unindexEntry(int iSmartId)

@@ -15,10 +15,12 @@ struct UpgradeStep
 {
     int number;
     const char* table;
-    const char* column; // nullptr: the step creates `table`
+    const char* column; // nullptr: the step creates `table` (or `index` on it)
     DbType type;
     // Statements that run after the column was added (or the table created).
     std::vector<const char*> followUps;
+    // The step creates the answer-start index of DbSchema, named so.
+    const char* index = nullptr;
 };
 
 const std::vector<UpgradeStep>& upgradeSteps()
@@ -66,6 +68,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {27, "tQuestionTerm", nullptr, T::AutoKey, {}},
         {28, "tTermStat", nullptr, T::AutoKey, {}},
         {29, "tMissedQuestion", nullptr, T::AutoKey, {}},
+        // Learning looks each answer up: without it, every learned pair read the whole table.
+        {30, "tSmartDb", nullptr, T::AutoKey, {}, DbSchema::kAnswerStartIndex},
     };
     return steps;
 }
@@ -88,7 +92,9 @@ bool TMyDbCls::UpDbField()
             qryTempA.finish();
             qryTempB.finish();
             bool missing = false;
-            if (step.column) {
+            if (step.index) {
+                missing = !dialect().indexExists(db, QLatin1String(step.index));
+            } else if (step.column) {
                 missing = !dialect().columnNames(db, table).contains(QLatin1String(step.column),
                                                                      Qt::CaseInsensitive);
             } else {
@@ -101,7 +107,9 @@ bool TMyDbCls::UpDbField()
             // column behind, so the next start runs the whole step again instead
             // of skipping it with its follow-up statements undone.
             DbTransaction transaction(FconData);
-            if (step.column) {
+            if (step.index) {
+                runUpgradeStatement(DbSchema::answerStartIndexSql(dialect()));
+            } else if (step.column) {
                 runUpgradeStatement(dialect().addColumnSql(table, QLatin1String(step.column), step.type));
             } else {
                 runUpgradeStatement(DbSchema::createTableSql(dialect(), *DbSchema::table(table), false));
@@ -117,7 +125,9 @@ bool TMyDbCls::UpDbField()
             m_upgradeSteps << QStringLiteral("%1 %2%3")
                                   .arg(step.number)
                                   .arg(table)
-                                  .arg(step.column ? u'.' + QLatin1String(step.column) : QString());
+                                  .arg(step.index    ? u' ' + QLatin1String(step.index)
+                                       : step.column ? u'.' + QLatin1String(step.column)
+                                                     : QString());
         }
         DbSchema::ensureIndexes(db, dialect());
         refreshQuestionIndex();

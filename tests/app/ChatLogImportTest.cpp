@@ -1,5 +1,5 @@
 // The chat-log reader and the import that learns its pairs, on a real store.
-#include "TestSupport.h"
+#include "StoreTestSupport.h"
 
 #include "app/ChatLogImport.h"
 #include "base/AnsiCodec.h"
@@ -25,12 +25,14 @@ QString fixturePath(const QString& name)
     return QStringLiteral(VERBANDO_TEST_DATA "/") + name;
 }
 
-class ChatLogImportTest : public HomeFolderTest
+class ChatLogImportTest : public StoreTest
 {
 protected:
     void SetUp() override
     {
-        HomeFolderTest::SetUp();
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
         MyComm->iMaxQKey = 50;
         QString words;
         ASSERT_TRUE(DictBuilder::readWordListFile(fixturePath(QStringLiteral("words.txt")), words));
@@ -38,15 +40,7 @@ protected:
         builder.addWordListText(words);
         ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
         ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
-        m_connection = std::make_unique<DbConnection>(DbConnectionSettings::fromUrl({}, home()));
-        ASSERT_TRUE(m_connection->open()) << m_connection->lastError().toStdString();
-        m_store = std::make_unique<TMyDbCls>(*m_connection);
-    }
-    void TearDown() override
-    {
-        m_store.reset();
-        m_connection.reset();
-        HomeFolderTest::TearDown();
+        open();
     }
 
     QString write(const QString& name, const QByteArray& bytes)
@@ -62,29 +56,22 @@ protected:
     QMap<QString, QString> pairs()
     {
         QMap<QString, QString> result;
-        QSqlQuery q(m_connection->database());
+        QSqlQuery q(connection().database());
         q.exec(QStringLiteral("SELECT cAdvisoryMsg, cAnswersMsg FROM tSmartDb"));
         while (q.next())
             result.insert(q.value(0).toString(), q.value(1).toString());
         return result;
     }
-    int count(const QString& sql)
-    {
-        QSqlQuery q(m_connection->database());
-        q.exec(sql);
-        return q.next() ? q.value(0).toInt() : -1;
-    }
+    int count(const QString& sql) { return scalar(sql).toInt(); }
 
     ChatLogImport::Result import(const QString& path, int batch = 500, ChatLogImport::Progress progress = {})
     {
-        ChatLogImport importer(*m_store, &m_dict);
+        ChatLogImport importer(store(), &m_dict);
         importer.setBatchSize(batch);
         return importer.run(path, progress);
     }
 
     TMyDict m_dict;
-    std::unique_ptr<DbConnection> m_connection;
-    std::unique_ptr<TMyDbCls> m_store;
 };
 } // namespace
 
@@ -134,7 +121,7 @@ TEST(ChatLogParserTest, LinesPairAsTheRulesSay)
     }
 }
 
-TEST_F(ChatLogImportTest, FixtureGivesTheExpectedPairs)
+TEST_P(ChatLogImportTest, FixtureGivesTheExpectedPairs)
 {
     const ChatLogImport::Result result = import(fixturePath(QStringLiteral("chatlog.txt")));
     EXPECT_TRUE(result.opened);
@@ -152,7 +139,7 @@ TEST_F(ChatLogImportTest, FixtureGivesTheExpectedPairs)
     EXPECT_EQ(ChatLogImport::summary(result), U("导入数据完成，共导入3条数据！"));
 }
 
-TEST_F(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
+TEST_P(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
 {
     QFile fixture(fixturePath(QStringLiteral("chatlog.txt")));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
@@ -179,7 +166,7 @@ TEST_F(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
         {"undecodable", QByteArray(2000, char(0xFF)), -1},
     };
     for (const Case& c : cases) {
-        m_store->MyExecSql(QStringLiteral("DELETE FROM tSmartDb"));
+        store().MyExecSql(QStringLiteral("DELETE FROM tSmartDb"));
         const ChatLogImport::Result result = import(write(QStringLiteral("log.txt"), c.bytes));
         if (c.imported < 0) {
             EXPECT_FALSE(result.opened) << c.name;
@@ -193,7 +180,7 @@ TEST_F(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
     EXPECT_EQ(missing.error, U("文件不存在！"));
 }
 
-TEST_F(ChatLogImportTest, OverlongLinesAreSkippedAndTheRestImported)
+TEST_P(ChatLogImportTest, OverlongLinesAreSkippedAndTheRestImported)
 {
     QByteArray bytes = "me\n";
     bytes += QByteArray(ChatLogFile::kMaxLineBytes + 10, 'x') + "\n";
@@ -203,12 +190,14 @@ TEST_F(ChatLogImportTest, OverlongLinesAreSkippedAndTheRestImported)
     EXPECT_EQ(pairs().value(U("发货吗")), U("明天"));
 }
 
-TEST_F(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentStore)
+TEST_P(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentStore)
 {
+    // Seven answers over and over: pairs meet entries of their own batch and
+    // of earlier ones.
     QByteArray bytes = "me\n";
     for (int i = 0; i < 200; ++i) {
         bytes += U("d t b(10:00:00): 快递%1号\n").arg(i).toUtf8();
-        bytes += U("d t me(10:00:01): 答案%1\n").arg(i).toUtf8();
+        bytes += U("d t me(10:00:01): 答案%1\n").arg(i % 7).toUtf8();
     }
     const QString path = write(QStringLiteral("big.txt"), bytes);
     int lines = 0;
@@ -216,7 +205,9 @@ TEST_F(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentSto
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.pairs, 50);
     EXPECT_EQ(result.imported, 50);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 50);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 7);
+    // A new entry counts 0, each pair that met it one more.
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(iFrequency) + count(*) FROM tSmartDb")), 50);
     // Every stored entry has its keyword rows, and no keyword row lacks its entry.
     EXPECT_EQ(count(QStringLiteral(
                   "SELECT count(*) FROM tSmartDb WHERE iKeyCount <> (SELECT count(*) FROM tWordList "
@@ -226,10 +217,22 @@ TEST_F(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentSto
         count(QStringLiteral("SELECT count(*) FROM tWordList WHERE iSmartId NOT IN (SELECT iSmartId FROM "
                              "tSmartDb)")),
         0);
+    // The similar-question index holds every question read, and its counts
+    // agree with its rows.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartQuestion")), 50);
+    EXPECT_EQ(count(QStringLiteral("SELECT iDf FROM tTermStat WHERE cTerm = ''")), 50);
+    EXPECT_EQ(count(QStringLiteral("SELECT iTotal - (SELECT sum(iLength) FROM tSmartQuestion) FROM tTermStat "
+                                   "WHERE cTerm = ''")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tTermStat s WHERE s.cTerm <> '' AND s.iDf <> "
+                                   "(SELECT count(*) FROM tQuestionTerm t WHERE t.cTerm = s.cTerm)")),
+              0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT cTerm) FROM tQuestionTerm")),
+              count(QStringLiteral("SELECT count(*) FROM tTermStat WHERE cTerm <> ''")));
     EXPECT_TRUE(ChatLogImport::summary(result).startsWith(U("导入数据完成，共导入50条数据！")));
 }
 
-TEST_F(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
+TEST_P(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
 {
     QByteArray bytes = "me\n";
     for (int i = 0; i < 40; ++i) {
@@ -238,10 +241,10 @@ TEST_F(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
     }
     const QString path = write(QStringLiteral("fail.txt"), bytes);
     int batches = 0;
-    ChatLogImport importer(*m_store, &m_dict, [&](const std::function<void()>& step) {
+    ChatLogImport importer(store(), &m_dict, [&](const std::function<void()>& step) {
         // The third batch meets a store that lost its keyword table.
         if (++batches == 3)
-            m_store->MyExecSql(QStringLiteral("DROP TABLE tWordList"));
+            store().MyExecSql(QStringLiteral("DROP TABLE tWordList"));
         step();
     });
     importer.setBatchSize(10);
@@ -250,3 +253,5 @@ TEST_F(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 20);
 }
+
+VERBANDO_STORE_BACKENDS(ChatLogImportTest);

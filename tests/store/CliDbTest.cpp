@@ -57,8 +57,9 @@ TEST_F(CliDbTest, UpgradeCompactAndSettingsOnAnOldDatabase)
     ASSERT_EQ(upgrade.exitCode, 0) << upgrade.error.toStdString();
     EXPECT_TRUE(upgrade.json[QStringLiteral("ok")].toBool());
     const QJsonArray steps = upgrade.json[QStringLiteral("steps")].toArray();
-    ASSERT_EQ(steps.size(), 29);
+    ASSERT_EQ(steps.size(), 30);
     EXPECT_EQ(steps.first().toString(), QStringLiteral("1 tSmartDb.iFrequency"));
+    EXPECT_EQ(steps.last().toString(), QStringLiteral("30 tSmartDb ixSmartDbAnswerStart"));
     EXPECT_EQ(runCli(home(), {QStringLiteral("db"), QStringLiteral("upgrade")})
                   .json[QStringLiteral("steps")]
                   .toArray()

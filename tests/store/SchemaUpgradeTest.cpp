@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "matching/tNodeData.h"
 #include "store/DbSchema.h"
 
 #include <QSqlQuery>
@@ -70,7 +71,8 @@ protected:
                 QStringLiteral("26 tSmartQuestion"),
                 QStringLiteral("27 tQuestionTerm"),
                 QStringLiteral("28 tTermStat"),
-                QStringLiteral("29 tMissedQuestion")};
+                QStringLiteral("29 tMissedQuestion"),
+                QStringLiteral("30 tSmartDb ixSmartDbAnswerStart")};
     }
 
     void expectFullSchema()
@@ -131,6 +133,8 @@ TEST_P(SchemaUpgradeTest, OldDatabaseGetsEveryStepInOrderWithItsFollowUps)
         EXPECT_TRUE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
             << index.name;
     }
+    EXPECT_TRUE(connection().dialect().indexExists(connection().database(),
+                                                   QLatin1String(DbSchema::kAnswerStartIndex)));
 
     // The next start finds nothing to do.
     reopen();
@@ -180,6 +184,44 @@ TEST_P(SchemaUpgradeTest, StepWhoseFollowUpFailsIsUndoneAndRepeatedWhole)
     EXPECT_EQ(store().lastUpgradeSteps().first(), QStringLiteral("3 tSmartDb.iKeyCount"));
     EXPECT_EQ(valueOf(QStringLiteral("SELECT iKeyCount FROM tSmartDb WHERE iSmartId = 2")).toInt(), 5);
     EXPECT_EQ(valueOf(QStringLiteral("SELECT iKeyCount FROM tSmartDb WHERE iSmartId = 1")).toInt(), 0);
+}
+
+TEST_P(SchemaUpgradeTest, LearningFindsTheEntriesOfAnOldDatabaseThroughTheAnswerStartIndex)
+{
+    fillOldDatabase();
+    const QString longAnswer = QString(200, u'z') + QStringLiteral(" and more");
+    store().MyExecSql(QStringLiteral("INSERT INTO tSmartDb (iSmartId, iClassID, iCateType, cShortKey, "
+                                     "cAnswersMsg, iSort, iOptId) VALUES (4, -1, 0, '', :answer, 4, 0)"),
+                      {{QStringLiteral("answer"), longAnswer}});
+    // Rows written with their ids leave PostgreSQL's counter behind.
+    if (isPostgres())
+        scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('tsmartdb', 'ismartid'), 4)"));
+    ASSERT_TRUE(store().UpDbField());
+    ASSERT_TRUE(store().lastUpgradeSteps().contains(QStringLiteral("30 tSmartDb ixSmartDbAnswerStart")));
+
+    const struct
+    {
+        const char* what;
+        QString answer;
+        int id; // 0: a new entry
+    } cases[] = {
+        {"same text", QStringLiteral("answer 1"), 1},
+        {"letters in another case", QStringLiteral("ANSWER 2"), 2},
+        {"a long answer by its start", QString(200, u'Z') + QStringLiteral(" but another end"), 4},
+        {"a trailing blank makes another answer", QStringLiteral("answer 3 "), 0},
+    };
+    for (const auto& c : cases) {
+        tNodeData node;
+        node.SetNameText(c.answer);
+        node.cAdvisoryMsg = QStringLiteral("q");
+        ASSERT_TRUE(store().SaveNodeDb(node, 1)) << c.what;
+        if (c.id > 0) {
+            EXPECT_EQ(node.ID, c.id) << c.what;
+            EXPECT_EQ(node.iFrequency, 2) << c.what; // the upgrade counted old entries used once
+        } else {
+            EXPECT_GT(node.ID, 4) << c.what;
+        }
+    }
 }
 
 VERBANDO_STORE_BACKENDS(SchemaUpgradeTest);
