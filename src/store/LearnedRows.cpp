@@ -1,5 +1,7 @@
 #include "LearnedRows.h"
 
+#include "DirectStatements.h"
+
 #include "DbConnection.h"
 #include "DbSchema.h"
 #include "QtLearnedRows.h"
@@ -62,7 +64,7 @@ AnswerLookup AnswerLookup::of(const DbDialect& dialect, const QString& answer)
 
 std::unique_ptr<LearnedRows> LearnedRows::on(DbConnection& connection)
 {
-    if (sqlite3* handle = SqliteStatement::handleOf(connection.database()))
+    if (sqlite3* handle = DirectStatements::handleOf(connection.database()))
         return std::make_unique<SqliteLearnedRows>(handle);
     return std::make_unique<QtLearnedRows>(connection.database(), connection.dialect());
 }

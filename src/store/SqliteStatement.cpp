@@ -2,21 +2,7 @@
 
 #include "DbError.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
-
 #include <sqlite3.h>
-
-#include <cstring>
-
-sqlite3* SqliteStatement::handleOf(QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 SqliteStatement::SqliteStatement(sqlite3* handle, const char* sql) : m_handle(handle)
 {

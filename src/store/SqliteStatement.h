@@ -4,7 +4,6 @@
 
 #include <QtGlobal>
 
-class QSqlDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -20,9 +19,6 @@ struct sqlite3_stmt;
 class SqliteStatement
 {
 public:
-    // The connection's SQLite handle, or nullptr on any other database.
-    static sqlite3* handleOf(QSqlDatabase& db);
-
     SqliteStatement(sqlite3* handle, const char* sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;

@@ -2,11 +2,13 @@
 
 #include "ProgramIcon.h"
 #include "ShopKeyWindows.h"
+#include "TfrmAbart.h"
 #include "TfrmMenu.h"
 #include "TfrmQAutoDb.h"
 #include "TfrmQClsInfo.h"
 #include "TfrmQGuestbook.h"
 #include "TfrmSetup.h"
+#include "TfrmShortWord.h"
 #include "TfrmTeachNext.h"
 #include "TfrmUser.h"
 
@@ -152,8 +154,21 @@ TfrmQAutoDb* TfrmDm::openAutoDb()
     auto* store = dynamic_cast<TMyDbCls*>(m_store);
     if (!store || !m_comm)
         return nullptr;
-    return showSingle(m_autoDb,
-                      [&] { return new TfrmQAutoDb(*store, m_comm->iPageMaxCount, m_comm->MyDict); });
+    return showSingle(m_autoDb, [&] {
+        auto* window = new TfrmQAutoDb(*store, m_comm->iPageMaxCount, m_comm->MyDict);
+        // An answer copied to the quick phrases is shown there, selected on its page.
+        window->setPhraseAdded([this](int id) {
+            auto* phrases = dynamic_cast<TfrmShortWord*>(m_phrase.data());
+            if (!phrases) {
+                ShowMeg(kMegInfo, QStringLiteral("已加入到快捷语。"));
+                return;
+            }
+            phrases->FillTabSheet();
+            phrases->showWindow();
+            phrases->DoFPageOfID(id, 0);
+        });
+        return window;
+    });
 }
 
 TfrmQAutoDb* TfrmDm::openTeachNext()
@@ -306,14 +321,9 @@ void TfrmDm::about()
     if (m_inAbout)
         return; // the open box is in front already: it is modal
     m_inAbout = true;
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("关于我们"));
+    TfrmAbart box({{QStringLiteral("使用帮助"), MyComm ? MyComm->cHelpUrl.get() : QString()},
+                   {QStringLiteral("最新动态"), MyComm ? MyComm->cNewUrl.get() : QString()}});
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.setIconPixmap(ProgramIcon::icon().pixmap(64, 64));
-    box.setText(QStringLiteral("<b>Verbando</b> 智能客服助手<br>版本 %1")
-                    .arg(MyComm ? MyComm->cVer.get() : QStringLiteral(VERBANDO_VERSION)));
-    box.setInformativeText(
-        QStringLiteral("读取聊天窗口的对话，按客服账号的运行模式给出候选答案、自动回复或按回复菜单应答。"));
     box.exec();
     m_inAbout = false;
 }

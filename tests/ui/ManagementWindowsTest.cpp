@@ -6,16 +6,19 @@
 #include "base/Clock.h"
 #include "base/MessageBoxes.h"
 #include "engine/AutoAnswerSelector.h"
+#include "phrases/PhraseTreeItem.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 #include "store/tGuestbook.h"
 #include "ui/FilterDialog.h"
 #include "ui/KbEntryDialog.h"
+#include "ui/PhraseTreeView.h"
 #include "ui/TfrmDm.h"
 #include "ui/TfrmPgShow.h"
 #include "ui/TfrmQAutoDb.h"
 #include "ui/TfrmQClsInfo.h"
 #include "ui/TfrmQGuestbook.h"
+#include "ui/TfrmShortWord.h"
 #include "ui/TfrmTeachNext.h"
 
 #include <QAction>
@@ -237,6 +240,29 @@ TEST_F(ManagementWindowsTest, AddToPhrasesStoresTheAnswerAsAQuickPhrase)
         1);
     // The knowledge-base view still counts only its own entries.
     EXPECT_EQ(window.cursor().RecCount(), 1);
+}
+
+TEST_F(ManagementWindowsTest, AddToPhrasesFromTheTrayMenuShowsTheNewPhraseSelected)
+{
+    addEntries(2);
+    TfrmDm dm([] {});
+    dm.setSettingsStore(&run().comm(), &run().store());
+    TfrmShortWord phrases(store());
+    dm.setPhraseWindow(&phrases);
+    TfrmQAutoDb* kb = dm.openAutoDb();
+    ASSERT_TRUE(kb);
+    ASSERT_TRUE(kb->applyFilter({}));
+    kb->grid()->setCurrentIndex(kb->model()->index(1, 0));
+    const QString answer = kb->model()->index(1, 5).data().toString();
+    ASSERT_FALSE(phrases.isVisible());
+    kb->action(U("加入"))->trigger();
+    EXPECT_TRUE(phrases.isVisible());
+    ASSERT_NE(phrases.activeTree(), nullptr);
+    PhraseTreeItem* selected = phrases.activeTree()->currentEntry();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->data().GetNameText(false), answer);
+    EXPECT_EQ(selected->data().iCateType, 1);
+    kb->close();
 }
 
 TEST_F(ManagementWindowsTest, ImportRunsOffTheMainThreadAndACancelKeepsWhatWasStored)

@@ -12,10 +12,16 @@
 #include "ui/TfrmSetup.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -100,6 +106,37 @@ TEST_F(TfrmDmTest, ExitOnlyAfterYes)
     m_dm.actExit()->trigger();
     EXPECT_EQ(m_exits, 1);
     EXPECT_EQ(messages().texts(), (QStringList{"是否确定退出系统？", "是否确定退出系统？"}));
+}
+
+TEST_F(TfrmDmTest, AboutBoxShowsTheFileVersionAndOnlyWebLinks)
+{
+    m_dm.setSettingsStore(&run().comm(), &run().store());
+    run().comm().cHelpUrl = QStringLiteral("https://help.example.cn/使用说明");
+    run().comm().cNewUrl = QStringLiteral("javascript:alert(1)");
+    QString title, version, links;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        version = box->findChild<QLabel*>(QStringLiteral("lblVer"))->text();
+        links = box->findChild<QLabel*>(QStringLiteral("lblLinks"))->text();
+        auto* close = box->findChild<QPushButton*>(QStringLiteral("btnClose"));
+        EXPECT_EQ(close->text(), QStringLiteral("关闭(&C)"));
+        close->click();
+        closed = true;
+    });
+    m_dm.pmMain()->actions().at(0)->trigger(); // returns once the box is closed
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(title, QStringLiteral("关于我们..."));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^版本：\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch())
+        << qPrintable(version);
+    EXPECT_TRUE(links.contains(QStringLiteral("使用帮助")));
+    EXPECT_TRUE(links.contains(QStringLiteral("https://help.example.cn/")));
+    EXPECT_FALSE(links.contains(QStringLiteral("javascript")));
+    EXPECT_FALSE(links.contains(QStringLiteral("最新动态")));
 }
 
 TEST_F(TfrmDmTest, SettingsDialogOpensOnceAndOnlyWithAStore)
