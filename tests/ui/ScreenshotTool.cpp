@@ -21,6 +21,7 @@
 #include "ui/PhraseDialogs.h"
 #include "ui/PhraseTreeView.h"
 #include "ui/ShopKeyWindows.h"
+#include "ui/TfrmAbart.h"
 #include "ui/TfrmAddMenu.h"
 #include "ui/TfrmDm.h"
 #include "ui/TfrmMenu.h"
@@ -197,6 +198,12 @@ void shootManagementWindows(TfrmDm& dm, const QRect& screen)
     guestbook->pages()->setCurrentIndex(1);
     shoot(guestbook, "guestbook-grid");
     guestbook->close();
+
+    TfrmAbart about({{QStringLiteral("使用帮助"), QStringLiteral("https://help.example.cn/verbando")},
+                     {QStringLiteral("最新动态"), QStringLiteral("https://news.example.cn/")}});
+    about.move(screen.center() - about.rect().center());
+    about.show();
+    shoot(&about, "about");
 }
 
 } // namespace
