@@ -59,8 +59,7 @@ sqlite3* DirectStatements::handleOf(QSqlDatabase& db)
 
 bool DirectStatements::bindText(sqlite3_stmt* statement, int index, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) ==
+    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT) ==
            SQLITE_OK;
 }
 

@@ -1,12 +1,7 @@
 #include "LearnedRows.h"
 
-#include "DirectStatements.h"
-
 #include "DbConnection.h"
 #include "DbSchema.h"
-#include "QtLearnedRows.h"
-#include "SqliteLearnedRows.h"
-#include "SqliteStatement.h"
 
 namespace {
 // A LIKE pattern that matches texts starting with `prefix` taken literally.
@@ -32,27 +27,30 @@ bool hasSurrogates(const QString& text)
 }
 } // namespace
 
-AnswerLookup AnswerLookup::of(const DbDialect& dialect, const QString& answer)
+AnswerLookup AnswerLookup::of(const DbDialect& dialect, const QString& answer, Placeholders placeholders)
 {
     // The index condition only narrows the rows read: each statement keeps the
     // comparison that decides, so the result is what reading every row gave.
     // An equal answer has an equal start; a long answer whose start matches
     // has those 200 characters (200 code points, when the start holds no
     // surrogate) as its start.
+    const auto mark = [&](const char* name) {
+        return placeholders == Placeholders::Named ? QLatin1String(name) : QLatin1String("?");
+    };
     const int length = DbSchema::kAnswerStartLength;
     const QString select = QStringLiteral("SELECT iSmartId, iFrequency FROM tSmartDb WHERE ");
     const QString byStart = DbSchema::answerStart(dialect) + QStringLiteral(" = ") +
-                            DbSchema::answerStartOf(dialect, QStringLiteral(":start")) +
-                            QStringLiteral(" AND ");
+                            DbSchema::answerStartOf(dialect, mark(":start")) + QStringLiteral(" AND ");
     const QString order = QStringLiteral(" ORDER BY iSmartId");
     if (answer.size() <= length) {
         return {Kind::Whole,
-                select + byStart + QStringLiteral("cAnswersMsg = :answer") + order,
+                select + byStart + QStringLiteral("cAnswersMsg = ") + mark(":answer") + order,
                 {{QStringLiteral(":start"), answer}, {QStringLiteral(":answer"), answer}}};
     }
     // The start is matched literally: a "%" or "_" in an answer is no wildcard.
     const QString start = answer.left(length);
-    const QString like = QStringLiteral("cAnswersMsg LIKE :pattern ESCAPE '!'");
+    const QString like =
+        QStringLiteral("cAnswersMsg LIKE ") + mark(":pattern") + QStringLiteral(" ESCAPE '!'");
     if (hasSurrogates(start))
         return {Kind::StartUnindexed,
                 select + like + order,
@@ -62,9 +60,109 @@ AnswerLookup AnswerLookup::of(const DbDialect& dialect, const QString& answer)
             {{QStringLiteral(":start"), start}, {QStringLiteral(":pattern"), literalPrefixPattern(start)}}};
 }
 
-std::unique_ptr<LearnedRows> LearnedRows::on(DbConnection& connection)
+LearnedRows::LearnedRows(StoreRows rows, const DbDialect& dialect)
+    : m_rows(std::move(rows)), m_dialect(dialect)
 {
-    if (sqlite3* handle = DirectStatements::handleOf(connection.database()))
-        return std::make_unique<SqliteLearnedRows>(handle);
-    return std::make_unique<QtLearnedRows>(connection.database(), connection.dialect());
+}
+
+std::optional<LearnedRows::Found> LearnedRows::find(const QString& answer)
+{
+    const AnswerLookup lookup = AnswerLookup::of(m_dialect, answer, AnswerLookup::Placeholders::Positional);
+    QVariantList values;
+    for (const auto& [name, text] : lookup.texts)
+        values << text;
+    std::optional<Found> found;
+    m_rows.run(lookup.sql, values, [&](std::size_t, const StoreRow& row) {
+        if (!found)
+            found = Found{int(row.integer(0)), int(row.integer(1))}; // a null frequency counts 0
+    });
+    return found;
+}
+
+int LearnedRows::insertEntry(const Entry& entry)
+{
+    return int(m_rows.insert(
+        QStringLiteral(
+            "INSERT INTO tSmartDb (cAnswersMsg, cShortKey, iClassID, cAdvisoryMsg, dAddTime, iFrequency, "
+            "iCateType, bIsOver, iOptId, iKeyCount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+        {entry.answer, entry.shortKey, entry.classId, entry.question, DbDialect::dateParam(entry.added),
+         entry.frequency, entry.cateType, true, entry.keyCount}));
+}
+
+void LearnedRows::updateEntry(int id, const Entry& entry)
+{
+    m_rows.exec(
+        QStringLiteral("UPDATE tSmartDb SET cAnswersMsg = ?, cShortKey = ?, iClassID = ?, cAdvisoryMsg = ?, "
+                       "dAddTime = ?, iFrequency = ? WHERE iSmartId = ?"),
+        {entry.answer, entry.shortKey, entry.classId, entry.question, DbDialect::dateParam(entry.added),
+         entry.frequency, id});
+}
+
+void LearnedRows::setKeyCount(int id, int count)
+{
+    m_rows.exec(QStringLiteral("UPDATE tSmartDb SET iKeyCount = ? WHERE iSmartId = ? AND "
+                               "(iKeyCount IS NULL OR iKeyCount <> ?)"),
+                {count, id, count});
+}
+
+QStringList LearnedRows::keywords(int id)
+{
+    QStringList words;
+    m_rows.run(QStringLiteral("SELECT cWord FROM tWordList WHERE iSmartId = ?"), QVariantList{id},
+               [&](std::size_t, const StoreRow& row) { words.append(row.text(0)); });
+    return words;
+}
+
+void LearnedRows::deleteKeyword(int id, const QString& stored)
+{
+    m_rows.exec(QStringLiteral("DELETE FROM tWordList WHERE iSmartId = ? AND cWord = ?"), {id, stored});
+}
+
+void LearnedRows::updateKeyword(int id, const QString& word, Currency weight, int count, Currency score)
+{
+    m_rows.exec(QStringLiteral("UPDATE tWordList SET fWeights = ?, iWordCount = ?, fScore = ? "
+                               "WHERE iSmartId = ? AND cWord = ?"),
+                {m_dialect.moneyParam(weight), count, m_dialect.moneyParam(score), id, word});
+}
+
+void LearnedRows::insertKeyword(int id, const QString& word, Currency weight, int count, Currency score)
+{
+    m_rows.exec(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {word, id, m_dialect.moneyParam(weight), count, m_dialect.moneyParam(score)});
+}
+
+QList<int> LearnedRows::phrasings(int id)
+{
+    QList<int> phrases;
+    m_rows.run(QStringLiteral("SELECT iPhrase FROM tSmartQuestion WHERE iSmartId = ?"), QVariantList{id},
+               [&](std::size_t, const StoreRow& row) { phrases.append(int(row.integer(0))); });
+    return phrases;
+}
+
+void LearnedRows::insertQuestion(int id, int phrase, const QString& question, int length)
+{
+    m_rows.exec(QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength) "
+                               "VALUES (?, ?, ?, ?)"),
+                {id, phrase, question, length});
+}
+
+void LearnedRows::insertTerm(const QString& term, int id, int phrase, int count, int length)
+{
+    m_rows.exec(QStringLiteral("INSERT INTO tQuestionTerm (cTerm, iSmartId, iPhrase, iCount, iLength) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {term, id, phrase, count, length});
+}
+
+int LearnedRows::addTermStat(const QString& term, qint64 df, qint64 total)
+{
+    return int(
+        m_rows.exec(QStringLiteral("UPDATE tTermStat SET iDf = iDf + ?, iTotal = iTotal + ? WHERE cTerm = ?"),
+                    {df, total, term}));
+}
+
+void LearnedRows::insertTermStat(const QString& term, qint64 df, qint64 total)
+{
+    m_rows.exec(QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (?, ?, ?)"),
+                {term, df, total});
 }

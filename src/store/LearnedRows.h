@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbDialect.h"
+#include "StoreRows.h"
 
 #include "base/Currency.h"
 
@@ -9,11 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 #include <utility>
-
-class DbConnection;
 
 // The statement that finds the entry stored for a learned answer: the entry
 // with the same answer text, or for an answer over 200 characters the one
@@ -35,13 +33,16 @@ struct AnswerLookup
     // (":name", text) of each parameter.
     QList<std::pair<QString, QString>> texts;
 
-    static AnswerLookup of(const DbDialect& dialect, const QString& answer);
+    // The placeholders in `sql`: `texts`' names, or `?` in their order.
+    enum class Placeholders { Named, Positional };
+    static AnswerLookup of(const DbDialect& dialect, const QString& answer,
+                           Placeholders placeholders = Placeholders::Named);
 };
 
 // The rows that learning a question-and-answer pair reads and writes, one
-// call per statement (LearnedBatch decides which), so that a batch of pairs
-// runs on statements prepared once. Texts are bound through the dialect, as
-// the store binds them everywhere. Errors throw DbError.
+// call per statement (the batch save decides which), so that a batch of pairs
+// runs on statements prepared once. Texts are bound as the store binds them
+// everywhere. Errors throw DbError.
 class LearnedRows
 {
 public:
@@ -62,30 +63,31 @@ public:
         int keyCount; // new entries only
     };
 
-    // The rows of a SQLite connection through its own handle, of any other
-    // through the query class.
-    static std::unique_ptr<LearnedRows> on(DbConnection& connection);
-    virtual ~LearnedRows() = default;
+    LearnedRows(StoreRows rows, const DbDialect& dialect);
 
-    virtual std::optional<Found> find(const QString& answer) = 0;
+    std::optional<Found> find(const QString& answer);
     // A new entry (bIsOver set, no operator); its id.
-    virtual int insertEntry(const Entry& entry) = 0;
+    int insertEntry(const Entry& entry);
     // The fields learning changes on an existing entry.
-    virtual void updateEntry(int id, const Entry& entry) = 0;
-    virtual void setKeyCount(int id, int count) = 0;
+    void updateEntry(int id, const Entry& entry);
+    void setKeyCount(int id, int count);
 
     // The entry's keyword rows as stored (blanks kept).
-    virtual QStringList keywords(int id) = 0;
-    virtual void deleteKeyword(int id, const QString& stored) = 0;
+    QStringList keywords(int id);
+    void deleteKeyword(int id, const QString& stored);
     // The keyword rows of a word (compared as the column compares), set anew or added.
-    virtual void updateKeyword(int id, const QString& word, Currency weight, int count, Currency score) = 0;
-    virtual void insertKeyword(int id, const QString& word, Currency weight, int count, Currency score) = 0;
+    void updateKeyword(int id, const QString& word, Currency weight, int count, Currency score);
+    void insertKeyword(int id, const QString& word, Currency weight, int count, Currency score);
 
     // The phrasings stored for the entry.
-    virtual QList<int> phrasings(int id) = 0;
-    virtual void insertQuestion(int id, int phrase, const QString& question, int length) = 0;
-    virtual void insertTerm(const QString& term, int id, int phrase, int count, int length) = 0;
+    QList<int> phrasings(int id);
+    void insertQuestion(int id, int phrase, const QString& question, int length);
+    void insertTerm(const QString& term, int id, int phrase, int count, int length);
     // Adds to a term's counts; the rows changed (0: the term has no row yet).
-    virtual int addTermStat(const QString& term, qint64 df, qint64 total) = 0;
-    virtual void insertTermStat(const QString& term, qint64 df, qint64 total) = 0;
+    int addTermStat(const QString& term, qint64 df, qint64 total);
+    void insertTermStat(const QString& term, qint64 df, qint64 total);
+
+private:
+    StoreRows m_rows;
+    const DbDialect& m_dialect;
 };

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "DirectStatements.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -54,8 +55,23 @@ bool bindSqlite(sqlite3_stmt* statement, int index, const QVariant& value)
         return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
     case QMetaType::Double:
         return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    case QMetaType::QDateTime: {
+        // As the query class's SQLite driver writes it.
+        const QDateTime when = value.toDateTime();
+        return when.isValid() ? DirectStatements::bindText(statement, index, when.toString(Qt::ISODateWithMs))
+                              : sqlite3_bind_null(statement, index) == SQLITE_OK;
+    }
     default:
         return DirectStatements::bindText(statement, index, value.toString());
+    }
+}
+
+void bindQuery(QSqlQuery& query, const QVariantList& values, const DbDialect& dialect)
+{
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant& value = values.at(i);
+        query.bindValue(i,
+                        value.typeId() == QMetaType::QString ? dialect.textParam(value.toString()) : value);
     }
 }
 } // namespace
@@ -91,17 +107,49 @@ void StoreRows::run(const QString& sql, const std::vector<QVariantList>& runs, c
     }
     const DbDialect& dialect = m_connection.dialect();
     for (std::size_t at = 0; at < runs.size(); ++at) {
-        const QVariantList& values = runs[at];
-        QSqlQuery& query = m_cached(sql, [&](QSqlQuery& q) {
-            for (int i = 0; i < int(values.size()); ++i) {
-                const QVariant& value = values.at(i);
-                q.bindValue(i, value.typeId() == QMetaType::QString ? dialect.textParam(value.toString())
-                                                                    : value);
-            }
-        });
+        QSqlQuery& query = m_cached(sql, [&](QSqlQuery& q) { bindQuery(q, runs[at], dialect); });
         const QueryRow current(query, dialect);
         while (query.next())
             row(at, current);
         query.finish();
     }
+}
+
+QSqlQuery* StoreRows::runToEnd(const QString& sql, const QVariantList& values)
+{
+    if (sqlite3* handle = DirectStatements::handleOf(m_connection.database())) {
+        const QByteArray utf8 = sql.toUtf8();
+        const DirectStatements::Use use{m_connection.directStatements().get(handle, utf8)};
+        for (int i = 0; i < int(values.size()); ++i) {
+            if (!bindSqlite(use.statement, i + 1, values.at(i)))
+                throw sqliteError(handle, utf8);
+        }
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(use.statement)) == SQLITE_ROW) {
+        }
+        if (step != SQLITE_DONE)
+            throw sqliteError(handle, utf8);
+        return nullptr;
+    }
+    return &m_cached(sql, [&](QSqlQuery& q) { bindQuery(q, values, m_connection.dialect()); });
+}
+
+qint64 StoreRows::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* query = runToEnd(sql, values);
+    if (!query)
+        return sqlite3_changes64(DirectStatements::handleOf(m_connection.database()));
+    const qint64 changed = query->numRowsAffected();
+    query->finish();
+    return changed;
+}
+
+qint64 StoreRows::insert(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* query = runToEnd(sql, values);
+    if (!query)
+        return sqlite3_last_insert_rowid(DirectStatements::handleOf(m_connection.database()));
+    const qint64 key = query->lastInsertId().toLongLong();
+    query->finish();
+    return key;
 }

@@ -40,14 +40,23 @@ public:
 
     // Runs `sql` (with `?` placeholders) once for each list of values in
     // `runs`, in order, handing every row to `row`. Texts are bound as texts,
-    // numbers as numbers. Throws DbError.
+    // numbers as numbers, date-times as the database's driver writes them (an
+    // invalid one as NULL). Throws DbError.
     void run(const QString& sql, const std::vector<QVariantList>& runs, const RowHandler& row);
     void run(const QString& sql, const QVariantList& values, const RowHandler& row)
     {
         run(sql, std::vector<QVariantList>{values}, row);
     }
 
+    // Runs a statement without rows; the rows it changed.
+    qint64 exec(const QString& sql, const QVariantList& values);
+    // Runs an INSERT; the key of the row it made.
+    qint64 insert(const QString& sql, const QVariantList& values);
+
 private:
+    // Binds and runs `sql` to its end; the query that ran it elsewhere than on SQLite.
+    QSqlQuery* runToEnd(const QString& sql, const QVariantList& values);
+
     DbConnection& m_connection;
     CachedRunner m_cached;
 };

@@ -216,10 +216,7 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
     // The steps of SaveNodeDb(node, 1) and SaveWordList(id, words, false),
     // statement for statement, except the term counts: those are summed over
     // the batch and written at its end.
-    //
-    // The statements are made before the transaction so that they go after
-    // it has ended: PostgreSQL refuses to free them inside a failed one.
-    const std::unique_ptr<LearnedRows> rows = LearnedRows::on(FconData);
+    LearnedRows rows(storeRows(), dialect());
     SaveTransaction transaction(FconData);
     TermStatDeltas deltas;
     const int limit = maxQKey();
@@ -231,7 +228,7 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
             continue;
         }
         const QString answer = node.GetNameText(false);
-        const std::optional<LearnedRows::Found> found = rows->find(answer);
+        const std::optional<LearnedRows::Found> found = rows.find(answer);
         QString question = node.cAdvisoryMsg.text();
         question.remove(QStringLiteral("\r\n"));
         question.remove(u'\r');
@@ -244,14 +241,14 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
             node.iFrequency = found->frequency + 1;
             entry.frequency = node.iFrequency;
             node.ID = found->id;
-            rows->updateEntry(node.ID, entry);
+            rows.updateEntry(node.ID, entry);
         } else {
-            node.ID = rows->insertEntry(entry);
+            node.ID = rows.insertEntry(entry);
             keyCount = entry.keyCount;
         }
 
         QStringList kept;
-        for (const QString& raw : rows->keywords(node.ID)) {
+        for (const QString& raw : rows.keywords(node.ID)) {
             const QString word = raw.trimmed();
             if (words.contains(word, Qt::CaseInsensitive)) {
                 kept.append(word);
@@ -259,7 +256,7 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
                 words.append(word);
                 kept.append(word);
             } else {
-                rows->deleteKeyword(node.ID, raw);
+                rows.deleteKeyword(node.ID, raw);
             }
         }
         if (!words.isEmpty()) {
@@ -267,20 +264,20 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
             const Currency weight = keywordWeight(count);
             for (const QString& word : words) {
                 if (kept.contains(word, Qt::CaseInsensitive)) {
-                    rows->updateKeyword(node.ID, word, weight, count, score);
+                    rows.updateKeyword(node.ID, word, weight, count, score);
                 } else {
-                    rows->insertKeyword(node.ID, word, weight, count, score);
+                    rows.insertKeyword(node.ID, word, weight, count, score);
                     kept.append(word);
                 }
             }
         }
         node.WordList = KeywordList(words);
         if (keyCount != int(node.WordList.count()))
-            rows->setKeyCount(node.ID, int(node.WordList.count()));
-        indexLearnedQuestion(*rows, node.ID, question, deltas);
+            rows.setKeyCount(node.ID, int(node.WordList.count()));
+        indexLearnedQuestion(rows, node.ID, question, deltas);
         ++saved;
     }
-    writeTermStats(*rows, deltas);
+    writeTermStats(rows, deltas);
     transaction.commit();
     return saved;
 }
