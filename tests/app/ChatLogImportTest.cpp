@@ -34,12 +34,7 @@ protected:
         if (IsSkipped())
             return;
         MyComm->iMaxQKey = 50;
-        QString words;
-        ASSERT_TRUE(DictBuilder::readWordListFile(fixturePath(QStringLiteral("words.txt")), words));
-        DictBuilder builder;
-        builder.addWordListText(words);
-        ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
-        ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
+        ASSERT_TRUE(loadDictionary(fixturePath(QStringLiteral("words.txt")), m_dict));
         open();
     }
 

@@ -24,14 +24,8 @@ protected:
         if (IsSkipped())
             return;
         MyComm->iMaxQKey = 50;
-        QString words;
-        ASSERT_TRUE(DictBuilder::readWordListFile(
-            testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), words));
-        DictBuilder builder;
-        builder.addWordListText(words);
-        ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
+        ASSERT_TRUE(loadDictionary(testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), m_dict));
         MyComm->MyDict = &m_dict;
-        ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
         open();
     }
 

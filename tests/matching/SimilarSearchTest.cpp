@@ -21,13 +21,7 @@ protected:
         if (IsSkipped())
             return;
         MyComm->iMaxQKey = 50;
-        QString words;
-        ASSERT_TRUE(DictBuilder::readWordListFile(
-            testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), words));
-        DictBuilder builder;
-        builder.addWordListText(words);
-        ASSERT_TRUE(builder.writeFile(home() + QStringLiteral("Dict.dat")));
-        ASSERT_TRUE(m_dict.LoadDictFromDat(QStringLiteral("Dict.dat")));
+        ASSERT_TRUE(loadDictionary(testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), m_dict));
         m_synonyms.loadFromText(QStringLiteral("快递 物流\n怎么 咋\n什么时候 啥时候\n! 亲 请问 吗 呀"));
         MyComm->MyDict = &m_dict;
         MyComm->MySynonyms = &m_synonyms;

@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include "matching/DictBuilder.h"
+#include "matching/TMyDict.h"
 #include "store/DbError.h"
 #include "store/DbSchema.h"
 
@@ -124,4 +126,18 @@ bool StoreTest::hasTable(const QString& table)
 void PrintTo(Backend backend, std::ostream* os)
 {
     *os << (backend == Backend::Sqlite ? "Sqlite" : "Postgres");
+}
+
+::testing::AssertionResult StoreTest::loadDictionary(const QString& wordList, TMyDict& dict)
+{
+    QString words;
+    if (!DictBuilder::readWordListFile(wordList, words))
+        return ::testing::AssertionFailure() << "cannot read " << qPrintable(wordList);
+    DictBuilder builder;
+    builder.addWordListText(words);
+    if (!builder.writeFile(home() + QStringLiteral("Dict.dat")))
+        return ::testing::AssertionFailure() << "cannot write Dict.dat";
+    if (!dict.LoadDictFromDat(QStringLiteral("Dict.dat")))
+        return ::testing::AssertionFailure() << "cannot load Dict.dat";
+    return ::testing::AssertionSuccess();
 }

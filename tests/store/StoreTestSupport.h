@@ -7,6 +7,8 @@
 
 #include <QVariant>
 
+class TMyDict;
+
 #include <memory>
 
 // The store tests run on SQLite always, and on PostgreSQL too when
@@ -44,6 +46,9 @@ protected:
     QVariant scalar(const QString& sql, const DbParams& params = {});
     QStringList columns(const QString& table);
     bool hasTable(const QString& table);
+    // Builds the dictionary of the word list at `wordList` into the home
+    // folder's Dict.dat and loads it into `dict`.
+    ::testing::AssertionResult loadDictionary(const QString& wordList, TMyDict& dict);
 
 private:
     QString m_schema;
