@@ -217,17 +217,18 @@ private:
     // entry's leave, and the term counts follow.
     void indexQuestion(int iSmartId, const QString& question, bool replace);
     void unindexEntry(int iSmartId);
-    void addTermStat(const QString& term, int df, int total);
     // indexQuestion(iSmartId, question, false) for a batch: the rows are
     // written through `rows`, the term counts gathered in `deltas` (term ->
     // stored questions, summed length) for writeTermStats.
     using TermStatDeltas = QHash<QString, std::pair<qint64, qint64>>;
     void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question,
                               TermStatDeltas& deltas);
+    // Adds the counts to the term rows, making the rows of terms new to the index.
     void writeTermStats(LearnedRows& rows, const TermStatDeltas& deltas);
-    // Writes one phrasing's question row and its term rows; returns the terms.
-    std::vector<QuestionTerms::Term> writeQuestionRows(int iSmartId, int phrase, const QString& question,
-                                                       int& length);
+    // Writes one phrasing's question row and its term rows; `counted` gets each
+    // term, `length` the question's length in terms.
+    void writeQuestionRows(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
+                           const std::function<void(const QString& term)>& counted, int& length);
     // At the upgrade: rebuilds the index when the way questions are cut has
     // changed since it was built, re-keying questions that normalising changes.
     void refreshQuestionIndex();

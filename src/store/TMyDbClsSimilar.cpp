@@ -92,70 +92,26 @@ double termWeight(double tf, double length, double averageLength)
 }
 } // namespace
 
-void TMyDbCls::addTermStat(const QString& term, int df, int total)
+void TMyDbCls::writeQuestionRows(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
+                                 const std::function<void(const QString& term)>& counted, int& length)
 {
-    m_termDfCache.clear();
-    const DbParams params{
-        {QStringLiteral("t"), term}, {QStringLiteral("d"), df}, {QStringLiteral("n"), total}};
-    if (execQuery(
-            qryTempB,
-            QStringLiteral("UPDATE tTermStat SET iDf = iDf + :d, iTotal = iTotal + :n WHERE cTerm = :t"),
-            params) == 0 &&
-        df > 0) {
-        execQuery(qryTempB, QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (:t, :d, :n)"),
-                  params);
-    }
-}
-
-std::vector<QuestionTerms::Term> TMyDbCls::writeQuestionRows(int iSmartId, int phrase,
-                                                             const QString& question, int& length)
-{
-    std::vector<QuestionTerms::Term> terms = termsOf(question);
+    const std::vector<QuestionTerms::Term> terms = termsOf(question);
     length = QuestionTerms::length(terms);
-    runCached(QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength) "
-                             "VALUES (:id, :p, :q, :n)"),
-              {{QStringLiteral("id"), iSmartId},
-               {QStringLiteral("p"), phrase},
-               {QStringLiteral("q"), AnsiLimitedText::cut(question)},
-               {QStringLiteral("n"), length}})
-        .finish();
+    rows.insertQuestion(iSmartId, phrase, AnsiLimitedText::cut(question), length);
     for (const QuestionTerms::Term& term : terms) {
-        runCached(QStringLiteral("INSERT INTO tQuestionTerm (cTerm, iSmartId, iPhrase, iCount, iLength) "
-                                 "VALUES (:t, :id, :p, :c, :n)"),
-                  {{QStringLiteral("t"), term.text},
-                   {QStringLiteral("id"), iSmartId},
-                   {QStringLiteral("p"), phrase},
-                   {QStringLiteral("c"), term.count},
-                   {QStringLiteral("n"), length}})
-            .finish();
+        rows.insertTerm(term.text, iSmartId, phrase, term.count, length);
+        counted(term.text);
     }
-    return terms;
 }
 
 void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace)
 {
     if (replace)
         unindexEntry(iSmartId);
-    if (TextNormaliser::normalise(question).isEmpty())
-        return;
-    const int phrase = phraseId(question);
-    int phrasings = 0;
-    bool known = false;
-    {
-        QSqlQuery& q = runCached(QStringLiteral("SELECT iPhrase FROM tSmartQuestion WHERE iSmartId = :id"),
-                                 {{QStringLiteral("id"), iSmartId}});
-        while (q.next()) {
-            ++phrasings;
-            known = known || q.value(0).toInt() == phrase;
-        }
-        q.finish();
-    }
-    if (known || phrasings >= kMaxPhrasings)
-        return;
-    int length = 0;
-    for (const QuestionTerms::Term& term : writeQuestionRows(iSmartId, phrase, question, length))
-        addTermStat(term.text, 1, 0);
-    addTermStat(kStatKey, 1, length);
+    LearnedRows rows(storeRows(), dialect());
+    TermStatDeltas deltas;
+    indexLearnedQuestion(rows, iSmartId, question, deltas);
+    writeTermStats(rows, deltas);
 }
 
 void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question,
@@ -167,13 +123,9 @@ void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QStri
     const QList<int> phrasings = rows.phrasings(iSmartId);
     if (phrasings.contains(phrase) || phrasings.size() >= kMaxPhrasings)
         return;
-    const std::vector<QuestionTerms::Term> terms = termsOf(question);
-    const int length = QuestionTerms::length(terms);
-    rows.insertQuestion(iSmartId, phrase, AnsiLimitedText::cut(question), length);
-    for (const QuestionTerms::Term& term : terms) {
-        rows.insertTerm(term.text, iSmartId, phrase, term.count, length);
-        ++deltas[term.text].first;
-    }
+    int length = 0;
+    writeQuestionRows(
+        rows, iSmartId, phrase, question, [&](const QString& term) { ++deltas[term].first; }, length);
     auto& questions = deltas[kStatKey];
     ++questions.first;
     questions.second += length;
@@ -214,9 +166,12 @@ void TMyDbCls::unindexEntry(int iSmartId)
     }
     if (phrasings == 0 && terms.isEmpty())
         return;
+    TermStatDeltas deltas;
     for (auto it = terms.cbegin(); it != terms.cend(); ++it)
-        addTermStat(it.key(), -it.value(), 0);
-    addTermStat(kStatKey, -phrasings, -length);
+        deltas.insert(it.key(), {-it.value(), 0});
+    deltas.insert(kStatKey, {-phrasings, -length});
+    LearnedRows rows(storeRows(), dialect());
+    writeTermStats(rows, deltas);
     execQuery(qryTempB, QStringLiteral("DELETE FROM tTermStat WHERE iDf <= 0 AND cTerm <> ''"));
     execQuery(qryTempB, QStringLiteral("DELETE FROM tQuestionTerm WHERE iSmartId = :id"),
               {{QStringLiteral("id"), iSmartId}});
@@ -303,6 +258,7 @@ int TMyDbCls::rebuildQuestionIndex()
     execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartQuestion"));
     execQuery(qryTempB, QStringLiteral("DELETE FROM tTermStat"));
 
+    LearnedRows rows(storeRows(), dialect());
     QHash<QString, int> df;
     qint64 totalLength = 0;
     int phrasings = 0;
@@ -316,21 +272,14 @@ int TMyDbCls::rebuildQuestionIndex()
             continue;
         phrases.insert(phrase);
         int length = 0;
-        for (const QuestionTerms::Term& term : writeQuestionRows(id, phrase, question, length))
-            ++df[term.text];
+        writeQuestionRows(
+            rows, id, phrase, question, [&](const QString& term) { ++df[term]; }, length);
         totalLength += length;
         ++phrasings;
     }
-    for (auto it = df.cbegin(); it != df.cend(); ++it) {
-        runCached(QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (:t, :d, 0)"),
-                  {{QStringLiteral("t"), it.key()}, {QStringLiteral("d"), it.value()}})
-            .finish();
-    }
-    runCached(QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (:t, :d, :n)"),
-              {{QStringLiteral("t"), kStatKey},
-               {QStringLiteral("d"), phrasings},
-               {QStringLiteral("n"), totalLength}})
-        .finish();
+    for (auto it = df.cbegin(); it != df.cend(); ++it)
+        rows.insertTermStat(it.key(), it.value(), 0);
+    rows.insertTermStat(kStatKey, phrasings, totalLength);
     transaction.commit();
     return phrasings;
 }
