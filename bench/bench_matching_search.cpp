@@ -37,7 +37,19 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+// The process's resident memory, from Linux's /proc.
+long long residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 using Clock = std::chrono::steady_clock;
 using namespace kbgen;
 
@@ -177,6 +189,12 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
     const auto indexStart = Clock::now();
     store.rebuildQuestionIndex();
     const double indexSeconds = std::chrono::duration<double>(Clock::now() - indexStart).count();
+    // The first search reads the index into memory.
+    const long long rssBefore = residentKb();
+    const auto loadStart = Clock::now();
+    store.SimilarAnswers(QStringLiteral("什么时候发货"), 1);
+    const double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
+    const long long indexKb = residentKb() - rssBefore;
     AutoAnswerSelector::Options seedOnly = AutoAnswerSelector::Options::current();
     seedOnly.similar = false;
     seedOnly.normalise = false;
@@ -211,13 +229,16 @@ void runBench(const char* title, const TMyDict& dict, bool byFrequency, int entr
             }
         }
     }
-    QSqlQuery termRows(kb.connection->database());
-    const long long terms =
-        termRows.exec(QStringLiteral("SELECT COUNT(*) FROM tQuestionTerm")) && termRows.next()
-            ? termRows.value(0).toLongLong()
+    QSqlQuery storedRows(kb.connection->database());
+    const long long stored =
+        storedRows.exec(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion")) && storedRows.next()
+            ? storedRows.value(0).toLongLong()
             : 0;
-    termRows.finish();
-    std::printf("  question index: %lld term rows, built in %.1f s\n", terms, indexSeconds);
+    storedRows.finish();
+    std::printf(
+        "  question index: %lld stored questions, rebuilt in the store in %.1f s, read into memory in "
+        "%.2f s (%lld MB resident)\n",
+        stored, indexSeconds, loadSeconds, indexKb / 1024);
     std::printf(
         "  whole selection (normalised, similar-question stage where the seed's fall back: %d of %d):\n",
         similarRan, questions);

@@ -261,6 +261,7 @@ void DbConnection::beginTransaction(TransactionKind kind)
                                  ? QStringLiteral("BEGIN IMMEDIATE")
                                  : QStringLiteral("BEGIN"));
     m_inTransaction = true;
+    m_writeTransaction = kind == TransactionKind::Write;
 }
 
 void DbConnection::commit()

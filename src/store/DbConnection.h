@@ -108,6 +108,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // A write transaction is open: what this connection reads may yet be rolled back.
+    bool inWriteTransaction() const { return m_inTransaction && m_writeTransaction; }
 
 private:
     bool openSqlite();
@@ -122,5 +124,6 @@ private:
     QSqlDatabase m_db;
     QString m_lastError;
     bool m_inTransaction = false;
+    bool m_writeTransaction = false;
     std::unique_ptr<DirectStatements> m_direct;
 };

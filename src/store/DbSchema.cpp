@@ -25,8 +25,11 @@ void createTables(QSqlDatabase& db, const DbDialect& dialect, bool baseOnly)
             execDdl(db, DbSchema::createTableSql(dialect, table, baseOnly));
         }
         // Older versions had no such index: the upgrade creates it on their databases.
-        if (!baseOnly)
+        if (!baseOnly) {
             execDdl(db, DbSchema::answerStartIndexSql(dialect));
+            // The similar-question index's change counter has its one row from the start.
+            execDdl(db, QStringLiteral("INSERT INTO tIndexSeq (iSeq) VALUES (0)"));
+        }
     } catch (...) {
         db.rollback();
         throw;
@@ -109,27 +112,23 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
           {"bCheck", T::Boolean, false, nullptr},
           {"dCheckData", T::DateTime, false, nullptr}}},
         // Every question an entry was stored for (as typed, at most a few per
-        // entry), and the terms the similar-question search compares, with
-        // how many stored questions hold each term ('' counts the questions
-        // and their summed length).
+        // entry) with the terms the similar-question search compares
+        // (QuestionIndex::encode) and the change that wrote it. The search
+        // holds the index in memory and brings it up to date by change number:
+        // tIndexSeq holds the last one, tQuestionGone the entries whose
+        // questions a change removed (0: all of them).
         {"tSmartQuestion",
          false,
          {{"iSmartId", T::Integer, false, nullptr},
           {"iPhrase", T::Integer, false, nullptr},
           {"cQuestion", T::Text255, false, nullptr},
-          {"iLength", T::Integer, false, nullptr}}},
-        {"tQuestionTerm",
+          {"iLength", T::Integer, false, nullptr},
+          {"cTerms", T::LongText, false, nullptr},
+          {"iSeq", T::Integer, false, nullptr}}},
+        {"tQuestionGone",
          false,
-         {{"cTerm", T::Text255, false, nullptr},
-          {"iSmartId", T::Integer, false, nullptr},
-          {"iPhrase", T::Integer, false, nullptr},
-          {"iCount", T::Integer, false, nullptr},
-          {"iLength", T::Integer, false, nullptr}}},
-        {"tTermStat",
-         false,
-         {{"cTerm", T::Text255, false, nullptr},
-          {"iDf", T::Integer, false, nullptr},
-          {"iTotal", T::Integer, false, nullptr}}},
+         {{"iSeq", T::Integer, false, nullptr}, {"iSmartId", T::Integer, false, nullptr}}},
+        {"tIndexSeq", false, {{"iSeq", T::Integer, false, nullptr}}},
         // Questions the robot could not answer, one row per normalised
         // question: how often and when, the seller accounts that met it (one
         // per line) and the line that first asked it.
@@ -193,12 +192,9 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixBuyerInfoAccName", "tBuyerInfo", "cClassAccName"},
         {"ixNSaveMsgType", "tNSave", "iMsgType"},
         {"ixGuestbookAccName", "tGuestbook", "cClassAccName"},
-        // A term's stored questions come from the index alone.
-        {"ixQuestionTermTerm", "tQuestionTerm", "cTerm, iSmartId, iPhrase, iCount, iLength"},
-        // The terms of the few best candidates come from the index alone too.
-        {"ixQuestionTermEntry", "tQuestionTerm", "iSmartId, iPhrase, cTerm, iCount"},
         {"ixSmartQuestionSmartId", "tSmartQuestion", "iSmartId"},
-        {"ixTermStatCounts", "tTermStat", "cTerm, iDf, iTotal"},
+        {"ixSmartQuestionSeq", "tSmartQuestion", "iSeq"},
+        {"ixQuestionGoneSeq", "tQuestionGone", "iSeq"},
         // A question is counted up by its text; the list reads the most
         // asked from the index alone, however long the table.
         {"ixMissedQuestion", "tMissedQuestion", "cNormalised"},
@@ -268,22 +264,19 @@ void DbSchema::createBaseSchema(QSqlDatabase& db, const DbDialect& dialect)
     createTables(db, dialect, true);
 }
 
-const std::vector<DbSchema::Index>& DbSchema::retiredIndexes()
+const std::vector<const char*>& DbSchema::retiredTables()
 {
-    // Indexes an earlier version made that a wider one of indexes() now does
-    // the work of: left behind they would only slow every write.
-    static const std::vector<Index> all = {
-        {"ixQuestionTermSmartId", "tQuestionTerm", "iSmartId"},
-        {"ixTermStatTerm", "tTermStat", "cTerm"},
-    };
+    // The similar-question index's term rows and counts, from before the
+    // terms were kept with each stored question: nothing reads them.
+    static const std::vector<const char*> all = {"tQuestionTerm", "tTermStat"};
     return all;
 }
 
 void DbSchema::ensureIndexes(QSqlDatabase& db, const DbDialect& dialect)
 {
-    for (const Index& index : retiredIndexes()) {
-        if (dialect.indexExists(db, QLatin1String(index.name)))
-            execDdl(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(index.name)));
+    for (const char* table : retiredTables()) {
+        if (dialect.tableExists(db, QLatin1String(table)))
+            execDdl(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     }
     for (const Index& index : indexes()) {
         const QString table = QLatin1String(index.table);

@@ -36,8 +36,9 @@ public:
 
     static const std::vector<Table>& tables();
     static const std::vector<Index>& indexes();
-    // Indexes dropped where they are found.
-    static const std::vector<Index>& retiredIndexes();
+    // Tables of earlier versions that nothing reads any more: dropped where
+    // they are found.
+    static const std::vector<const char*>& retiredTables();
     static const Table* table(const QString& name);
 
     static QString createTableSql(const DbDialect& dialect, const Table& table, bool baseOnly);
@@ -62,6 +63,6 @@ public:
     // Creates the base tables with their base columns only: the layout of a
     // database shipped by an older version.
     static void createBaseSchema(QSqlDatabase& db, const DbDialect& dialect);
-    // Creates every missing index whose column exists.
+    // Drops the retired tables and creates every missing index whose column exists.
     static void ensureIndexes(QSqlDatabase& db, const DbDialect& dialect);
 };

@@ -140,29 +140,30 @@ QList<int> LearnedRows::phrasings(int id)
     return phrases;
 }
 
-void LearnedRows::insertQuestion(int id, int phrase, const QString& question, int length)
+void LearnedRows::insertQuestion(int id, int phrase, const QString& question, int length,
+                                 const QString& terms, qint64 seq)
 {
-    m_rows.exec(QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength) "
-                               "VALUES (?, ?, ?, ?)"),
-                {id, phrase, question, length});
+    m_rows.exec(
+        QStringLiteral("INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength, cTerms, iSeq) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        {id, phrase, question, length, terms, seq});
 }
 
-void LearnedRows::insertTerm(const QString& term, int id, int phrase, int count, int length)
+void LearnedRows::removeQuestions(int id, qint64 seq)
 {
-    m_rows.exec(QStringLiteral("INSERT INTO tQuestionTerm (cTerm, iSmartId, iPhrase, iCount, iLength) "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                {term, id, phrase, count, length});
+    m_rows.exec(QStringLiteral("INSERT INTO tQuestionGone (iSeq, iSmartId) VALUES (?, ?)"), {seq, id});
+    if (id == 0)
+        m_rows.exec(QStringLiteral("DELETE FROM tSmartQuestion"), QVariantList{});
+    else
+        m_rows.exec(QStringLiteral("DELETE FROM tSmartQuestion WHERE iSmartId = ?"), QVariantList{id});
 }
 
-int LearnedRows::addTermStat(const QString& term, qint64 df, qint64 total)
+qint64 LearnedRows::nextIndexSeq()
 {
-    return int(
-        m_rows.exec(QStringLiteral("UPDATE tTermStat SET iDf = iDf + ?, iTotal = iTotal + ? WHERE cTerm = ?"),
-                    {df, total, term}));
-}
-
-void LearnedRows::insertTermStat(const QString& term, qint64 df, qint64 total)
-{
-    m_rows.exec(QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES (?, ?, ?)"),
-                {term, df, total});
+    if (m_rows.exec(QStringLiteral("UPDATE tIndexSeq SET iSeq = iSeq + 1"), QVariantList{}) == 0)
+        m_rows.exec(QStringLiteral("INSERT INTO tIndexSeq (iSeq) VALUES (1)"), QVariantList{});
+    qint64 seq = 0;
+    m_rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
+               [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
+    return seq;
 }

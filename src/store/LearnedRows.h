@@ -81,11 +81,14 @@ public:
 
     // The phrasings stored for the entry.
     QList<int> phrasings(int id);
-    void insertQuestion(int id, int phrase, const QString& question, int length);
-    void insertTerm(const QString& term, int id, int phrase, int count, int length);
-    // Adds to a term's counts; the rows changed (0: the term has no row yet).
-    int addTermStat(const QString& term, qint64 df, qint64 total);
-    void insertTermStat(const QString& term, qint64 df, qint64 total);
+    // A stored question with its terms (QuestionIndex::encode), written by change `seq`.
+    void insertQuestion(int id, int phrase, const QString& question, int length, const QString& terms,
+                        qint64 seq);
+    // The entry's stored questions (every entry's for 0) leave the index by change `seq`.
+    void removeQuestions(int id, qint64 seq);
+    // The number of a new change to the similar-question index. Changes are
+    // numbered in the order they commit: the counter's row stays locked until then.
+    qint64 nextIndexSeq();
 
 private:
     StoreRows m_rows;

@@ -1,5 +1,7 @@
 #include "TMyDbCls.h"
 
+#include "matching/QuestionIndex.h"
+
 #include "DbError.h"
 
 #include <QSqlError>

@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +35,7 @@ using DbParams = QList<std::pair<QString, QVariant>>;
 //
 // The object works on the connection it was made with and must not outlive it.
 class LearnedRows;
+class QuestionIndex;
 
 class TMyDbCls : public IMyDbClsInt
 {
@@ -214,31 +214,27 @@ private:
 
     // The similar-question index (TMyDbClsSimilar.cpp): a saved entry's
     // question joins its stored questions (or replaces them), a deleted
-    // entry's leave, and the term counts follow.
+    // entry's leave. Each runs in the caller's transaction and is one change
+    // of the index (LearnedRows::nextIndexSeq).
     void indexQuestion(int iSmartId, const QString& question, bool replace);
     void unindexEntry(int iSmartId);
-    // indexQuestion(iSmartId, question, false) for a batch: the rows are
-    // written through `rows`, the term counts gathered in `deltas` (term ->
-    // stored questions, summed length) for writeTermStats.
-    using TermStatDeltas = QHash<QString, std::pair<qint64, qint64>>;
-    void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question,
-                              TermStatDeltas& deltas);
-    // Adds the counts to the term rows, making the rows of terms new to the index.
-    void writeTermStats(LearnedRows& rows, const TermStatDeltas& deltas);
-    // Writes one phrasing's question row and its term rows; `counted` gets each
-    // term, `length` the question's length in terms.
-    void writeQuestionRows(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
-                           const std::function<void(const QString& term)>& counted, int& length);
+    // indexQuestion(iSmartId, question, false) for a batch whose change is `seq`.
+    void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq);
+    // Writes one phrasing's row; the number of terms, repeats counted, of the question.
+    int writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, const QString& question, qint64 seq);
     // At the upgrade: rebuilds the index when the way questions are cut has
     // changed since it was built, re-keying questions that normalising changes.
     void refreshQuestionIndex();
     // The number of entries re-keyed.
     int rekeyNormalisedQuestions();
+    // Brings the index in memory up to the store's last committed change:
+    // the changes since the one it holds, or every stored question.
+    void syncQuestionIndex();
+    void loadQuestionIndex();
 
-    // How many stored questions hold a term, for terms the similar-question
-    // search met lately (TMyDbClsSimilar.cpp).
-    std::unordered_map<QString, qint64> m_termDfCache;
-    qint64 m_termDfCacheMs = 0;
+    std::unique_ptr<QuestionIndex> m_questionIndex;
+    // The change the index in memory holds; -1: none it can be brought up from.
+    qint64 m_questionIndexSeq = -1;
 
     QStringList m_upgradeSteps;
     QStringList m_upgradeStatements;

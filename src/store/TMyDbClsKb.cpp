@@ -214,11 +214,11 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
 int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
 {
     // The steps of SaveNodeDb(node, 1) and SaveWordList(id, words, false),
-    // statement for statement, except the term counts: those are summed over
-    // the batch and written at its end.
+    // statement for statement; the batch's questions are one change of the
+    // similar-question index.
     LearnedRows rows(storeRows(), dialect());
     SaveTransaction transaction(FconData);
-    TermStatDeltas deltas;
+    qint64 seq = -1;
     const int limit = maxQKey();
     const Currency score = Currency::fromInt(100);
     int saved = 0;
@@ -274,10 +274,11 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
         node.WordList = KeywordList(words);
         if (keyCount != int(node.WordList.count()))
             rows.setKeyCount(node.ID, int(node.WordList.count()));
-        indexLearnedQuestion(rows, node.ID, question, deltas);
+        if (seq < 0)
+            seq = rows.nextIndexSeq();
+        indexLearnedQuestion(rows, node.ID, question, seq);
         ++saved;
     }
-    writeTermStats(rows, deltas);
     transaction.commit();
     return saved;
 }

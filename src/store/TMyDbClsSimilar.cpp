@@ -1,16 +1,18 @@
 // The similar-question search and the index it reads: the terms of every
-// question an entry was stored for, and how many stored questions hold each
-// term, kept current as entries are saved and deleted.
+// question an entry was stored for, kept with each stored question in the
+// store and held in memory for the search, brought up to date by the store's
+// change numbers as entries are saved and deleted (by any program).
 #include "TMyDbCls.h"
 
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "LearnedRows.h"
 #include "ReadSnapshot.h"
+#include "SaveTransaction.h"
 
-#include "base/Clock.h"
 #include "base/Log.h"
 #include "matching/AnsiLimitedText.h"
+#include "matching/QuestionIndex.h"
 #include "matching/QuestionTerms.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
@@ -22,41 +24,24 @@
 #include <QHash>
 #include <QSet>
 
-#include <map>
-
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // An entry keeps the first few questions it was stored for: enough for the
 // ways buyers put one thing, without letting an answer like "好的" that is
 // learned for everything grow without end.
 constexpr int kMaxPhrasings = 16;
-// BM25's usual constants: how fast repeats of a term stop counting, and how
-// much a long stored question is marked down.
-constexpr double kK1 = 1.2;
-constexpr double kB = 0.75;
-// A term held by more stored questions than this says little about any of
-// them; its rows are not read (it still counts in what a perfect match would
-// score, so leaving it out only ever lowers a similarity).
-constexpr qint64 kMinSkippedDf = 2000;
-// How many of the best-scored stored questions are measured against their own
-// score before the best is chosen.
-constexpr std::size_t kCandidates = 8;
-// How many stored-question rows of the rarest terms are read to find the
-// candidates (at least one term's, however common).
-constexpr qint64 kPostingBudget = 800;
-constexpr qint64 kTermDfCacheMs = 60 * 1000;
+// More changes than this since the index in memory was brought up to date
+// (an import, a rebuild) and it is read afresh instead.
+constexpr qint64 kMaxChangedRows = 20000;
 
-const QString kStatKey = QString(); // the '' row: question count and summed length
-
-// The version of how questions are cut into terms, with the synonym table
-// and the dictionary that take part; a different one has the index rebuilt.
+// The version of how questions are cut into terms and kept, with the synonym
+// table and the dictionary that take part; a different one has the index rebuilt.
 QString indexVersion()
 {
     const SynonymTable* synonyms = MyComm ? MyComm->MySynonyms : nullptr;
     const TMyDict* dict = MyComm ? MyComm->MyDict : nullptr;
-    return QStringLiteral("1/%1/%2/%3")
+    return QStringLiteral("2/%1/%2/%3")
         .arg(synonyms ? QString::fromLatin1(synonyms->digest()) : QStringLiteral("-"))
         .arg(dict ? dict->DictLen() : 0)
         .arg(TextNormaliser::converterLoaded() ? 1 : 0);
@@ -81,41 +66,46 @@ int phraseId(const QString& question)
     return int(id & 0x7fffffff);
 }
 
-double idf(double questions, double df)
+// A stored question's row as the index takes it: its kept terms, or, where a
+// row has none it can read (written by an older version), its question cut again.
+void addRow(QuestionIndex& index, const StoreRow& row, int first)
 {
-    return std::log(1.0 + (questions - df + 0.5) / (df + 0.5));
+    std::vector<QuestionTerms::Term> terms;
+    int length = int(row.integer(first + 2));
+    if (!QuestionIndex::decode(row.text(first + 4), terms) || terms.empty()) {
+        terms = termsOf(row.text(first + 3));
+        length = QuestionTerms::length(terms);
+    }
+    if (!terms.empty())
+        index.add(int(row.integer(first)), int(row.integer(first + 1)), length, terms);
 }
 
-double termWeight(double tf, double length, double averageLength)
-{
-    return tf * (kK1 + 1.0) / (tf + kK1 * (1.0 - kB + kB * length / averageLength));
-}
+const QString kRowColumns = QStringLiteral("iSmartId, iPhrase, iLength, cQuestion, cTerms");
 } // namespace
 
-void TMyDbCls::writeQuestionRows(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
-                                 const std::function<void(const QString& term)>& counted, int& length)
+int TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
+                               qint64 seq)
 {
     const std::vector<QuestionTerms::Term> terms = termsOf(question);
-    length = QuestionTerms::length(terms);
-    rows.insertQuestion(iSmartId, phrase, AnsiLimitedText::cut(question), length);
-    for (const QuestionTerms::Term& term : terms) {
-        rows.insertTerm(term.text, iSmartId, phrase, term.count, length);
-        counted(term.text);
-    }
+    const int length = QuestionTerms::length(terms);
+    rows.insertQuestion(iSmartId, phrase, AnsiLimitedText::cut(question), length,
+                        QuestionIndex::encode(terms), seq);
+    return length;
 }
 
 void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace)
 {
-    if (replace)
-        unindexEntry(iSmartId);
+    // A change's number and its rows commit together.
+    SaveTransaction transaction(FconData);
     LearnedRows rows(storeRows(), dialect());
-    TermStatDeltas deltas;
-    indexLearnedQuestion(rows, iSmartId, question, deltas);
-    writeTermStats(rows, deltas);
+    const qint64 seq = rows.nextIndexSeq();
+    if (replace)
+        rows.removeQuestions(iSmartId, seq);
+    indexLearnedQuestion(rows, iSmartId, question, seq);
+    transaction.commit();
 }
 
-void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question,
-                                    TermStatDeltas& deltas)
+void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq)
 {
     if (TextNormaliser::normalise(question).isEmpty())
         return;
@@ -123,60 +113,15 @@ void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QStri
     const QList<int> phrasings = rows.phrasings(iSmartId);
     if (phrasings.contains(phrase) || phrasings.size() >= kMaxPhrasings)
         return;
-    int length = 0;
-    writeQuestionRows(
-        rows, iSmartId, phrase, question, [&](const QString& term) { ++deltas[term].first; }, length);
-    auto& questions = deltas[kStatKey];
-    ++questions.first;
-    questions.second += length;
-}
-
-void TMyDbCls::writeTermStats(LearnedRows& rows, const TermStatDeltas& deltas)
-{
-    if (deltas.isEmpty())
-        return;
-    m_termDfCache.clear();
-    for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
-        const auto [df, total] = it.value();
-        if (rows.addTermStat(it.key(), df, total) == 0 && df > 0)
-            rows.insertTermStat(it.key(), df, total);
-    }
+    writeQuestionRow(rows, iSmartId, phrase, question, seq);
 }
 
 void TMyDbCls::unindexEntry(int iSmartId)
 {
-    QHash<QString, int> terms;
-    {
-        QSqlQuery& q = runCached(QStringLiteral("SELECT cTerm FROM tQuestionTerm WHERE iSmartId = :id"),
-                                 {{QStringLiteral("id"), iSmartId}});
-        while (q.next())
-            ++terms[fieldRawText(q, QStringLiteral("cTerm"))];
-        q.finish();
-    }
-    int phrasings = 0;
-    int length = 0;
-    {
-        QSqlQuery& q = runCached(QStringLiteral("SELECT iLength FROM tSmartQuestion WHERE iSmartId = :id"),
-                                 {{QStringLiteral("id"), iSmartId}});
-        while (q.next()) {
-            ++phrasings;
-            length += q.value(0).toInt();
-        }
-        q.finish();
-    }
-    if (phrasings == 0 && terms.isEmpty())
-        return;
-    TermStatDeltas deltas;
-    for (auto it = terms.cbegin(); it != terms.cend(); ++it)
-        deltas.insert(it.key(), {-it.value(), 0});
-    deltas.insert(kStatKey, {-phrasings, -length});
+    SaveTransaction transaction(FconData);
     LearnedRows rows(storeRows(), dialect());
-    writeTermStats(rows, deltas);
-    execQuery(qryTempB, QStringLiteral("DELETE FROM tTermStat WHERE iDf <= 0 AND cTerm <> ''"));
-    execQuery(qryTempB, QStringLiteral("DELETE FROM tQuestionTerm WHERE iSmartId = :id"),
-              {{QStringLiteral("id"), iSmartId}});
-    execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartQuestion WHERE iSmartId = :id"),
-              {{QStringLiteral("id"), iSmartId}});
+    rows.removeQuestions(iSmartId, rows.nextIndexSeq());
+    transaction.commit();
 }
 
 int TMyDbCls::rekeyNormalisedQuestions()
@@ -227,7 +172,6 @@ int TMyDbCls::rekeyNormalisedQuestions()
 
 int TMyDbCls::rebuildQuestionIndex()
 {
-    m_termDfCache.clear();
     DbTransaction transaction(FconData);
     // The questions each entry was stored for; entries from before the index
     // have their one question.
@@ -254,13 +198,9 @@ int TMyDbCls::rebuildQuestionIndex()
         }
         q.finish();
     }
-    execQuery(qryTempB, QStringLiteral("DELETE FROM tQuestionTerm"));
-    execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartQuestion"));
-    execQuery(qryTempB, QStringLiteral("DELETE FROM tTermStat"));
-
     LearnedRows rows(storeRows(), dialect());
-    QHash<QString, int> df;
-    qint64 totalLength = 0;
+    const qint64 seq = rows.nextIndexSeq();
+    rows.removeQuestions(0, seq);
     int phrasings = 0;
     QHash<int, QSet<int>> phrasesOf;
     for (const auto& [id, question] : questions) {
@@ -271,15 +211,9 @@ int TMyDbCls::rebuildQuestionIndex()
         if (phrases.contains(phrase) || phrases.size() >= kMaxPhrasings)
             continue;
         phrases.insert(phrase);
-        int length = 0;
-        writeQuestionRows(
-            rows, id, phrase, question, [&](const QString& term) { ++df[term]; }, length);
-        totalLength += length;
+        writeQuestionRow(rows, id, phrase, question, seq);
         ++phrasings;
     }
-    for (auto it = df.cbegin(); it != df.cend(); ++it)
-        rows.insertTermStat(it.key(), it.value(), 0);
-    rows.insertTermStat(kStatKey, phrasings, totalLength);
     transaction.commit();
     return phrasings;
 }
@@ -300,6 +234,75 @@ void TMyDbCls::refreshQuestionIndex()
     SetValue(kIndexVersionKey, version);
 }
 
+void TMyDbCls::loadQuestionIndex()
+{
+    auto index = std::make_unique<QuestionIndex>();
+    StoreRows rows = storeRows();
+    qint64 seq = 0;
+    rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
+             [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
+    rows.run(QStringLiteral("SELECT %1 FROM tSmartQuestion").arg(kRowColumns), QVariantList{},
+             [&](std::size_t, const StoreRow& row) { addRow(*index, row, 0); });
+    m_questionIndex = std::move(index);
+    m_questionIndexSeq = seq;
+}
+
+void TMyDbCls::syncQuestionIndex()
+{
+    // Inside this connection's own write transaction the rows read may still
+    // be rolled back: the index is used as it is, or, when there is none yet,
+    // read with what the transaction sees and read again afterwards.
+    const bool settled = !FconData.inWriteTransaction();
+    if (!settled) {
+        if (!m_questionIndex)
+            loadQuestionIndex();
+        m_questionIndexSeq = -1;
+        return;
+    }
+    if (!m_questionIndex || m_questionIndexSeq < 0) {
+        loadQuestionIndex();
+        return;
+    }
+    StoreRows rows = storeRows();
+    qint64 seq = 0;
+    rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
+             [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
+    if (seq == m_questionIndexSeq)
+        return;
+    // Changes commit in the order of their numbers, so every change up to
+    // `seq` is there to read. Each change's removals come before its rows.
+    qint64 changed = 0;
+    rows.run(QStringLiteral("SELECT count(*) FROM tSmartQuestion WHERE iSeq > ? AND iSeq <= ?"),
+             QVariantList{m_questionIndexSeq, seq},
+             [&](std::size_t, const StoreRow& row) { changed = row.integer(0); });
+    if (seq < m_questionIndexSeq || changed > kMaxChangedRows) {
+        loadQuestionIndex();
+        return;
+    }
+    std::vector<std::pair<qint64, int>> gone;
+    rows.run(
+        QStringLiteral("SELECT iSeq, iSmartId FROM tQuestionGone WHERE iSeq > ? AND iSeq <= ? ORDER BY iSeq"),
+        QVariantList{m_questionIndexSeq, seq},
+        [&](std::size_t, const StoreRow& row) { gone.emplace_back(row.integer(0), int(row.integer(1))); });
+    std::size_t nextGone = 0;
+    const auto removeUpTo = [&](qint64 upTo) {
+        for (; nextGone < gone.size() && gone[nextGone].first <= upTo; ++nextGone) {
+            if (gone[nextGone].second == 0)
+                m_questionIndex->clear();
+            else
+                m_questionIndex->removeEntry(gone[nextGone].second);
+        }
+    };
+    rows.run(QStringLiteral("SELECT iSeq, %1 FROM tSmartQuestion WHERE iSeq > ? AND iSeq <= ? ORDER BY iSeq")
+                 .arg(kRowColumns),
+             QVariantList{m_questionIndexSeq, seq}, [&](std::size_t, const StoreRow& row) {
+                 removeUpTo(row.integer(0));
+                 addRow(*m_questionIndex, row, 1);
+             });
+    removeUpTo(seq);
+    m_questionIndexSeq = seq;
+}
+
 std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int Max)
 {
     std::vector<SimilarAnswer> result;
@@ -307,216 +310,12 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     if (terms.empty() || Max <= 0)
         return result;
     ReadSnapshot snapshot(FconData);
-    StoreRows rows = storeRows();
-
-    // The terms met in this search, the question's first, each by its place:
-    // its text, and how many stored questions hold it (-1 while not known).
-    QHash<QString, int> termAt;
-    QStringList termText;
-    std::vector<qint64> termDf;
-    auto placeOfTerm = [&](const QString& text) {
-        const auto found = termAt.constFind(text);
-        if (found != termAt.cend())
-            return *found;
-        const int at = int(termText.size());
-        termAt.insert(text, at);
-        termText << text;
-        termDf.push_back(-1);
-        return at;
-    };
-    for (const QuestionTerms::Term& term : terms)
-        placeOfTerm(term.text);
-    const int askedTerms = int(terms.size()); // the places below this are the question's
-
-    // Buyers' questions and the stored ones share the same few thousand
-    // terms question after question: their counts are kept a minute, or
-    // until this store writes. The totals are read every time.
-    const qint64 now = clockSteadyMs();
-    if (now - m_termDfCacheMs > kTermDfCacheMs) {
-        m_termDfCache.clear();
-        m_termDfCacheMs = now;
-    }
-    double questions = 0, totalLength = 0;
-    // Fills in the counts of the terms from place `from` on, from the cache
-    // or the store, and reads the totals (the '' row) when asked to.
-    auto readDf = [&](int from, bool withTotals) {
-        std::vector<int> wanted;
-        for (int at = from; at < int(termText.size()); ++at) {
-            const auto cached = m_termDfCache.find(termText.at(at));
-            if (cached != m_termDfCache.end())
-                termDf[std::size_t(at)] = cached->second;
-            else
-                wanted.push_back(at);
-        }
-        // In chunks of a few fixed sizes, each size one statement; every
-        // chunk asks for the totals too, so that there is one per size.
-        std::map<qsizetype, std::vector<QVariantList>> bySize;
-        for (std::size_t at = 0; at < wanted.size() || (withTotals && at == 0);) {
-            const std::size_t left = wanted.size() - at;
-            const std::size_t size = left <= 16 ? 16 : (left <= 64 ? 64 : 256);
-            QVariantList values{kStatKey};
-            for (std::size_t i = 0; i < size; ++i)
-                values << (left > 0 ? termText.at(wanted[at + std::min(i, left - 1)]) : kStatKey);
-            bySize[qsizetype(size)].push_back(std::move(values));
-            at += std::max<std::size_t>(1, std::min(size, left));
-        }
-        for (const int at : wanted)
-            termDf[std::size_t(at)] = 0;
-        bool totalsRead = !withTotals;
-        for (const auto& [size, runs] : bySize) {
-            rows.run(QStringLiteral("SELECT cTerm, iDf, iTotal FROM tTermStat WHERE cTerm IN (%1)")
-                         .arg(QStringList(size + 1, QStringLiteral("?")).join(u',')),
-                     runs, [&](std::size_t run, const StoreRow& row) {
-                         const QString term = row.text(0);
-                         if (!term.isEmpty()) {
-                             const auto found = termAt.constFind(term);
-                             if (found != termAt.cend())
-                                 termDf[std::size_t(*found)] += row.integer(1); // in one chunk only
-                         } else if (!totalsRead && run == 0) {
-                             questions += double(row.integer(1));
-                             totalLength += double(row.integer(2));
-                         }
-                     });
-            totalsRead = true;
-        }
-        for (const int at : wanted)
-            m_termDfCache.insert_or_assign(termText.at(at), termDf[std::size_t(at)]);
-    };
-    readDf(0, true);
-    if (questions < 1)
-        return result;
-    const double averageLength = std::max(1.0, totalLength / questions);
-
-    // The stored questions that share terms with this one, scored as BM25
-    // scores them. Terms no stored question holds add nothing here, but
-    // count in what this question scores against itself below.
-    const int length = QuestionTerms::length(terms);
-    double perfect = 0; // this question against itself
-    const qint64 skipAbove = std::max<qint64>(kMinSkippedDf, qint64(questions / 20));
-    std::vector<int> rarestFirst;
-    for (int at = 0; at < askedTerms; ++at) {
-        const qint64 df = termDf[std::size_t(at)];
-        perfect +=
-            idf(questions, double(df)) * termWeight(terms[std::size_t(at)].count, length, averageLength);
-        if (df > 0 && df <= skipAbove)
-            rarestFirst.push_back(at);
-    }
-    // The candidates come from the rarest terms' stored questions, as many
-    // rows as the budget allows: those terms tell the questions apart, and a
-    // large base would otherwise have every common term's thousands read.
-    // Every candidate is then scored on all of its terms below.
-    std::stable_sort(rarestFirst.begin(), rarestFirst.end(),
-                     [&](int a, int b) { return termDf[std::size_t(a)] < termDf[std::size_t(b)]; });
-    std::vector<int> read;
-    qint64 rowsRead = 0;
-    for (const int at : rarestFirst) {
-        const qint64 df = termDf[std::size_t(at)];
-        if (rowsRead > 0 && rowsRead + df > kPostingBudget)
-            break;
-        rowsRead += df;
-        read.push_back(at);
-    }
-
-    struct Scored
-    {
-        qint64 key; // iSmartId << 31 | iPhrase, or an iSmartId
-        double score;
-    };
-    std::vector<Scored> best; // the score of the terms read, per stored question
-    {
-        std::vector<QVariantList> runs;
-        std::vector<double> weights;
-        for (const int at : read) {
-            runs.push_back({termText.at(at)});
-            weights.push_back(idf(questions, double(termDf[std::size_t(at)])));
-        }
-        std::vector<Scored> parts;
-        parts.reserve(std::size_t(rowsRead));
-        rows.run(
-            QStringLiteral("SELECT iSmartId, iPhrase, iCount, iLength FROM tQuestionTerm WHERE cTerm = ?"),
-            runs, [&](std::size_t run, const StoreRow& row) {
-                const double tf =
-                    double(std::min<qint64>(row.integer(2), terms[std::size_t(read[run])].count));
-                parts.push_back({(row.integer(0) << 31) | row.integer(1),
-                                 weights[run] * termWeight(tf, double(row.integer(3)), averageLength)});
-            });
-        // Summed per stored question in the order the terms were read.
-        std::stable_sort(parts.begin(), parts.end(),
-                         [](const Scored& a, const Scored& b) { return a.key < b.key; });
-        for (const Scored& part : parts) {
-            if (!best.empty() && best.back().key == part.key)
-                best.back().score += part.score;
-            else
-                best.push_back(part);
-        }
-    }
-    if (best.empty() || perfect <= 0)
-        return result;
-
-    // The best few are measured against both questions' own scores (a
-    // weighted Dice): a short stored question inside a long buyer question,
-    // or a short buyer question inside a long stored one, is only half a match.
-    const auto higher = [](const Scored& a, const Scored& b) {
-        return a.score != b.score ? a.score > b.score : a.key < b.key;
-    };
-    const std::size_t considered = std::min<std::size_t>(kCandidates, best.size());
-    std::partial_sort(best.begin(), best.begin() + std::ptrdiff_t(considered), best.end(), higher);
-    best.resize(considered);
-    struct StoredTerm
-    {
-        int at; // place of the term
-        int count;
-    };
-    std::vector<std::vector<StoredTerm>> storedTerms(considered);
-    // Every candidate's terms in one statement, by entry; the rows of an
-    // entry's other phrasings are left out here.
-    QVariantList ids;
-    for (std::size_t i = 0; i < kCandidates; ++i)
-        ids << (best[std::min(i, considered - 1)].key >> 31);
-    const int known = int(termText.size());
-    rows.run(
-        QStringLiteral("SELECT iSmartId, iPhrase, cTerm, iCount FROM tQuestionTerm WHERE iSmartId IN (%1)")
-            .arg(QStringList(qsizetype(kCandidates), QStringLiteral("?")).join(u',')),
-        ids, [&](std::size_t, const StoreRow& row) {
-            const qint64 key = (row.integer(0) << 31) | row.integer(1);
-            for (std::size_t i = 0; i < considered; ++i) {
-                if (best[i].key == key) {
-                    storedTerms[i].push_back({placeOfTerm(row.text(2)), int(row.integer(3))});
-                    return;
-                }
-            }
-        });
-    readDf(known, false);
-    QHash<int, double> byEntry;
-    for (std::size_t i = 0; i < considered; ++i) {
-        int storedLength = 0;
-        for (const StoredTerm& term : storedTerms[i])
-            storedLength += term.count;
-        double own = 0, shared = 0;
-        for (const StoredTerm& term : storedTerms[i]) {
-            // A stored term is held by its own question at least.
-            const double weight = idf(questions, double(std::max<qint64>(1, termDf[std::size_t(term.at)])));
-            own += weight * termWeight(term.count, storedLength, averageLength);
-            if (term.at < askedTerms) {
-                const int inQuestion = terms[std::size_t(term.at)].count;
-                shared += weight * termWeight(std::min(term.count, inQuestion), storedLength, averageLength);
-            }
-        }
-        const double similarity = std::min(1.0, 2.0 * shared / (perfect + std::max(own, shared)));
-        double& entry = byEntry[int(best[i].key >> 31)];
-        entry = std::max(entry, similarity);
-    }
-    std::vector<Scored> entries;
-    for (auto it = byEntry.cbegin(); it != byEntry.cend(); ++it)
-        entries.push_back({it.key(), it.value()});
-    const std::size_t taken = std::min<std::size_t>(std::size_t(Max), entries.size());
-    std::partial_sort(entries.begin(), entries.begin() + std::ptrdiff_t(taken), entries.end(), higher);
-    entries.resize(taken);
-    for (const Scored& s : entries) {
+    syncQuestionIndex();
+    for (const QuestionIndex::Scored& s : m_questionIndex->search(terms, Max)) {
         QSqlQuery& q = runCached(QStringLiteral("SELECT s.iSmartId, s.iClassID, s.iCateType, s.cShortKey, "
                                                 "s.cAnswersMsg, s.cAdvisoryMsg, s.iFrequency FROM tSmartDb s "
                                                 "WHERE s.iSmartId = :id"),
-                                 {{QStringLiteral("id"), s.key}});
+                                 {{QStringLiteral("id"), s.entry}});
         if (q.next()) {
             auto node = std::make_shared<tNodeData>();
             readEntryNode(q, *node);

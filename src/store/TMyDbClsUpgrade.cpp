@@ -65,11 +65,16 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {24, "tUserInfo", "apiId", T::Integer, {}},
         {25, "tUserInfo", "cMenuName", T::Text255, {}},
         {26, "tSmartQuestion", nullptr, T::AutoKey, {}},
-        {27, "tQuestionTerm", nullptr, T::AutoKey, {}},
-        {28, "tTermStat", nullptr, T::AutoKey, {}},
+        // 27 and 28 made tables that have since been retired.
         {29, "tMissedQuestion", nullptr, T::AutoKey, {}},
         // Learning looks each answer up: without it, every learned pair read the whole table.
         {30, "tSmartDb", nullptr, T::AutoKey, {}, DbSchema::kAnswerStartIndex},
+        // The similar-question index keeps each stored question's terms with
+        // it; the index is rebuilt after the steps, which fills them in.
+        {31, "tSmartQuestion", "cTerms", T::LongText, {}},
+        {32, "tSmartQuestion", "iSeq", T::Integer, {"UPDATE tSmartQuestion SET iSeq = 0"}},
+        {33, "tQuestionGone", nullptr, T::AutoKey, {}},
+        {34, "tIndexSeq", nullptr, T::AutoKey, {"INSERT INTO tIndexSeq (iSeq) VALUES (0)"}},
     };
     return steps;
 }

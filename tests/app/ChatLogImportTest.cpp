@@ -212,18 +212,10 @@ TEST_P(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentSto
         count(QStringLiteral("SELECT count(*) FROM tWordList WHERE iSmartId NOT IN (SELECT iSmartId FROM "
                              "tSmartDb)")),
         0);
-    // The similar-question index holds every question read, and its counts
-    // agree with its rows.
+    // The similar-question index holds every question read, each with its terms.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartQuestion")), 50);
-    EXPECT_EQ(count(QStringLiteral("SELECT iDf FROM tTermStat WHERE cTerm = ''")), 50);
-    EXPECT_EQ(count(QStringLiteral("SELECT iTotal - (SELECT sum(iLength) FROM tSmartQuestion) FROM tTermStat "
-                                   "WHERE cTerm = ''")),
-              0);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tTermStat s WHERE s.cTerm <> '' AND s.iDf <> "
-                                   "(SELECT count(*) FROM tQuestionTerm t WHERE t.cTerm = s.cTerm)")),
-              0);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT cTerm) FROM tQuestionTerm")),
-              count(QStringLiteral("SELECT count(*) FROM tTermStat WHERE cTerm <> ''")));
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM tSmartQuestion WHERE cTerms IS NULL OR cTerms = ''")), 0);
     EXPECT_TRUE(ChatLogImport::summary(result).startsWith(U("导入数据完成，共导入50条数据！")));
 }
 

@@ -46,7 +46,7 @@ protected:
 
     void clearKnowledgeBase()
     {
-        for (const char* table : {"tSmartDb", "tWordList", "tSmartQuestion", "tQuestionTerm", "tTermStat"})
+        for (const char* table : {"tSmartDb", "tWordList", "tSmartQuestion"})
             store().MyExecSql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
 
@@ -64,18 +64,20 @@ protected:
                 out << QStringLiteral("entry ") + rowText(q, QStringLiteral("iSmartId"));
             }
         }
+        // A stored question's change number is left out: a batch is one
+        // change, pair by pair one per pair.
         const struct
         {
             const char* table;
+            const char* columns;
             const char* order;
-        } tables[] = {{"tWordList", "cWord"},
-                      {"tSmartQuestion", "iPhrase"},
-                      {"tQuestionTerm", "cTerm, iPhrase"},
-                      {"tTermStat", "cTerm"}};
+        } tables[] = {{"tWordList", "*", "cWord"},
+                      {"tSmartQuestion", "iSmartId, iPhrase, cQuestion, iLength, cTerms", "iPhrase"}};
         for (const auto& t : tables) {
             QSqlQuery q(connection().database());
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2")
-                                   .arg(QLatin1String(t.table), QLatin1String(t.order))));
+            EXPECT_TRUE(
+                q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                           .arg(QLatin1String(t.columns), QLatin1String(t.table), QLatin1String(t.order))));
             QStringList rows;
             while (q.next()) {
                 QString row = QLatin1String(t.table) + u' ' + rowText(q, QStringLiteral("iSmartId"));
@@ -219,7 +221,7 @@ TEST_P(LearnedBatchTest, ABatchStoresWhatLearningPairByPairStores)
 TEST_P(LearnedBatchTest, AFailedBatchKeepsNothingOfIt)
 {
     std::vector<tNodeData> batch{learned(U("什么时候发货"), U("明天")), learned(U("包邮吗"), U("满99包邮"))};
-    store().MyExecSql(QStringLiteral("DROP TABLE tQuestionTerm"));
+    store().MyExecSql(QStringLiteral("DROP TABLE tIndexSeq"));
     EXPECT_THROW(store().SaveLearnedBatch(batch), DbError);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tSmartDb")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tWordList")).toInt(), 0);

@@ -3,6 +3,8 @@
 // and an older database is brought up to it by the upgrade.
 #include "StoreTestSupport.h"
 
+#include "store/DbTransaction.h"
+
 #include "matching/DictBuilder.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
@@ -42,17 +44,33 @@ protected:
         EXPECT_TRUE(store().SaveNodeDb(node, 1));
         return node.ID;
     }
+    // The stored questions with their terms, as the index reads them.
     QStringList stats()
     {
         QSqlQuery q(connection().database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT cTerm, iDf, iTotal FROM tTermStat ORDER BY cTerm")));
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT iSmartId, iPhrase, iLength, cTerms FROM tSmartQuestion "
+                                          "ORDER BY iSmartId, iPhrase")));
         QStringList rows;
         while (q.next())
-            rows << QStringLiteral("%1=%2/%3")
-                        .arg(q.value(0).toString())
+            rows << QStringLiteral("%1/%2/%3/%4")
+                        .arg(q.value(0).toInt())
                         .arg(q.value(1).toInt())
-                        .arg(q.value(2).toInt());
+                        .arg(q.value(2).toInt())
+                        .arg(q.value(3).toString());
         return rows;
+    }
+    // What a search finds for each probe: "id:similarity" of the best three.
+    QStringList found(TMyDbCls& store)
+    {
+        QStringList out;
+        for (const char16_t* probe :
+             {u"什么时候发货", u"發什麼快递", u"哪家快递", u"快递到哪了", u"包邮吗"}) {
+            QStringList best;
+            for (const SimilarAnswer& a : store.SimilarAnswers(QString::fromUtf16(probe), 3))
+                best << QStringLiteral("%1:%2").arg(a.node->ID).arg(a.similarity, 0, 'f', 6);
+            out << best.join(u' ');
+        }
+        return out;
     }
     int count(const QString& sql) { return scalar(sql).toInt(); }
 
@@ -117,23 +135,23 @@ TEST_P(SimilarSearchTest, TheIndexFollowsSavesAndDeletesAndARebuildGivesTheSame)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tWordList WHERE cWord = '快递'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tWordList WHERE cWord = '什么'")), 1);
     const QStringList incremental = stats();
-    EXPECT_TRUE(incremental.first().startsWith(QStringLiteral("=3/"))) << incremental.first().toStdString();
+    const QStringList searched = found(store());
+    EXPECT_FALSE(searched.first().isEmpty());
 
     store().rebuildQuestionIndex();
     EXPECT_EQ(stats(), incremental);
+    EXPECT_EQ(found(store()), searched);
 
     tNodeData entry;
     entry.ID = a;
     entry._Type = 0;
     ASSERT_TRUE(store().DelNodeDataDb(entry));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tQuestionTerm WHERE iSmartId = %1").arg(a)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion WHERE iSmartId = %1").arg(a)), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion")), 2);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tTermStat WHERE iDf <= 0")), 0);
-    const QStringList afterDelete = stats();
+    const QStringList afterDelete = found(store());
+    EXPECT_FALSE(afterDelete.first().contains(QStringLiteral("%1:").arg(a)));
     store().rebuildQuestionIndex();
-    EXPECT_EQ(stats(), afterDelete);
-    EXPECT_TRUE(store().SimilarAnswers(QStringLiteral("什么时候发货"), 1).empty() ||
-                store().SimilarAnswers(QStringLiteral("什么时候发货"), 1).front().node->ID != a);
+    EXPECT_EQ(found(store()), afterDelete);
 
     // An edit by identifier says what the entry's question now is.
     tNodeData edited = tNodeData::LearnedPair(QStringLiteral("快递到哪了"), QStringLiteral("中通"), &m_dict);
@@ -141,6 +159,72 @@ TEST_P(SimilarSearchTest, TheIndexFollowsSavesAndDeletesAndARebuildGivesTheSame)
     ASSERT_TRUE(store().SaveNodeDb(edited, 0));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion WHERE iSmartId = %1").arg(edited.ID)),
               1);
+    const QStringList afterEdit = found(store());
+    EXPECT_TRUE(afterEdit.at(3).startsWith(QStringLiteral("%1:1.0").arg(edited.ID)))
+        << afterEdit.at(3).toStdString();
+    store().rebuildQuestionIndex();
+    EXPECT_EQ(found(store()), afterEdit);
+}
+
+TEST_P(SimilarSearchTest, WhatAnotherConnectionSavesOrDeletesIsFoundAtTheNextSearch)
+{
+    // Another program on the same database (the command-line tool, a
+    // colleague's desktop on the server) changes the knowledge base while
+    // this one holds the index in memory.
+    const int shipping = learn(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    ASSERT_FALSE(store().SimilarAnswers(QStringLiteral("什么时候发货"), 1).empty());
+
+    DbConnection other(settings());
+    ASSERT_TRUE(other.open()) << qPrintable(other.lastError());
+    TMyDbCls otherStore(other);
+    tNodeData courier = tNodeData::LearnedPair(QStringLiteral("发什么快递"), QStringLiteral("中通"), &m_dict);
+    ASSERT_TRUE(otherStore.SaveNodeDb(courier, 1));
+    std::vector<SimilarAnswer> hits = store().SimilarAnswers(QStringLiteral("發什麼快递"), 1);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().node->ID, courier.ID);
+
+    tNodeData gone;
+    gone.ID = shipping;
+    gone._Type = 0;
+    ASSERT_TRUE(otherStore.DelNodeDataDb(gone));
+    hits = store().SimilarAnswers(QStringLiteral("什么时候发货"), 3);
+    for (const SimilarAnswer& hit : hits)
+        EXPECT_NE(hit.node->ID, shipping);
+
+    // A rebuild over there clears what this index held and refills it.
+    const QStringList before = found(store());
+    ASSERT_GT(otherStore.rebuildQuestionIndex(), 0);
+    EXPECT_EQ(found(store()), before);
+    EXPECT_EQ(found(otherStore), before);
+
+    // The two indexes agree after learning on both sides.
+    learn(QStringLiteral("包邮吗"), QStringLiteral("满39包邮"));
+    tNodeData courierAgain =
+        tNodeData::LearnedPair(QStringLiteral("用的哪家快递"), QStringLiteral("中通"), &m_dict);
+    ASSERT_TRUE(otherStore.SaveNodeDb(courierAgain, 1));
+    EXPECT_EQ(found(store()), found(otherStore));
+    other.close();
+}
+
+TEST_P(SimilarSearchTest, ASaveRolledBackLeavesNothingInTheIndex)
+{
+    learn(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    const QStringList before = found(store());
+    {
+        DbTransaction transaction(connection());
+        tNodeData node =
+            tNodeData::LearnedPair(QStringLiteral("包邮吗"), QStringLiteral("满39包邮"), &m_dict);
+        ASSERT_TRUE(store().SaveNodeDb(node, 1));
+        // Inside the transaction the index is used as it stood.
+        store().SimilarAnswers(QStringLiteral("包邮吗"), 1);
+    }
+    EXPECT_EQ(found(store()), before);
+    // The next save takes the change number the rolled-back one had.
+    const int courier = learn(QStringLiteral("发什么快递"), QStringLiteral("中通"));
+    EXPECT_TRUE(store().SimilarAnswers(QStringLiteral("包邮吗"), 1).empty());
+    const std::vector<SimilarAnswer> hits = store().SimilarAnswers(QStringLiteral("发什么快递"), 1);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().node->ID, courier);
 }
 
 TEST_P(SimilarSearchTest, TheUpgradeIndexesAndRekeysWhatAnOlderVersionStored)
@@ -158,11 +242,15 @@ TEST_P(SimilarSearchTest, TheUpgradeIndexesAndRekeysWhatAnOlderVersionStored)
                        "iKeyCount, iSort, iOptId) VALUES (8, -1, 0, '', '满39包邮', '包邮吗', 1, 1, 0, 0)")));
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
                                       "VALUES ('包邮吗', 8, 1, 1, 100)")));
-    for (const char* table : {"tSmartQuestion", "tQuestionTerm", "tTermStat"})
+    for (const char* table : {"tSmartQuestion", "tQuestionGone", "tIndexSeq"})
         ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+    // An index table of that version, retired since.
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE tTermStat (cTerm VARCHAR(255), iDf INTEGER)")));
 
     ASSERT_TRUE(store().UpDbField());
     EXPECT_TRUE(store().lastUpgradeSteps().contains(QStringLiteral("26 tSmartQuestion")));
+    EXPECT_TRUE(store().lastUpgradeSteps().contains(QStringLiteral("34 tIndexSeq")));
+    EXPECT_FALSE(connection().dialect().tableExists(connection().database(), QStringLiteral("tTermStat")));
     EXPECT_TRUE(store().lastUpgradeSteps().contains(QStringLiteral("rekeyed 7")));
     EXPECT_FALSE(store().lastUpgradeSteps().contains(QStringLiteral("rekeyed 8")))
         << "unchanged by normalising";
@@ -185,6 +273,38 @@ TEST_P(SimilarSearchTest, TheUpgradeIndexesAndRekeysWhatAnOlderVersionStored)
     ASSERT_TRUE(store().UpDbField());
     EXPECT_EQ(store().lastUpgradeSteps().size(), 1);
     EXPECT_EQ(store().SimilarAnswers(QStringLiteral("免邮吗"), 1).front().node->ID, 8);
+}
+
+TEST_P(SimilarSearchTest, ADatabaseWithTermRowsIsBroughtToTermsKeptWithTheQuestion)
+{
+    // The layout of the version before: term rows and counts in tables of
+    // their own, stored questions without their terms.
+    const int shipping = learn(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    QSqlQuery q(connection().database());
+    for (const char* sql :
+         {"DROP TABLE tSmartQuestion", "DROP TABLE tQuestionGone", "DROP TABLE tIndexSeq",
+          "CREATE TABLE tSmartQuestion (iSmartId INTEGER, iPhrase INTEGER, cQuestion "
+          "VARCHAR(255), iLength INTEGER)",
+          "CREATE TABLE tQuestionTerm (cTerm VARCHAR(255), iSmartId INTEGER, iPhrase INTEGER, "
+          "iCount INTEGER, iLength INTEGER)",
+          "CREATE TABLE tTermStat (cTerm VARCHAR(255), iDf INTEGER, iTotal INTEGER)"})
+        ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("INSERT INTO tSmartQuestion VALUES (%1, 1, '什么时候发货', 11)").arg(shipping)));
+    store().SetValue(QStringLiteral("cQuestionIndexVersion"), QStringLiteral("1/-/0/1"));
+
+    ASSERT_TRUE(store().UpDbField());
+    for (const char* step :
+         {"31 tSmartQuestion.cTerms", "32 tSmartQuestion.iSeq", "33 tQuestionGone", "34 tIndexSeq"})
+        EXPECT_TRUE(store().lastUpgradeSteps().contains(QLatin1String(step))) << step;
+    for (const char* table : {"tQuestionTerm", "tTermStat"})
+        EXPECT_FALSE(connection().dialect().tableExists(connection().database(), QLatin1String(table)))
+            << table;
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion WHERE cTerms IS NULL OR cTerms = ''")), 0);
+    const std::vector<SimilarAnswer> hits = store().SimilarAnswers(QStringLiteral("啥时候发货"), 1);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().node->ID, shipping);
 }
 
 VERBANDO_STORE_BACKENDS(SimilarSearchTest);

@@ -59,7 +59,7 @@ TEST_F(CliDbTest, UpgradeCompactAndSettingsOnAnOldDatabase)
     const QJsonArray steps = upgrade.json[QStringLiteral("steps")].toArray();
     ASSERT_EQ(steps.size(), 30);
     EXPECT_EQ(steps.first().toString(), QStringLiteral("1 tSmartDb.iFrequency"));
-    EXPECT_EQ(steps.last().toString(), QStringLiteral("30 tSmartDb ixSmartDbAnswerStart"));
+    EXPECT_EQ(steps.last().toString(), QStringLiteral("34 tIndexSeq"));
     EXPECT_EQ(runCli(home(), {QStringLiteral("db"), QStringLiteral("upgrade")})
                   .json[QStringLiteral("steps")]
                   .toArray()

@@ -45,19 +45,16 @@ TEST_P(ConnectionTest, NewDatabaseGetsEveryTableColumnAndIndex)
     }
 }
 
-TEST_P(ConnectionTest, IndexesAWiderOneReplacedAreDroppedAtOpen)
+TEST_P(ConnectionTest, RetiredTablesAreDroppedAndEveryIndexMadeAtOpen)
 {
     open();
-    for (const DbSchema::Index& index : DbSchema::retiredIndexes()) {
+    for (const char* table : DbSchema::retiredTables())
         store().MyExecSql(
-            QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.column)));
-    }
+            QStringLiteral("CREATE TABLE %1 (cTerm VARCHAR(255), iDf INTEGER)").arg(QLatin1String(table)));
     reopen();
-    for (const DbSchema::Index& index : DbSchema::retiredIndexes()) {
-        EXPECT_FALSE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
-            << index.name;
-    }
+    for (const char* table : DbSchema::retiredTables())
+        EXPECT_FALSE(connection().dialect().tableExists(connection().database(), QLatin1String(table)))
+            << table;
     for (const DbSchema::Index& index : DbSchema::indexes()) {
         EXPECT_TRUE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
             << index.name;

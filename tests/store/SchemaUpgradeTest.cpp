@@ -69,10 +69,10 @@ protected:
                 QStringLiteral("24 tUserInfo.apiId"),
                 QStringLiteral("25 tUserInfo.cMenuName"),
                 QStringLiteral("26 tSmartQuestion"),
-                QStringLiteral("27 tQuestionTerm"),
-                QStringLiteral("28 tTermStat"),
                 QStringLiteral("29 tMissedQuestion"),
-                QStringLiteral("30 tSmartDb ixSmartDbAnswerStart")};
+                QStringLiteral("30 tSmartDb ixSmartDbAnswerStart"),
+                QStringLiteral("33 tQuestionGone"),
+                QStringLiteral("34 tIndexSeq")};
     }
 
     void expectFullSchema()

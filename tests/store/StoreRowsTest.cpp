@@ -20,7 +20,7 @@ protected:
     {
         StoreTest::SetUp();
         open();
-        store().MyExecSql(QStringLiteral("INSERT INTO tTermStat (cTerm, iDf, iTotal) VALUES "
+        store().MyExecSql(QStringLiteral("INSERT INTO tWordList (cWord, iWordCount, iSmartId) VALUES "
                                          "('快递', 3, 0), ('Ab', 5, 0), ('  空格 ', 7, 0), ('', 2, 30)"));
     }
 
@@ -49,10 +49,11 @@ protected:
         for (const QString& term : terms)
             runs.push_back({term});
         QStringList seen;
-        rows().run(QStringLiteral("SELECT cTerm, iDf FROM tTermStat WHERE cTerm = ? ORDER BY iDf"), runs,
-                   [&](std::size_t run, const StoreRow& row) {
-                       seen << QStringLiteral("%1:%2=%3").arg(run).arg(row.text(0)).arg(row.integer(1));
-                   });
+        rows().run(
+            QStringLiteral("SELECT cWord, iWordCount FROM tWordList WHERE cWord = ? ORDER BY iWordCount"),
+            runs, [&](std::size_t run, const StoreRow& row) {
+                seen << QStringLiteral("%1:%2=%3").arg(run).arg(row.text(0)).arg(row.integer(1));
+            });
         return seen;
     }
 
@@ -69,7 +70,8 @@ TEST_P(StoreRowsTest, RowsComeWithTheRunTheyWereReadForAsStored)
                            QStringLiteral("3:  空格 =7"), QStringLiteral("4:=2")}));
     // Numbers are bound as numbers.
     QStringList terms;
-    rows().run(QStringLiteral("SELECT cTerm FROM tTermStat WHERE iDf > ? AND iDf < ? ORDER BY iDf"),
+    rows().run(QStringLiteral(
+                   "SELECT cWord FROM tWordList WHERE iWordCount > ? AND iWordCount < ? ORDER BY iWordCount"),
                QVariantList{2, qint64(7)}, [&](std::size_t, const StoreRow& row) { terms << row.text(0); });
     EXPECT_EQ(terms, (QStringList{QStringLiteral("快递"), QStringLiteral("Ab")}));
 }
@@ -84,13 +86,14 @@ TEST_P(StoreRowsTest, ErrorsAreThrownAndTheNextReadStartsAfresh)
     {
     };
     int seen = 0;
-    EXPECT_THROW(rows().run(QStringLiteral("SELECT cTerm FROM tTermStat WHERE iDf > ? ORDER BY iDf"),
-                            QVariantList{0},
-                            [&](std::size_t, const StoreRow&) {
-                                ++seen;
-                                throw Stop{};
-                            }),
-                 Stop);
+    EXPECT_THROW(
+        rows().run(QStringLiteral("SELECT cWord FROM tWordList WHERE iWordCount > ? ORDER BY iWordCount"),
+                   QVariantList{0},
+                   [&](std::size_t, const StoreRow&) {
+                       ++seen;
+                       throw Stop{};
+                   }),
+        Stop);
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(read({QStringLiteral("快递"), QStringLiteral("AB")}),
               (QStringList{QStringLiteral("0:快递=3"), QStringLiteral("1:Ab=5")}));
@@ -101,7 +104,7 @@ TEST_P(StoreRowsTest, KeptStatementsLetTheConnectionCloseReopenAndCompact)
     ASSERT_EQ(read({QStringLiteral("快递")}).size(), 1);
     m_queries.clear();
     EXPECT_TRUE(connection().MyCompactDatabase()) << qPrintable(connection().lastError());
-    store().MyExecSql(QStringLiteral("UPDATE tTermStat SET iDf = 4 WHERE cTerm = '快递'"));
+    store().MyExecSql(QStringLiteral("UPDATE tWordList SET iWordCount = 4 WHERE cWord = '快递'"));
     EXPECT_EQ(read({QStringLiteral("快递")}), QStringList{QStringLiteral("0:快递=4")});
     m_queries.clear();
     connection().close();

@@ -1,0 +1,269 @@
+#include "QuestionIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// BM25's usual constants: how fast repeats of a term stop counting, and how
+// much a long stored question is marked down.
+constexpr double kK1 = 1.2;
+constexpr double kB = 0.75;
+// A term held by more stored questions than this says little about any of
+// them; its stored questions are not gathered (it still counts in what a
+// perfect match would score, so leaving it out only ever lowers a similarity).
+constexpr qint64 kMinSkippedDf = 2000;
+// How many of the best-scored stored questions are measured against their own
+// score before the best is chosen.
+constexpr std::size_t kCandidates = 8;
+// How many stored questions of the rarest terms are gathered to find the
+// candidates (at least one term's, however common).
+constexpr qint64 kPostingBudget = 800;
+
+double idf(double questions, double df)
+{
+    return std::log(1.0 + (questions - df + 0.5) / (df + 0.5));
+}
+
+double termWeight(double tf, double length, double averageLength)
+{
+    return tf * (kK1 + 1.0) / (tf + kK1 * (1.0 - kB + kB * length / averageLength));
+}
+} // namespace
+
+int QuestionIndex::termId(const QString& text)
+{
+    const auto found = m_termIds.constFind(text);
+    if (found != m_termIds.cend())
+        return *found;
+    const int id = int(m_postings.size());
+    m_termIds.insert(text, id);
+    m_postings.emplace_back();
+    return id;
+}
+
+void QuestionIndex::add(int entry, int phrase, int length, const std::vector<QuestionTerms::Term>& terms)
+{
+    std::vector<std::uint32_t>& slots = m_slotsOfEntry[entry];
+    for (const std::uint32_t slot : slots) {
+        if (m_phrasings[slot].phrase == phrase)
+            return;
+    }
+    std::uint32_t slot;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = std::uint32_t(m_phrasings.size());
+        m_phrasings.emplace_back();
+    }
+    Phrasing& p = m_phrasings[slot];
+    p.entry = entry;
+    p.phrase = phrase;
+    p.length = length;
+    p.live = true;
+    p.terms.clear();
+    p.terms.reserve(terms.size());
+    for (const QuestionTerms::Term& term : terms) {
+        const int id = termId(term.text);
+        p.terms.push_back({std::uint32_t(id), std::uint32_t(term.count)});
+        m_postings[std::size_t(id)].push_back({slot, std::uint32_t(term.count)});
+    }
+    slots.push_back(slot);
+    ++m_phrasingCount;
+    m_totalLength += length;
+}
+
+void QuestionIndex::removeEntry(int entry)
+{
+    const auto found = m_slotsOfEntry.find(entry);
+    if (found == m_slotsOfEntry.end())
+        return;
+    for (const std::uint32_t slot : found->second) {
+        Phrasing& p = m_phrasings[slot];
+        for (const Posting& term : p.terms) {
+            std::vector<Posting>& postings = m_postings[term.slot];
+            const auto at = std::find_if(postings.begin(), postings.end(),
+                                         [&](const Posting& posting) { return posting.slot == slot; });
+            if (at != postings.end()) {
+                *at = postings.back();
+                postings.pop_back();
+            }
+        }
+        --m_phrasingCount;
+        m_totalLength -= p.length;
+        p.live = false;
+        p.terms = {};
+        m_freeSlots.push_back(slot);
+    }
+    m_slotsOfEntry.erase(found);
+}
+
+void QuestionIndex::clear()
+{
+    *this = QuestionIndex();
+}
+
+int QuestionIndex::documentFrequency(const QString& term) const
+{
+    const auto found = m_termIds.constFind(term);
+    return found == m_termIds.cend() ? 0 : int(m_postings[std::size_t(*found)].size());
+}
+
+std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<QuestionTerms::Term>& terms,
+                                                         int max) const
+{
+    std::vector<Scored> result;
+    if (terms.empty() || max <= 0 || m_phrasingCount < 1)
+        return result;
+    const double questions = double(m_phrasingCount);
+    const double averageLength = std::max(1.0, double(m_totalLength) / questions);
+
+    // The question's terms by id (-1: no stored question holds it).
+    std::vector<int> ids;
+    ids.reserve(terms.size());
+    for (const QuestionTerms::Term& term : terms) {
+        const auto found = m_termIds.constFind(term.text);
+        ids.push_back(found == m_termIds.cend() ? -1 : *found);
+    }
+    const auto dfOf = [&](int id) { return id < 0 ? qint64(0) : qint64(m_postings[std::size_t(id)].size()); };
+
+    // What this question scores against itself; terms no stored question
+    // holds count here too.
+    const int length = QuestionTerms::length(terms);
+    double perfect = 0;
+    const qint64 skipAbove = std::max<qint64>(kMinSkippedDf, qint64(questions / 20));
+    std::vector<std::size_t> rarestFirst;
+    for (std::size_t at = 0; at < terms.size(); ++at) {
+        const qint64 df = dfOf(ids[at]);
+        perfect += idf(questions, double(df)) * termWeight(terms[at].count, length, averageLength);
+        if (df > 0 && df <= skipAbove)
+            rarestFirst.push_back(at);
+    }
+    if (perfect <= 0)
+        return result;
+    // The candidates come from the rarest terms' stored questions, as many as
+    // the budget allows: those terms tell the questions apart, and a large
+    // base would otherwise have every common term's thousands gathered.
+    // Every candidate is then scored on all of its terms below.
+    std::stable_sort(rarestFirst.begin(), rarestFirst.end(),
+                     [&](std::size_t a, std::size_t b) { return dfOf(ids[a]) < dfOf(ids[b]); });
+
+    struct Part
+    {
+        qint64 key; // entry << 31 | phrase
+        std::uint32_t slot;
+        double score;
+    };
+    std::vector<Part> parts;
+    qint64 gathered = 0;
+    for (const std::size_t at : rarestFirst) {
+        const std::vector<Posting>& postings = m_postings[std::size_t(ids[at])];
+        const qint64 df = qint64(postings.size());
+        if (gathered > 0 && gathered + df > kPostingBudget)
+            break;
+        gathered += df;
+        const double weight = idf(questions, double(df));
+        for (const Posting& posting : postings) {
+            const Phrasing& p = m_phrasings[posting.slot];
+            const double tf = double(std::min<qint64>(posting.count, terms[at].count));
+            parts.push_back(
+                {keyOf(p), posting.slot, weight * termWeight(tf, double(p.length), averageLength)});
+        }
+    }
+    // Summed per stored question in the order the terms were gathered.
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.key < b.key; });
+    std::vector<Part> best;
+    for (const Part& part : parts) {
+        if (!best.empty() && best.back().key == part.key)
+            best.back().score += part.score;
+        else
+            best.push_back(part);
+    }
+    if (best.empty())
+        return result;
+
+    // The best few are measured against both questions' own scores (a
+    // weighted Dice): a short stored question inside a long buyer question,
+    // or a short buyer question inside a long stored one, is only half a match.
+    const auto higher = [](const Part& a, const Part& b) {
+        return a.score != b.score ? a.score > b.score : a.key < b.key;
+    };
+    const std::size_t considered = std::min(kCandidates, best.size());
+    std::partial_sort(best.begin(), best.begin() + std::ptrdiff_t(considered), best.end(), higher);
+    best.resize(considered);
+
+    // The question's count of each term id it holds.
+    std::unordered_map<int, int> askedCount;
+    for (std::size_t at = 0; at < terms.size(); ++at) {
+        if (ids[at] >= 0)
+            askedCount.emplace(ids[at], terms[at].count);
+    }
+    std::vector<Scored> byEntry;
+    for (const Part& candidate : best) {
+        const Phrasing& p = m_phrasings[candidate.slot];
+        int storedLength = 0;
+        for (const Posting& term : p.terms)
+            storedLength += int(term.count);
+        double own = 0, shared = 0;
+        for (const Posting& term : p.terms) {
+            // A stored term is held by its own question at least.
+            const double weight =
+                idf(questions, double(std::max<qint64>(1, qint64(m_postings[term.slot].size()))));
+            own += weight * termWeight(term.count, storedLength, averageLength);
+            const auto asked = askedCount.find(int(term.slot));
+            if (asked != askedCount.end())
+                shared += weight *
+                          termWeight(std::min(int(term.count), asked->second), storedLength, averageLength);
+        }
+        const double similarity = std::min(1.0, 2.0 * shared / (perfect + std::max(own, shared)));
+        const auto same =
+            std::find_if(byEntry.begin(), byEntry.end(), [&](const Scored& s) { return s.entry == p.entry; });
+        if (same == byEntry.end())
+            byEntry.push_back({p.entry, similarity});
+        else
+            same->score = std::max(same->score, similarity);
+    }
+    const std::size_t taken = std::min<std::size_t>(std::size_t(max), byEntry.size());
+    std::partial_sort(byEntry.begin(), byEntry.begin() + std::ptrdiff_t(taken), byEntry.end(),
+                      [](const Scored& a, const Scored& b) {
+                          return a.score != b.score ? a.score > b.score : a.entry < b.entry;
+                      });
+    byEntry.resize(taken);
+    return byEntry;
+}
+
+QString QuestionIndex::encode(const std::vector<QuestionTerms::Term>& terms)
+{
+    QString text;
+    for (const QuestionTerms::Term& term : terms) {
+        text += QString::number(term.count);
+        text += u':';
+        text += QString::number(term.text.size());
+        text += u':';
+        text += term.text;
+    }
+    return text;
+}
+
+bool QuestionIndex::decode(QStringView text, std::vector<QuestionTerms::Term>& terms)
+{
+    terms.clear();
+    qsizetype at = 0;
+    const auto number = [&](qint64& value) {
+        const qsizetype colon = text.indexOf(u':', at);
+        if (colon <= at || colon - at > 9)
+            return false;
+        bool ok = false;
+        value = text.mid(at, colon - at).toLongLong(&ok);
+        at = colon + 1;
+        return ok && value >= 0;
+    };
+    while (at < text.size()) {
+        qint64 count = 0, size = 0;
+        if (!number(count) || !number(size) || count < 1 || size < 1 || size > text.size() - at)
+            return false;
+        terms.push_back({text.mid(at, size).toString(), int(count)});
+        at += size;
+    }
+    return true;
+}
