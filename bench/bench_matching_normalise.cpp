@@ -185,8 +185,9 @@ int main(int argc, char** argv)
     // Loading the converter and reading its dictionaries' entries happens once, on first use.
     const auto loadStart = std::chrono::steady_clock::now();
     const bool loaded = TextNormaliser::converterLoaded();
-    std::printf("converter loaded in %.1f ms\n",
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count());
+    std::printf(
+        "converter loaded in %.1f ms\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count());
     if (!loaded) {
         std::fprintf(stderr, "OpenCC's t2s.json could not be loaded\n");
         return 1;
