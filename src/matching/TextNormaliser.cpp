@@ -39,7 +39,8 @@ std::atomic<bool> checkBeforeConverting{true};
 // the one fewest values hold (the least likely in simplified text). A text
 // without a marked character holds no key that changes anything, and comes
 // back from the converter as it went in, however the converter segments it.
-// NUL is marked as well: the converter ends a text there.
+// NUL is marked as well (the converter ends a text there), and the byte-order
+// mark (one at the start of what the converter gives back is dropped).
 class Converter
 {
 public:
@@ -138,6 +139,7 @@ private:
         auto marked = [&bits](char32_t c) { return ((bits[c >> 6] >> (c & 63)) & 1) != 0; };
         auto mark = [&bits](char32_t c) { bits[c >> 6] |= quint64(1) << (c & 63); };
         mark(0);
+        mark(0xFEFF); // a byte-order mark opening the converter's reply is dropped as it is read
         std::unordered_map<char32_t, int> inValues; // how many entries' values hold a character
         std::vector<QList<uint>> phrases;           // keys of several characters that change text
         for (const opencc::ConversionPtr& conversion : chain->GetConversions()) {
