@@ -192,15 +192,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "OpenCC's t2s.json could not be loaded\n");
         return 1;
     }
-    // The yardstick must give the same forms, or the comparison means nothing.
-    for (const QStringList* list : {&simplifiedQuestions, &traditionalQuestions}) {
-        for (const QString& question : *list) {
-            if (before::normalise(question) != TextNormaliser::normalise(question)) {
-                std::fprintf(stderr, "forms differ for %s\n", qPrintable(question));
-                return 1;
-            }
-        }
+    // The yardstick must give the same forms, or the comparison means nothing:
+    // on the questions, and on every code point alone (stray surrogate halves
+    // included).
+    QStringList texts = simplifiedQuestions + traditionalQuestions;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c)
+        texts += QChar::requiresSurrogates(c) ? QString::fromUcs4(&c, 1) : QString(QChar(char16_t(c)));
+    qsizetype differing = 0;
+    for (const QString& text : std::as_const(texts)) {
+        if (before::normalise(text) != TextNormaliser::normalise(text) && ++differing <= 5)
+            std::fprintf(stderr, "forms differ for a text opening with U+%04X\n",
+                         unsigned(text.at(0).unicode()));
     }
+    std::printf("texts normalised both ways: %lld, differing: %lld\n", static_cast<long long>(texts.size()),
+                static_cast<long long>(differing));
+    if (differing > 0)
+        return 1;
     const quint64 callsBefore = TextNormaliser::converterCalls();
     for (const QString& question : simplifiedQuestions)
         TextNormaliser::normalise(question);
