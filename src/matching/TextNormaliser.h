@@ -10,6 +10,11 @@
 // characters go, and punctuation becomes a blank (it still separates words),
 // runs of blanks one blank. Only matching sees this form: what the seller and
 // the buyer typed is stored and shown as typed.
+//
+// Almost every text is already simplified Chinese, Latin letters or digits:
+// a text none of whose characters occurs in any entry of the converter's
+// dictionaries is passed over without converting it (the converter would give
+// it back unchanged).
 class TextNormaliser
 {
 public:
@@ -21,4 +26,10 @@ public:
 
     // Whether the traditional-to-simplified converter could be loaded.
     static bool converterLoaded();
+
+    // For tests and benchmarks: how many texts were handed to the converter so
+    // far, and whether texts are checked before (off: every text goes to the
+    // converter, whatever it holds).
+    static quint64 converterCalls();
+    static void setCheckBeforeConverting(bool check);
 };
