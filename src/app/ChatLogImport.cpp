@@ -7,6 +7,9 @@
 #include "store/DbTransaction.h"
 #include "store/TMyDbCls.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -33,7 +36,10 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
         if (batch.empty())
             return true;
         bool ok = true;
+        qint64 savedInMs = 0;
         m_onStore([&] {
+            QElapsedTimer timer;
+            timer.start();
             try {
                 DbTransaction transaction(m_store.connection());
                 const int saved = m_store.SaveLearnedBatch(batch);
@@ -43,7 +49,12 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
                 result.error = QStringLiteral("保存失败：%1").arg(e.what());
                 ok = false;
             }
+            savedInMs = timer.elapsed();
         });
+        if (!m_fixedBatchSize) {
+            const qint64 sized = qint64(batch.size()) * kBatchMs / std::max<qint64>(savedInMs, 1);
+            m_batchSize = int(std::clamp<qint64>(sized, kMinBatch, kMaxBatch));
+        }
         batch.clear();
         return ok;
     };

@@ -33,7 +33,17 @@ public:
 
     ChatLogImport(TMyDbCls& store, const TMyDict* dict, StepRunner onStore = {});
 
-    void setBatchSize(int pairs) { m_batchSize = pairs > 0 ? pairs : 1; }
+    // Pairs per transaction. Unless set, a batch is sized after the last one
+    // so that saving it takes about kBatchMs: each commit costs as much as
+    // hundreds of pairs, and a batch holds up the window while it is saved.
+    void setBatchSize(int pairs)
+    {
+        m_batchSize = pairs > 0 ? pairs : 1;
+        m_fixedBatchSize = true;
+    }
+    static constexpr int kBatchMs = 250;
+    static constexpr int kMinBatch = 200;
+    static constexpr int kMaxBatch = 20000;
     Result run(const QString& path, const Progress& progress = {});
 
     // "导入数据完成，共导入N条数据！" with what else the seller should know.
@@ -44,4 +54,5 @@ private:
     const TMyDict* m_dict;
     StepRunner m_onStore;
     int m_batchSize = 1000;
+    bool m_fixedBatchSize = false;
 };

@@ -232,13 +232,30 @@ std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<Quest
     return byEntry;
 }
 
+namespace {
+void appendNumber(QString& text, std::uint32_t n)
+{
+    char16_t digits[10];
+    int at = 10;
+    do {
+        digits[--at] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    text.append(QStringView(digits + at, 10 - at));
+}
+} // namespace
+
 QString QuestionIndex::encode(const std::vector<QuestionTerms::Term>& terms)
 {
     QString text;
+    qsizetype size = 0;
+    for (const QuestionTerms::Term& term : terms)
+        size += term.text.size() + 6;
+    text.reserve(size);
     for (const QuestionTerms::Term& term : terms) {
-        text += QString::number(term.count);
+        appendNumber(text, std::uint32_t(std::max(term.count, 0)));
         text += u':';
-        text += QString::number(term.text.size());
+        appendNumber(text, std::uint32_t(term.text.size()));
         text += u':';
         text += term.text;
     }
@@ -249,14 +266,16 @@ bool QuestionIndex::decode(QStringView text, std::vector<QuestionTerms::Term>& t
 {
     terms.clear();
     qsizetype at = 0;
+    // A number of at most nine digits and its colon.
     const auto number = [&](qint64& value) {
-        const qsizetype colon = text.indexOf(u':', at);
-        if (colon <= at || colon - at > 9)
+        value = 0;
+        const qsizetype start = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && at - start < 9)
+            value = value * 10 + (text[at++].unicode() - u'0');
+        if (at == start || at >= text.size() || text[at] != u':')
             return false;
-        bool ok = false;
-        value = text.mid(at, colon - at).toLongLong(&ok);
-        at = colon + 1;
-        return ok && value >= 0;
+        ++at;
+        return true;
     };
     while (at < text.size()) {
         qint64 count = 0, size = 0;

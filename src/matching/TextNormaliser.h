@@ -12,9 +12,9 @@
 // the buyer typed is stored and shown as typed.
 //
 // Almost every text is already simplified Chinese, Latin letters or digits:
-// a text none of whose characters occurs in any entry of the converter's
-// dictionaries is passed over without converting it (the converter would give
-// it back unchanged).
+// a text that holds no character of a dictionary entry that changes anything
+// (one character is marked per such entry) is passed over without converting
+// it, as the converter would give it back unchanged.
 class TextNormaliser
 {
 public:
