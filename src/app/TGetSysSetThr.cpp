@@ -105,6 +105,7 @@ void TGetSysSetThr::Execute()
                 // base holds every writer for a second or more.
                 if (m_connection.compactionPays())
                     m_connection.MyCompactDatabase();
+                m_store.prepareSimilarSearch();
             } catch (...) {
                 // The upgrade and the compaction report their own failures to
                 // the seller; the start goes on with the database as it is.

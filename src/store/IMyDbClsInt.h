@@ -107,4 +107,6 @@ public:
     // few stored questions hold each term), best first. Runs where the
     // exact and keyword stages found nothing good enough.
     virtual std::vector<SimilarAnswer> SimilarAnswers(const QString& question, int Max);
+    // Makes the first similar-question search as fast as the next ones.
+    virtual void prepareSimilarSearch() {}
 };

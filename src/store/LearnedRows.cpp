@@ -125,11 +125,21 @@ void LearnedRows::updateKeyword(int id, const QString& word, Currency weight, in
                 {m_dialect.moneyParam(weight), count, m_dialect.moneyParam(score), id, word});
 }
 
-void LearnedRows::insertKeyword(int id, const QString& word, Currency weight, int count, Currency score)
+void LearnedRows::insertKeywords(int id, const QStringList& words, Currency weight, int count, Currency score)
 {
-    m_rows.exec(QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                {word, id, m_dialect.moneyParam(weight), count, m_dialect.moneyParam(score)});
+    if (words.isEmpty())
+        return;
+    QString sql =
+        QStringLiteral("INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) VALUES ");
+    QVariantList values;
+    values.reserve(words.size() * 5);
+    const QVariant weightValue = m_dialect.moneyParam(weight);
+    const QVariant scoreValue = m_dialect.moneyParam(score);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+        values << words.at(i) << id << weightValue << count << scoreValue;
+    }
+    m_rows.exec(sql, values);
 }
 
 QList<int> LearnedRows::phrasings(int id)

@@ -77,7 +77,8 @@ public:
     void deleteKeyword(int id, const QString& stored);
     // The keyword rows of a word (compared as the column compares), set anew or added.
     void updateKeyword(int id, const QString& word, Currency weight, int count, Currency score);
-    void insertKeyword(int id, const QString& word, Currency weight, int count, Currency score);
+    // New keyword rows of the entry, one per word, in one statement.
+    void insertKeywords(int id, const QStringList& words, Currency weight, int count, Currency score);
 
     // The phrasings stored for the entry.
     QList<int> phrasings(int id);

@@ -95,6 +95,10 @@ public:
     // cut has changed; a bulk import that writes rows itself calls it after.
     // Returns the number of stored questions indexed.
     int rebuildQuestionIndex();
+    // Reads the similar-question index into memory now instead of at the
+    // first search (a second or two for 100,000 entries): the start does it,
+    // so that the first buyer's question does not wait for it.
+    void prepareSimilarSearch() override;
 
     // Settings.
     void GetSysSet(TMyComm& MyCommTemp, bool GetDef) override;

@@ -262,14 +262,16 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
         if (!words.isEmpty()) {
             const int count = int(words.size());
             const Currency weight = keywordWeight(count);
+            QStringList added;
             for (const QString& word : words) {
                 if (kept.contains(word, Qt::CaseInsensitive)) {
                     rows.updateKeyword(node.ID, word, weight, count, score);
                 } else {
-                    rows.insertKeyword(node.ID, word, weight, count, score);
+                    added.append(word);
                     kept.append(word);
                 }
             }
+            rows.insertKeywords(node.ID, added, weight, count, score);
         }
         node.WordList = KeywordList(words);
         if (keyCount != int(node.WordList.count()))

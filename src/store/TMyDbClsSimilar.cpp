@@ -303,6 +303,12 @@ void TMyDbCls::syncQuestionIndex()
     m_questionIndexSeq = seq;
 }
 
+void TMyDbCls::prepareSimilarSearch()
+{
+    ReadSnapshot snapshot(FconData);
+    syncQuestionIndex();
+}
+
 std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int Max)
 {
     std::vector<SimilarAnswer> result;
