@@ -18,6 +18,9 @@ constexpr std::size_t kCandidates = 8;
 // How many stored questions of the rarest terms are gathered to find the
 // candidates (at least one term's, however common).
 constexpr qint64 kPostingBudget = 800;
+// More repeats of one term than a stored question can hold: a kept text that
+// says so is not one this program wrote.
+constexpr qint64 kMaxCount = 65535;
 
 double idf(double questions, double df)
 {
@@ -201,9 +204,9 @@ std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<Quest
     std::vector<Scored> byEntry;
     for (const Part& candidate : best) {
         const Phrasing& p = m_phrasings[candidate.slot];
-        int storedLength = 0;
+        double storedLength = 0;
         for (const Posting& term : p.terms)
-            storedLength += int(term.count);
+            storedLength += double(term.count);
         double own = 0, shared = 0;
         for (const Posting& term : p.terms) {
             // A stored term is held by its own question at least.
@@ -279,9 +282,13 @@ bool QuestionIndex::decode(QStringView text, std::vector<QuestionTerms::Term>& t
     };
     while (at < text.size()) {
         qint64 count = 0, size = 0;
-        if (!number(count) || !number(size) || count < 1 || size < 1 || size > text.size() - at)
+        if (!number(count) || !number(size) || count < 1 || count > kMaxCount || size < 1 ||
+            size > text.size() - at)
             return false;
-        terms.push_back({text.mid(at, size).toString(), int(count)});
+        QString term = text.mid(at, size).toString();
+        if (!terms.empty() && !(terms.back().text < term))
+            return false; // out of order, or twice
+        terms.push_back({std::move(term), int(count)});
         at += size;
     }
     return true;

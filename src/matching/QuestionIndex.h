@@ -41,8 +41,9 @@ public:
     int documentFrequency(const QString& term) const;
 
     // A phrasing's terms as the store keeps them in one text column:
-    // "count:size:text" for each term, one after the other. decode() is
-    // false for a text that is not in that form.
+    // "count:size:text" for each term, one after the other, in the order
+    // QuestionTerms::of gives them (by text, each once). decode() is false
+    // for a text that is not in that form.
     static QString encode(const std::vector<QuestionTerms::Term>& terms);
     static bool decode(QStringView text, std::vector<QuestionTerms::Term>& terms);
 

@@ -19,15 +19,16 @@ Terms terms(std::initializer_list<std::pair<const char16_t*, int>> list)
 TEST(QuestionIndexTest, KeptTermsReadBackAsWrittenAndAnythingElseIsRefused)
 {
     // Terms holding the separators, digits and characters outside the BMP.
-    const Terms written = terms({{u"1:2", 1}, {u"发货", 2}, {u"😀", 3}, {u"12", 10}, {u"::", 1}});
+    const Terms written = terms({{u"12", 10}, {u"1:2", 1}, {u"::", 1}, {u"发货", 2}, {u"😀", 3}});
     Terms read;
     ASSERT_TRUE(QuestionIndex::decode(QuestionIndex::encode(written), read));
     EXPECT_EQ(read, written);
     EXPECT_TRUE(QuestionIndex::decode(u"", read));
     EXPECT_TRUE(read.empty());
 
-    for (const char16_t* bad : {u"1:2:发", u"1:1", u"x:1:a", u"1:x:a", u"0:1:a", u"1:0:", u"-1:1:a",
-                                u"1:-1:a", u"1:1:a2", u"9999999999:1:a", u":1:a"}) {
+    for (const char16_t* bad :
+         {u"1:2:发", u"1:1", u"x:1:a", u"1:x:a", u"0:1:a", u"1:0:", u"-1:1:a", u"1:-1:a", u"1:1:a2",
+          u"9999999999:1:a", u"65536:1:a", u":1:a", u"1:1:b1:1:a", u"1:1:a1:1:a"}) {
         SCOPED_TRACE(QString::fromUtf16(bad).toStdString());
         EXPECT_FALSE(QuestionIndex::decode(QString::fromUtf16(bad), read));
     }
