@@ -222,6 +222,10 @@ private:
     // of the index (LearnedRows::nextIndexSeq).
     void indexQuestion(int iSmartId, const QString& question, bool replace);
     void unindexEntry(int iSmartId);
+    // Takes the index's change counter (a new change number). A transaction
+    // that will write the index takes it before any other row it writes, so
+    // that two such transactions never each hold a row the other waits for.
+    void lockQuestionIndex();
     // indexQuestion(iSmartId, question, false) for a batch whose change is `seq`.
     void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq);
     // Writes one phrasing's row; the number of terms, repeats counted, of the question.

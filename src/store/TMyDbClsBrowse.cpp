@@ -53,6 +53,7 @@ bool TMyDbCls::SaveKbEntry(int& iSmartId, const QString& question, const QString
                            QStringList keywords)
 {
     DbTransaction transaction(FconData);
+    lockQuestionIndex();
     bool exists = false;
     if (iSmartId > 0) {
         QSqlQuery& q =

@@ -149,6 +149,7 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
         transaction.commit();
         return true;
     }
+    lockQuestionIndex();
 
     // Find the row: by answer text (self-learning) or by identifier.
     const QString answer = NodeData.GetNameText(false);
@@ -218,7 +219,7 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
     // similar-question index.
     LearnedRows rows(storeRows(), dialect());
     SaveTransaction transaction(FconData);
-    qint64 seq = -1;
+    const qint64 seq = rows.nextIndexSeq(); // first: see lockQuestionIndex
     const int limit = maxQKey();
     const Currency score = Currency::fromInt(100);
     int saved = 0;
@@ -276,8 +277,6 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
         node.WordList = KeywordList(words);
         if (keyCount != int(node.WordList.count()))
             rows.setKeyCount(node.ID, int(node.WordList.count()));
-        if (seq < 0)
-            seq = rows.nextIndexSeq();
         indexLearnedQuestion(rows, node.ID, question, seq);
         ++saved;
     }
@@ -454,6 +453,7 @@ bool TMyDbCls::DelNodeDataDb(tNodeData& NodeData)
         return true;
     }
     SaveTransaction transaction(FconData);
+    lockQuestionIndex();
     execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartDb WHERE iSmartId = :id"),
               {{QStringLiteral("id"), NodeData.ID}});
     const bool deleted = DelWordList(NodeData.ID);

@@ -93,6 +93,11 @@ int TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, cons
     return length;
 }
 
+void TMyDbCls::lockQuestionIndex()
+{
+    LearnedRows(storeRows(), dialect()).nextIndexSeq();
+}
+
 void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace)
 {
     // A change's number and its rows commit together.
@@ -173,6 +178,8 @@ int TMyDbCls::rekeyNormalisedQuestions()
 int TMyDbCls::rebuildQuestionIndex()
 {
     DbTransaction transaction(FconData);
+    LearnedRows rows(storeRows(), dialect());
+    const qint64 seq = rows.nextIndexSeq(); // first: see lockQuestionIndex
     // The questions each entry was stored for; entries from before the index
     // have their one question.
     QList<std::pair<int, QString>> questions;
@@ -198,8 +205,6 @@ int TMyDbCls::rebuildQuestionIndex()
         }
         q.finish();
     }
-    LearnedRows rows(storeRows(), dialect());
-    const qint64 seq = rows.nextIndexSeq();
     rows.removeQuestions(0, seq);
     int phrasings = 0;
     QHash<int, QSet<int>> phrasesOf;
