@@ -218,14 +218,15 @@ private:
 
     // The similar-question index (TMyDbClsSimilar.cpp): a saved entry's
     // question joins its stored questions (or replaces them), a deleted
-    // entry's leave. Each runs in the caller's transaction and is one change
-    // of the index (LearnedRows::nextIndexSeq).
-    void indexQuestion(int iSmartId, const QString& question, bool replace);
-    void unindexEntry(int iSmartId);
-    // Takes the index's change counter (a new change number). A transaction
-    // that will write the index takes it before any other row it writes, so
-    // that two such transactions never each hold a row the other waits for.
-    void lockQuestionIndex();
+    // entry's leave. Each is written in the caller's transaction as change
+    // `seq`, from beginIndexChange.
+    void indexQuestion(int iSmartId, const QString& question, bool replace, qint64 seq);
+    void unindexEntry(int iSmartId, qint64 seq);
+    // The number of a new change to the index. A transaction that will write
+    // the index takes it before any other row it writes: the counter's row
+    // stays locked until the commit, so two such transactions never each hold
+    // a row the other waits for.
+    qint64 beginIndexChange();
     // indexQuestion(iSmartId, question, false) for a batch whose change is `seq`.
     void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq);
     // Writes one phrasing's row; the number of terms, repeats counted, of the question.

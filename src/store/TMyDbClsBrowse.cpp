@@ -53,7 +53,7 @@ bool TMyDbCls::SaveKbEntry(int& iSmartId, const QString& question, const QString
                            QStringList keywords)
 {
     DbTransaction transaction(FconData);
-    lockQuestionIndex();
+    const qint64 seq = beginIndexChange();
     bool exists = false;
     if (iSmartId > 0) {
         QSqlQuery& q =
@@ -81,7 +81,7 @@ bool TMyDbCls::SaveKbEntry(int& iSmartId, const QString& question, const QString
     }
     iSmartId = saveRow(QStringLiteral("tSmartDb"), QStringLiteral("iSmartId"), exists, iSmartId, values);
     const bool saved = SaveWordList(iSmartId, keywords, true);
-    indexQuestion(iSmartId, question.trimmed(), true);
+    indexQuestion(iSmartId, question.trimmed(), true, seq);
     transaction.commit();
     return saved;
 }

@@ -149,7 +149,7 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
         transaction.commit();
         return true;
     }
-    lockQuestionIndex();
+    const qint64 seq = beginIndexChange();
 
     // Find the row: by answer text (self-learning) or by identifier.
     const QString answer = NodeData.GetNameText(false);
@@ -207,7 +207,7 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
               {{QStringLiteral("count"), NodeData.WordList.count()}, {QStringLiteral("id"), NodeData.ID}});
     // Learning adds the question to those the answer was stored for; an edit
     // by identifier says what the entry's question now is.
-    indexQuestion(NodeData.ID, question, SaveType == 0);
+    indexQuestion(NodeData.ID, question, SaveType == 0, seq);
     transaction.commit();
     return saved;
 }
@@ -219,7 +219,7 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
     // similar-question index.
     LearnedRows rows(storeRows(), dialect());
     SaveTransaction transaction(FconData);
-    const qint64 seq = rows.nextIndexSeq(); // first: see lockQuestionIndex
+    const qint64 seq = rows.nextIndexSeq(); // first: see beginIndexChange
     const int limit = maxQKey();
     const Currency score = Currency::fromInt(100);
     int saved = 0;
@@ -453,11 +453,11 @@ bool TMyDbCls::DelNodeDataDb(tNodeData& NodeData)
         return true;
     }
     SaveTransaction transaction(FconData);
-    lockQuestionIndex();
+    const qint64 seq = beginIndexChange();
     execQuery(qryTempB, QStringLiteral("DELETE FROM tSmartDb WHERE iSmartId = :id"),
               {{QStringLiteral("id"), NodeData.ID}});
     const bool deleted = DelWordList(NodeData.ID);
-    unindexEntry(NodeData.ID);
+    unindexEntry(NodeData.ID, seq);
     transaction.commit();
     return deleted;
 }

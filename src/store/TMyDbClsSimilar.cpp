@@ -8,7 +8,6 @@
 #include "DbTransaction.h"
 #include "LearnedRows.h"
 #include "ReadSnapshot.h"
-#include "SaveTransaction.h"
 
 #include "base/Log.h"
 #include "matching/AnsiLimitedText.h"
@@ -81,6 +80,15 @@ void addRow(QuestionIndex& index, const StoreRow& row, int first)
 }
 
 const QString kRowColumns = QStringLiteral("iSmartId, iPhrase, iLength, cQuestion, cTerms");
+
+// The number of the last committed change to the index.
+qint64 lastIndexChange(StoreRows& rows)
+{
+    qint64 seq = 0;
+    rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
+             [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
+    return seq;
+}
 } // namespace
 
 int TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
@@ -93,21 +101,17 @@ int TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, cons
     return length;
 }
 
-void TMyDbCls::lockQuestionIndex()
+qint64 TMyDbCls::beginIndexChange()
 {
-    LearnedRows(storeRows(), dialect()).nextIndexSeq();
+    return LearnedRows(storeRows(), dialect()).nextIndexSeq();
 }
 
-void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace)
+void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace, qint64 seq)
 {
-    // A change's number and its rows commit together.
-    SaveTransaction transaction(FconData);
     LearnedRows rows(storeRows(), dialect());
-    const qint64 seq = rows.nextIndexSeq();
     if (replace)
         rows.removeQuestions(iSmartId, seq);
     indexLearnedQuestion(rows, iSmartId, question, seq);
-    transaction.commit();
 }
 
 void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq)
@@ -121,12 +125,9 @@ void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QStri
     writeQuestionRow(rows, iSmartId, phrase, question, seq);
 }
 
-void TMyDbCls::unindexEntry(int iSmartId)
+void TMyDbCls::unindexEntry(int iSmartId, qint64 seq)
 {
-    SaveTransaction transaction(FconData);
-    LearnedRows rows(storeRows(), dialect());
-    rows.removeQuestions(iSmartId, rows.nextIndexSeq());
-    transaction.commit();
+    LearnedRows(storeRows(), dialect()).removeQuestions(iSmartId, seq);
 }
 
 int TMyDbCls::rekeyNormalisedQuestions()
@@ -179,7 +180,7 @@ int TMyDbCls::rebuildQuestionIndex()
 {
     DbTransaction transaction(FconData);
     LearnedRows rows(storeRows(), dialect());
-    const qint64 seq = rows.nextIndexSeq(); // first: see lockQuestionIndex
+    const qint64 seq = rows.nextIndexSeq(); // first: see beginIndexChange
     // The questions each entry was stored for; entries from before the index
     // have their one question.
     QList<std::pair<int, QString>> questions;
@@ -243,9 +244,7 @@ void TMyDbCls::loadQuestionIndex()
 {
     auto index = std::make_unique<QuestionIndex>();
     StoreRows rows = storeRows();
-    qint64 seq = 0;
-    rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
-             [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
+    const qint64 seq = lastIndexChange(rows);
     rows.run(QStringLiteral("SELECT %1 FROM tSmartQuestion").arg(kRowColumns), QVariantList{},
              [&](std::size_t, const StoreRow& row) { addRow(*index, row, 0); });
     m_questionIndex = std::move(index);
@@ -269,9 +268,7 @@ void TMyDbCls::syncQuestionIndex()
         return;
     }
     StoreRows rows = storeRows();
-    qint64 seq = 0;
-    rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
-             [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
+    const qint64 seq = lastIndexChange(rows);
     if (seq == m_questionIndexSeq)
         return;
     // Changes commit in the order of their numbers, so every change up to

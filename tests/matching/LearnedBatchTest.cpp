@@ -1,13 +1,9 @@
 // Learning a batch of question-and-answer pairs at once (the chat-log import)
 // stores exactly what learning them one by one stores, on every backend, and
 // the look-up of an answer's entry reads the answer-start index.
-#include "StoreTestSupport.h"
+#include "MatchingStoreTest.h"
 
-#include "matching/DictBuilder.h"
-#include "matching/SynonymTable.h"
-#include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
-#include "records/TMyComm.h"
 #include "store/DbError.h"
 #include "store/DbSchema.h"
 #include "store/LearnedRows.h"
@@ -21,7 +17,7 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-class LearnedBatchTest : public StoreTest
+class LearnedBatchTest : public MatchingStoreTest
 {
 protected:
     void SetUp() override
@@ -29,19 +25,7 @@ protected:
         StoreTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(loadDictionary(testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), m_dict));
-        m_synonyms.loadFromText(QStringLiteral("快递 物流\n! 亲 请问 吗 呀"));
-        MyComm->MyDict = &m_dict;
-        MyComm->MySynonyms = &m_synonyms;
-        open();
-    }
-    void TearDown() override
-    {
-        if (MyComm) {
-            MyComm->MyDict = nullptr;
-            MyComm->MySynonyms = nullptr;
-        }
-        StoreTest::TearDown();
+        openWithMatchingData(QStringLiteral("快递 物流\n! 亲 请问 吗 呀"));
     }
 
     void clearKnowledgeBase()
@@ -113,8 +97,6 @@ protected:
         return node;
     }
 
-    TMyDict m_dict;
-    SynonymTable m_synonyms;
     QHash<int, int> m_rank;
 };
 

@@ -1,20 +1,15 @@
 // The similar-question search and its index, on every store backend: the
 // index follows learning and deleting, a rebuild gives what the saves gave,
 // and an older database is brought up to it by the upgrade.
-#include "StoreTestSupport.h"
+#include "MatchingStoreTest.h"
 
-#include "store/DbTransaction.h"
-
-#include "matching/DictBuilder.h"
-#include "matching/SynonymTable.h"
-#include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
-#include "records/TMyComm.h"
+#include "store/DbTransaction.h"
 
 #include <QSqlQuery>
 
 namespace {
-class SimilarSearchTest : public StoreTest
+class SimilarSearchTest : public MatchingStoreTest
 {
 protected:
     void SetUp() override
@@ -23,19 +18,7 @@ protected:
         if (IsSkipped())
             return;
         MyComm->iMaxQKey = 50;
-        ASSERT_TRUE(loadDictionary(testDataPath(VERBANDO_TEST_DATA, QStringLiteral("words.txt")), m_dict));
-        m_synonyms.loadFromText(QStringLiteral("快递 物流\n怎么 咋\n什么时候 啥时候\n! 亲 请问 吗 呀"));
-        MyComm->MyDict = &m_dict;
-        MyComm->MySynonyms = &m_synonyms;
-        open();
-    }
-    void TearDown() override
-    {
-        if (MyComm) {
-            MyComm->MyDict = nullptr;
-            MyComm->MySynonyms = nullptr;
-        }
-        StoreTest::TearDown();
+        openWithMatchingData(QStringLiteral("快递 物流\n怎么 咋\n什么时候 啥时候\n! 亲 请问 吗 呀"));
     }
 
     int learn(const QString& question, const QString& answer)
@@ -73,9 +56,6 @@ protected:
         return out;
     }
     int count(const QString& sql) { return scalar(sql).toInt(); }
-
-    TMyDict m_dict;
-    SynonymTable m_synonyms;
 };
 
 TEST_P(SimilarSearchTest, FindsTheStoredQuestionABuyerPutsInOtherWords)
