@@ -10,6 +10,11 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,60 +36,129 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
         return result;
     result.opened = true;
 
-    std::vector<tNodeData> batch;
-    auto flush = [&]() -> bool {
-        if (batch.empty())
-            return true;
-        bool ok = true;
-        qint64 savedInMs = 0;
-        m_onStore([&] {
-            QElapsedTimer timer;
-            timer.start();
-            try {
-                DbTransaction transaction(m_store.connection());
-                const int saved = m_store.SaveLearnedBatch(batch);
-                transaction.commit();
-                result.imported += saved;
-            } catch (const DbError& e) {
-                result.error = QStringLiteral("保存失败：%1").arg(e.what());
-                ok = false;
-            }
-            savedInMs = timer.elapsed();
-        });
-        if (!m_fixedBatchSize) {
-            const qint64 sized = qint64(batch.size()) * kBatchMs / std::max<qint64>(savedInMs, 1);
-            m_batchSize = int(std::clamp<qint64>(sized, kMinBatch, kMaxBatch));
-        }
-        batch.clear();
-        return ok;
+    // A reading thread turns lines into batches of pairs, with their keywords
+    // and rows of the similar-question index, while the batch before is being
+    // saved: at most one batch waits between the two.
+    struct Batch
+    {
+        std::vector<tNodeData> nodes;
+        std::vector<StoredQuestion> questions;
     };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Batch> ready;
+    bool readerDone = false;
+    std::atomic<bool> stop{false}; // the saving side failed: read no further
+    std::atomic<int> batchSize{m_batchSize};
+    Result read; // the reader's counts
 
-    ChatLogParser parser;
-    QString line;
-    if (file.readLine(line)) {
-        parser.setOwner(line);
-        ChatLogPair pair;
-        while (file.readLine(line)) {
-            if (progress && !progress(file.position(), file.size())) {
-                result.cancelled = true;
-                break;
+    auto handOver = [&](Batch& batch) {
+        if (batch.nodes.empty())
+            return true;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !ready || stop; });
+        if (stop)
+            return false;
+        ready = std::move(batch);
+        batch = {};
+        changed.notify_all();
+        return true;
+    };
+    auto readLines = [&] {
+        ChatLogParser parser;
+        QString line;
+        Batch batch;
+        if (file.readLine(line)) {
+            parser.setOwner(line);
+            ChatLogPair pair;
+            while (!stop && file.readLine(line)) {
+                if (progress && !progress(file.position(), file.size())) {
+                    read.cancelled = true;
+                    break;
+                }
+                if (!parser.feedLine(line, pair))
+                    continue;
+                ++read.pairs;
+                tNodeData node =
+                    tNodeData::LearnedPair(pair.question.left(kQuestionLength), pair.answer, m_dict);
+                node.iFrequency = 0;
+                if (node.WordList.count() == 0) {
+                    ++read.skipped;
+                    continue;
+                }
+                batch.questions.push_back(TMyDbCls::learnedQuestionOf(node));
+                batch.nodes.push_back(std::move(node));
+                if (int(batch.nodes.size()) >= batchSize && !handOver(batch))
+                    break;
             }
-            if (!parser.feedLine(line, pair))
-                continue;
-            ++result.pairs;
-            tNodeData node = tNodeData::LearnedPair(pair.question.left(kQuestionLength), pair.answer, m_dict);
-            node.iFrequency = 0;
-            if (node.WordList.count() == 0) {
-                ++result.skipped;
-                continue;
-            }
-            batch.push_back(std::move(node));
-            if (int(batch.size()) >= m_batchSize && !flush())
-                break;
         }
-    }
+        handOver(batch);
+    };
+    {
+        std::jthread reader([&] {
+            try {
+                readLines();
+            } catch (const std::exception& e) {
+                read.error = QStringLiteral("读取失败：%1").arg(QString::fromLocal8Bit(e.what()));
+            }
+            std::lock_guard lock(mutex);
+            readerDone = true;
+            changed.notify_all();
+        });
+
+        bool longWrites = false;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready || readerDone; });
+                if (!ready)
+                    break;
+                batch = std::move(*ready);
+                ready.reset();
+                changed.notify_all();
+            }
+            bool ok = true;
+            qint64 savedInMs = 0;
+            m_onStore([&] {
+                QElapsedTimer timer;
+                timer.start();
+                if (!longWrites) {
+                    m_store.connection().beginLongWrites();
+                    longWrites = true;
+                }
+                try {
+                    DbTransaction transaction(m_store.connection());
+                    const int saved = m_store.SaveLearnedBatch(batch.nodes, batch.questions);
+                    transaction.commit();
+                    result.imported += saved;
+                } catch (const DbError& e) {
+                    result.error = QStringLiteral("保存失败：%1").arg(e.what());
+                    ok = false;
+                }
+                savedInMs = timer.elapsed();
+            });
+            if (!ok) {
+                std::lock_guard lock(mutex);
+                stop = true;
+                changed.notify_all();
+                break;
+            }
+            if (!m_fixedBatchSize) {
+                const qint64 sized = qint64(batch.nodes.size()) * kBatchMs / std::max<qint64>(savedInMs, 1);
+                m_batchSize = int(std::clamp<qint64>(sized, kMinBatch, kMaxBatch));
+                batchSize = m_batchSize;
+            }
+        }
+        if (longWrites)
+            m_onStore([&] { m_store.connection().endLongWrites(); });
+    } // the reader has ended
+
+    result.pairs = read.pairs;
+    result.skipped = read.skipped;
+    result.cancelled = read.cancelled;
     if (result.error.isEmpty())
-        flush();
+        result.error = read.error;
     result.bytes = file.position();
     if (file.overlongLines() > 0)
         logProblem("importing a chat log",

@@ -10,10 +10,12 @@ class TMyDict;
 
 // Learns question-and-answer pairs from a chat log exported as text: each
 // pair whose question holds a dictionary word is stored the way
-// self-learning stores it. Reading, parsing and keyword extraction run on the
-// caller's thread; the writes go through `onStore` (the main thread's
-// hand-over in the program, a direct call in tests), one transaction per
-// batch, so a stop or an error keeps every batch written before it.
+// self-learning stores it. Reading, parsing, keyword extraction and cutting
+// the questions' terms run on a thread of the import's own, a batch ahead of
+// the writes; the writes go through `onStore`, called on the caller's thread
+// (the main thread's hand-over in the program, a direct call in tests), one
+// transaction per batch, so a stop or an error keeps every batch written
+// before it.
 class ChatLogImport
 {
 public:
@@ -28,7 +30,7 @@ public:
         QString error; // why the import stopped early, for the seller
     };
     using StepRunner = std::function<void(const std::function<void()>&)>;
-    // done, total bytes; false asks to stop.
+    // done, total bytes; false asks to stop. Called on the reading thread.
     using Progress = std::function<bool(qint64, qint64)>;
 
     ChatLogImport(TMyDbCls& store, const TMyDict* dict, StepRunner onStore = {});

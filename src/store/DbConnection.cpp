@@ -298,6 +298,28 @@ bool DbConnection::compactionPays()
     }
 }
 
+void DbConnection::beginLongWrites()
+{
+    if (m_dialect.isPostgres())
+        return;
+    // A limit not taken only costs time.
+    QSqlQuery limit(m_db);
+    limit.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kLongWritesWalPages));
+}
+
+void DbConnection::endLongWrites()
+{
+    if (m_dialect.isPostgres() || !m_db.isOpen())
+        return;
+    // Never throws: what the log holds is committed, whether or not it is
+    // copied now; a reader of another process may hold the copy back.
+    QSqlQuery checkpoint(m_db);
+    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    checkpoint.finish();
+    QSqlQuery limit(m_db);
+    limit.exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+}
+
 bool DbConnection::MyCompactDatabase()
 {
     m_lastError.clear();

@@ -111,6 +111,18 @@ public:
     // A write transaction is open: what this connection reads may yet be rolled back.
     bool inWriteTransaction() const { return m_inTransaction && m_writeTransaction; }
 
+    // A run of large write transactions, as an import makes. On SQLite the
+    // write-ahead log is copied into the database once it holds
+    // kLongWritesWalPages instead of after each commit that passes the usual
+    // 1000 pages: pages that every transaction of the run rewrites (the
+    // keyword index's) are then copied once for several transactions instead
+    // of once for each. endLongWrites copies what the log still holds and
+    // restores the usual limit. Commits stay as durable as any other. Nothing
+    // on a server.
+    void beginLongWrites();
+    void endLongWrites();
+    static constexpr int kLongWritesWalPages = 16384; // 64 MiB at the default page size
+
 private:
     bool openSqlite();
     bool openPostgres();

@@ -4,6 +4,7 @@
 #include "IMyDbClsInt.h"
 #include "MissedQuestion.h"
 #include "StoreRows.h"
+#include "StoredQuestion.h"
 #include "tGuestbook.h"
 
 #include "matching/QuestionTerms.h"
@@ -57,11 +58,18 @@ public:
     // Stores learned question-and-answer pairs (a chat-log import) with the
     // result SaveNodeDb(node, 1) gives for each in turn, a later pair finding
     // the entry an earlier one of the batch made; each node gets its ID,
-    // frequency and keywords as there. The statements are prepared once for
-    // the batch and the term counts of the similar-question index written
-    // once per term. In the caller's transaction when one is open (else one of
-    // its own). Returns the number of pairs stored.
+    // frequency and keywords as there. The batch is one change of the
+    // similar-question index. In the caller's transaction when one is open
+    // (else one of its own). Returns the number of pairs stored.
     int SaveLearnedBatch(std::vector<tNodeData>& nodes);
+    // The same with each pair's row of the similar-question index made
+    // beforehand (learnedQuestionOf), one for each node.
+    int SaveLearnedBatch(std::vector<tNodeData>& nodes, std::vector<StoredQuestion>& questions);
+    // A learned pair's question as SaveLearnedBatch stores it, and its row
+    // of the similar-question index with the terms cut. Reads no row: any
+    // thread may call it.
+    static QString learnedQuestionText(const tNodeData& node);
+    static StoredQuestion learnedQuestionOf(const tNodeData& node);
     bool GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList) override;
     bool DelNodeDataDb(tNodeData& NodeData) override;
     bool DelWordList(int iSmartId) override;
@@ -227,10 +235,13 @@ private:
     // stays locked until the commit, so two such transactions never each hold
     // a row the other waits for.
     qint64 beginIndexChange();
-    // indexQuestion(iSmartId, question, false) for a batch whose change is `seq`.
-    void indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq);
-    // Writes one phrasing's row; the number of terms, repeats counted, of the question.
-    int writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, const QString& question, qint64 seq);
+    // indexQuestion(iSmartId, question, false) for a batch whose change is
+    // `seq`, with the question's row made of `question` (its terms may be cut already).
+    void indexLearnedQuestion(LearnedRows& rows, int iSmartId, StoredQuestion& stored,
+                              const QString& question, qint64 seq);
+    // Writes one phrasing's row, cutting its terms unless they are.
+    void writeQuestionRow(LearnedRows& rows, int iSmartId, StoredQuestion& stored, const QString& question,
+                          qint64 seq);
     // At the upgrade: rebuilds the index when the way questions are cut has
     // changed since it was built, re-keying questions that normalising changes.
     void refreshQuestionIndex();

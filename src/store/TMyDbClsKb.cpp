@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <stdexcept>
+
 namespace {
 int maxQKey()
 {
@@ -212,8 +214,29 @@ bool TMyDbCls::SaveNodeDb(tNodeData& NodeData, int SaveType)
     return saved;
 }
 
+QString TMyDbCls::learnedQuestionText(const tNodeData& node)
+{
+    QString question = node.cAdvisoryMsg.text();
+    question.remove(QStringLiteral("\r\n"));
+    question.remove(u'\r');
+    return question;
+}
+
+StoredQuestion TMyDbCls::learnedQuestionOf(const tNodeData& node)
+{
+    return StoredQuestion::of(learnedQuestionText(node), true);
+}
+
 int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
 {
+    std::vector<StoredQuestion> none;
+    return SaveLearnedBatch(nodes, none);
+}
+
+int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes, std::vector<StoredQuestion>& questions)
+{
+    if (!questions.empty() && questions.size() != nodes.size())
+        throw std::invalid_argument("SaveLearnedBatch: one question row for each node");
     // The steps of SaveNodeDb(node, 1) and SaveWordList(id, words, false),
     // statement for statement; the batch's questions are one change of the
     // similar-question index.
@@ -222,21 +245,22 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
     const qint64 seq = rows.nextIndexSeq(); // first: see beginIndexChange
     const int limit = maxQKey();
     const Currency score = Currency::fromInt(100);
+    // The batch's entries are stamped with the time it is saved.
+    const QDateTime now = clockNow();
     int saved = 0;
-    for (tNodeData& node : nodes) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        tNodeData& node = nodes[i];
         if (node._Type != 0) {
             saved += SaveNodeDb(node, 1) ? 1 : 0;
             continue;
         }
         const QString answer = node.GetNameText(false);
         const std::optional<LearnedRows::Found> found = rows.find(answer);
-        QString question = node.cAdvisoryMsg.text();
-        question.remove(QStringLiteral("\r\n"));
-        question.remove(u'\r');
+        const QString question = learnedQuestionText(node);
         QStringList words = node.WordList.items();
 
-        LearnedRows::Entry entry{answer,     node.ShortKey,   node.PID,       AnsiLimitedText::cut(question),
-                                 clockNow(), node.iFrequency, node.iCateType, int(words.size())};
+        LearnedRows::Entry entry{answer, node.ShortKey,   node.PID,       AnsiLimitedText::cut(question),
+                                 now,    node.iFrequency, node.iCateType, int(words.size())};
         int keyCount = -1; // what the row holds: a new one what it was given
         if (found) {
             node.iFrequency = found->frequency + 1;
@@ -277,7 +301,12 @@ int TMyDbCls::SaveLearnedBatch(std::vector<tNodeData>& nodes)
         node.WordList = KeywordList(words);
         if (keyCount != int(node.WordList.count()))
             rows.setKeyCount(node.ID, int(node.WordList.count()));
-        indexLearnedQuestion(rows, node.ID, question, seq);
+        if (questions.empty()) {
+            StoredQuestion stored = StoredQuestion::of(question, false);
+            indexLearnedQuestion(rows, node.ID, stored, question, seq);
+        } else {
+            indexLearnedQuestion(rows, node.ID, questions[i], question, seq);
+        }
         ++saved;
     }
     transaction.commit();

@@ -8,9 +8,9 @@
 #include "DbTransaction.h"
 #include "LearnedRows.h"
 #include "ReadSnapshot.h"
+#include "StoredQuestion.h"
 
 #include "base/Log.h"
-#include "matching/AnsiLimitedText.h"
 #include "matching/QuestionIndex.h"
 #include "matching/QuestionTerms.h"
 #include "matching/SynonymTable.h"
@@ -19,7 +19,6 @@
 #include "matching/tNodeData.h"
 #include "records/TMyComm.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 
@@ -54,17 +53,6 @@ std::vector<QuestionTerms::Term> termsOf(const QString& question)
                              MyComm ? MyComm->MySynonyms : nullptr);
 }
 
-// Two questions that read the same once normalised are one phrasing.
-int phraseId(const QString& question)
-{
-    const QByteArray digest =
-        QCryptographicHash::hash(TextNormaliser::normalise(question).toUtf8(), QCryptographicHash::Md5);
-    quint32 id = 0;
-    for (int i = 0; i < 4; ++i)
-        id = (id << 8) | quint8(digest.at(i));
-    return int(id & 0x7fffffff);
-}
-
 // A stored question's row as the index takes it: its kept terms, or, where a
 // row has none it can read (written by an older version), its question cut again.
 void addRow(QuestionIndex& index, const StoreRow& row, int first)
@@ -91,14 +79,12 @@ qint64 lastIndexChange(StoreRows& rows)
 }
 } // namespace
 
-int TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, int phrase, const QString& question,
-                               qint64 seq)
+void TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, StoredQuestion& stored,
+                                const QString& question, qint64 seq)
 {
-    const std::vector<QuestionTerms::Term> terms = termsOf(question);
-    const int length = QuestionTerms::length(terms);
-    rows.insertQuestion(iSmartId, phrase, AnsiLimitedText::cut(question), length,
-                        QuestionIndex::encode(terms), seq);
-    return length;
+    if (!stored.hasTerms)
+        stored.cutTerms(question);
+    rows.insertQuestion(iSmartId, stored.phrase, stored.text, stored.length, stored.terms, seq);
 }
 
 qint64 TMyDbCls::beginIndexChange()
@@ -111,18 +97,19 @@ void TMyDbCls::indexQuestion(int iSmartId, const QString& question, bool replace
     LearnedRows rows(storeRows(), dialect());
     if (replace)
         rows.removeQuestions(iSmartId, seq);
-    indexLearnedQuestion(rows, iSmartId, question, seq);
+    StoredQuestion stored = StoredQuestion::of(question, false);
+    indexLearnedQuestion(rows, iSmartId, stored, question, seq);
 }
 
-void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, const QString& question, qint64 seq)
+void TMyDbCls::indexLearnedQuestion(LearnedRows& rows, int iSmartId, StoredQuestion& stored,
+                                    const QString& question, qint64 seq)
 {
-    if (TextNormaliser::normalise(question).isEmpty())
+    if (!stored.indexable())
         return;
-    const int phrase = phraseId(question);
     const QList<int> phrasings = rows.phrasings(iSmartId);
-    if (phrasings.contains(phrase) || phrasings.size() >= kMaxPhrasings)
+    if (phrasings.contains(stored.phrase) || phrasings.size() >= kMaxPhrasings)
         return;
-    writeQuestionRow(rows, iSmartId, phrase, question, seq);
+    writeQuestionRow(rows, iSmartId, stored, question, seq);
 }
 
 void TMyDbCls::unindexEntry(int iSmartId, qint64 seq)
@@ -210,14 +197,14 @@ int TMyDbCls::rebuildQuestionIndex()
     int phrasings = 0;
     QHash<int, QSet<int>> phrasesOf;
     for (const auto& [id, question] : questions) {
-        if (TextNormaliser::normalise(question).isEmpty())
+        StoredQuestion stored = StoredQuestion::of(question, false);
+        if (!stored.indexable())
             continue;
-        const int phrase = phraseId(question);
         QSet<int>& phrases = phrasesOf[id];
-        if (phrases.contains(phrase) || phrases.size() >= kMaxPhrasings)
+        if (phrases.contains(stored.phrase) || phrases.size() >= kMaxPhrasings)
             continue;
-        phrases.insert(phrase);
-        writeQuestionRow(rows, id, phrase, question, seq);
+        phrases.insert(stored.phrase);
+        writeQuestionRow(rows, id, stored, question, seq);
         ++phrasings;
     }
     transaction.commit();

@@ -10,9 +10,13 @@
 #include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 QString U(const char* text)
@@ -64,6 +68,17 @@ protected:
         ChatLogImport importer(store(), &m_dict);
         importer.setBatchSize(batch);
         return importer.run(path, progress);
+    }
+
+    // `pairs` questions "快递N号", each answered "答案M" with M counting up to `answers` and round again.
+    static QByteArray numberedLog(int pairs, int answers)
+    {
+        QByteArray bytes = "me\n";
+        for (int i = 0; i < pairs; ++i) {
+            bytes += U("d t b(10:00:00): 快递%1号\n").arg(i).toUtf8();
+            bytes += U("d t me(10:00:01): 答案%1\n").arg(i % answers).toUtf8();
+        }
+        return bytes;
     }
 
     TMyDict m_dict;
@@ -189,12 +204,7 @@ TEST_P(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentSto
 {
     // Seven answers over and over: pairs meet entries of their own batch and
     // of earlier ones.
-    QByteArray bytes = "me\n";
-    for (int i = 0; i < 200; ++i) {
-        bytes += U("d t b(10:00:00): 快递%1号\n").arg(i).toUtf8();
-        bytes += U("d t me(10:00:01): 答案%1\n").arg(i % 7).toUtf8();
-    }
-    const QString path = write(QStringLiteral("big.txt"), bytes);
+    const QString path = write(QStringLiteral("big.txt"), numberedLog(200, 7));
     int lines = 0;
     const ChatLogImport::Result result = import(path, 16, [&](qint64, qint64) { return ++lines <= 101; });
     EXPECT_TRUE(result.cancelled);
@@ -221,12 +231,7 @@ TEST_P(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentSto
 
 TEST_P(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
 {
-    QByteArray bytes = "me\n";
-    for (int i = 0; i < 40; ++i) {
-        bytes += U("d t b(10:00:00): 快递%1号\n").arg(i).toUtf8();
-        bytes += U("d t me(10:00:01): 答案%1\n").arg(i).toUtf8();
-    }
-    const QString path = write(QStringLiteral("fail.txt"), bytes);
+    const QString path = write(QStringLiteral("fail.txt"), numberedLog(40, 40));
     int batches = 0;
     ChatLogImport importer(store(), &m_dict, [&](const std::function<void()>& step) {
         // The third batch meets a store that lost its keyword table.
@@ -239,6 +244,39 @@ TEST_P(ChatLogImportTest, AStoreFailureStopsTheImportAndKeepsTheEarlierBatches)
     EXPECT_EQ(result.imported, 20);
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 20);
+}
+
+TEST_P(ChatLogImportTest, LinesAreReadWhileABatchIsSavedAndTheLogLimitIsBackAfterwards)
+{
+    const QString path = write(QStringLiteral("ahead.txt"), numberedLog(40, 40));
+    std::atomic<int> linesRead{0};
+    bool readAhead = false;
+    int steps = 0;
+    ChatLogImport importer(store(), &m_dict, [&](const std::function<void()>& step) {
+        // The first batch is saved only once the reading has gone past the
+        // second: the lines are read while a batch waits to be saved.
+        if (++steps == 1) {
+            QDeadlineTimer deadline(10000);
+            while (linesRead < 41 && !deadline.hasExpired())
+                QThread::msleep(2);
+            readAhead = linesRead >= 41;
+        }
+        step();
+    });
+    importer.setBatchSize(10);
+    const ChatLogImport::Result result = importer.run(path, [&](qint64, qint64) {
+        ++linesRead;
+        return true;
+    });
+    EXPECT_TRUE(readAhead);
+    EXPECT_EQ(result.imported, 40);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 40);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartQuestion")), 40);
+    if (!connection().dialect().isPostgres()) {
+        // The import's larger log limit is not left behind for the program's
+        // own saves.
+        EXPECT_EQ(count(QStringLiteral("PRAGMA wal_autocheckpoint")), 1000);
+    }
 }
 
 VERBANDO_STORE_BACKENDS(ChatLogImportTest);

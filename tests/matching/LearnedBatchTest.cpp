@@ -173,31 +173,39 @@ TEST_P(LearnedBatchTest, ABatchStoresWhatLearningPairByPairStores)
     EXPECT_EQ(expectedResults[7].rank, 2);
     EXPECT_EQ(expectedResults[4].words.size(), 5);
 
-    // Batches of several sizes: repeats inside one batch and across batches.
-    for (const std::size_t size : {std::size_t(1), std::size_t(4), pairs.size()}) {
-        seed();
-        std::vector<tNodeData> all;
-        for (std::size_t at = 0; at < pairs.size(); at += size) {
-            std::vector<tNodeData> batch;
-            for (std::size_t i = at; i < std::min(pairs.size(), at + size); ++i)
-                batch.push_back(learned(QString::fromUtf8(pairs[i].question), pairs[i].answer));
-            EXPECT_EQ(store().SaveLearnedBatch(batch), int(batch.size()));
-            all.insert(all.end(), batch.begin(), batch.end());
-        }
-        const QStringList got = dump();
-        EXPECT_EQ(got, expected) << "batches of " << size;
-        if (got != expected) {
-            for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
-                if (got.value(i) != expected.value(i))
-                    ADD_FAILURE() << "first difference at row " << i
-                                  << ":\n  batch:    " << got.value(i).toStdString()
-                                  << "\n  expected: " << expected.value(i).toStdString();
-                if (got.value(i) != expected.value(i))
-                    break;
+    // Batches of several sizes: repeats inside one batch and across batches;
+    // with the questions' index rows made beforehand (as an import's reading
+    // thread makes them) and without.
+    for (const bool prepared : {false, true})
+        for (const std::size_t size : {std::size_t(1), std::size_t(4), pairs.size()}) {
+            seed();
+            std::vector<tNodeData> all;
+            for (std::size_t at = 0; at < pairs.size(); at += size) {
+                std::vector<tNodeData> batch;
+                std::vector<StoredQuestion> questions;
+                for (std::size_t i = at; i < std::min(pairs.size(), at + size); ++i) {
+                    batch.push_back(learned(QString::fromUtf8(pairs[i].question), pairs[i].answer));
+                    if (prepared)
+                        questions.push_back(TMyDbCls::learnedQuestionOf(batch.back()));
+                }
+                EXPECT_EQ(store().SaveLearnedBatch(batch, questions), int(batch.size()));
+                all.insert(all.end(), batch.begin(), batch.end());
             }
+            const QStringList got = dump();
+            EXPECT_EQ(got, expected) << "batches of " << size << (prepared ? ", prepared" : "");
+            if (got != expected) {
+                for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
+                    if (got.value(i) != expected.value(i))
+                        ADD_FAILURE() << "first difference at row " << i
+                                      << ":\n  batch:    " << got.value(i).toStdString()
+                                      << "\n  expected: " << expected.value(i).toStdString();
+                    if (got.value(i) != expected.value(i))
+                        break;
+                }
+            }
+            EXPECT_TRUE(results(all) == expectedResults)
+                << "batches of " << size << (prepared ? ", prepared" : "");
         }
-        EXPECT_TRUE(results(all) == expectedResults) << "batches of " << size;
-    }
 }
 
 TEST_P(LearnedBatchTest, AFailedBatchKeepsNothingOfIt)
