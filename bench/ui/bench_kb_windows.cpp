@@ -14,6 +14,7 @@
 #include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/DbTransaction.h"
+#include "store/DirectStatements.h"
 #include "ui/TfrmQAutoDb.h"
 #include "ui/TfrmTeachNext.h"
 
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 
@@ -166,6 +168,116 @@ void BM_ImportOneByOne(benchmark::State& state)
     state.counters["share_read"] = double(pairsRead) / double(std::max(1, g_logPairs));
 }
 
+// The rows the import writes and nothing else: each pair's entry, keyword
+// rows and stored question, worked out beforehand and inserted with plain
+// prepared SQLite statements, without the look-ups the import makes for an
+// earlier entry with the same answer, its keywords and its phrasings. No
+// import that writes these rows can take less on this machine: the floor the
+// import is measured against. Arg: pairs per transaction, 0 for the whole log in one.
+struct PreparedPair
+{
+    QString answer;
+    QString question;
+    QStringList words;
+    StoredQuestion stored;
+};
+std::vector<PreparedPair> g_prepared;
+
+void prepareRows()
+{
+    ChatLogFile file;
+    QString error;
+    file.open(g_logPath, &error);
+    ChatLogParser parser;
+    QString line;
+    if (file.readLine(line))
+        parser.setOwner(line);
+    ChatLogPair pair;
+    while (file.readLine(line)) {
+        if (!parser.feedLine(line, pair))
+            continue;
+        const tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict);
+        if (node.WordList.count() == 0)
+            continue;
+        g_prepared.push_back({node.GetNameText(false), TMyDbCls::learnedQuestionText(node),
+                              node.WordList.items(), TMyDbCls::learnedQuestionOf(node)});
+    }
+}
+
+void BM_RowsOnly(benchmark::State& state)
+{
+    if (g_prepared.empty())
+        prepareRows();
+    const std::size_t perTransaction =
+        state.range(0) > 0 ? std::size_t(state.range(0)) : std::max<std::size_t>(g_prepared.size(), 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshStore fresh;
+        sqlite3* db = DirectStatements::handleOf(fresh.connection->database());
+        const QString added = QDateTime::currentDateTime().toString(Qt::ISODate);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        fresh.connection->beginLongWrites();
+        sqlite3_stmt* entry = nullptr;
+        sqlite3_stmt* word = nullptr;
+        sqlite3_stmt* question = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO tSmartDb (cAnswersMsg, cShortKey, iClassID, cAdvisoryMsg, dAddTime, "
+            "iFrequency, iCateType, bIsOver, iOptId, iKeyCount) VALUES (?, '', -1, ?, ?, 0, 0, 1, 0, ?)",
+            -1, &entry, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO tWordList (cWord, iSmartId, fWeights, iWordCount, fScore) "
+                           "VALUES (?, ?, ?, ?, 100.0)",
+                           -1, &word, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO tSmartQuestion (iSmartId, iPhrase, cQuestion, iLength, cTerms, iSeq) "
+                           "VALUES (?, ?, ?, ?, ?, 1)",
+                           -1, &question, nullptr);
+        auto step = [](sqlite3_stmt* statement) {
+            if (sqlite3_step(statement) != SQLITE_DONE)
+                std::exit(1);
+            sqlite3_reset(statement);
+        };
+        for (std::size_t at = 0; at < g_prepared.size(); at += perTransaction) {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (std::size_t i = at; i < std::min(g_prepared.size(), at + perTransaction); ++i) {
+                const PreparedPair& p = g_prepared[i];
+                DirectStatements::bindText(entry, 1, p.answer);
+                DirectStatements::bindText(entry, 2, p.question);
+                DirectStatements::bindText(entry, 3, added);
+                sqlite3_bind_int(entry, 4, int(p.words.size()));
+                step(entry);
+                const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+                for (const QString& w : p.words) {
+                    DirectStatements::bindText(word, 1, w);
+                    sqlite3_bind_int64(word, 2, id);
+                    sqlite3_bind_double(word, 3, 1.0 / double(p.words.size()));
+                    sqlite3_bind_int(word, 4, int(p.words.size()));
+                    step(word);
+                }
+                if (p.stored.indexable()) {
+                    sqlite3_bind_int64(question, 1, id);
+                    sqlite3_bind_int(question, 2, p.stored.phrase);
+                    DirectStatements::bindText(question, 3, p.stored.text);
+                    sqlite3_bind_int(question, 4, p.stored.length);
+                    DirectStatements::bindText(question, 5, p.stored.terms);
+                    step(question);
+                }
+            }
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                std::exit(1);
+        }
+        sqlite3_finalize(entry);
+        sqlite3_finalize(word);
+        sqlite3_finalize(question);
+        fresh.connection->endLongWrites();
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+    state.SetBytesProcessed(state.iterations() * g_logBytes);
+    state.counters["entries"] = double(g_prepared.size());
+}
+
 // About 10 MB: a seller's day of conversations, each line a buyer's question
 // or the seller's answer.
 void writeLog(const QString& path, const kbgen::Vocabulary& v, qint64 bytes)
@@ -264,6 +376,12 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("rows_only", BM_RowsOnly)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Arg(2500)
+        ->Arg(0);
     benchmark::RegisterBenchmark("import_one_by_one", BM_ImportOneByOne)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
@@ -279,6 +397,12 @@ int main(int argc, char** argv)
                 oneByOneShare());
     reporter.printRatio("import_one_by_one/iterations:1/manual_time",
                         "import_batched/iterations:1/manual_time");
+    std::printf(
+        "rows_only: the import's rows alone, made beforehand and inserted with plain prepared statements, "
+        "2500 pairs per transaction (/2500) or the whole log in one (/0): the floor of any import that "
+        "writes them\n");
+    reporter.printRatio("import_batched/iterations:1/manual_time", "rows_only/2500/iterations:1/manual_time");
+    reporter.printRatio("import_batched/iterations:1/manual_time", "rows_only/0/iterations:1/manual_time");
     benchmark::Shutdown();
     MyComm.reset();
     return 0;

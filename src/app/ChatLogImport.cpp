@@ -105,6 +105,20 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
             readerDone = true;
             changed.notify_all();
         });
+        // However the saving side leaves (an exception from the hand-over
+        // too), the reader is told to stop before it is joined.
+        struct StopReader
+        {
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            std::atomic<bool>& stop;
+            ~StopReader()
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+                changed.notify_all();
+            }
+        } stopReader{mutex, changed, stop};
 
         bool longWrites = false;
         for (;;) {
