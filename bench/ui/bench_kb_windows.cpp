@@ -105,6 +105,23 @@ struct FreshStore
     }
 };
 
+// Each pair of the log as the import reads them, until `onPair` returns false.
+void forEachPair(const std::function<bool(const ChatLogPair&)>& onPair)
+{
+    ChatLogFile file;
+    QString error;
+    file.open(g_logPath, &error);
+    ChatLogParser parser;
+    QString line;
+    if (file.readLine(line))
+        parser.setOwner(line);
+    ChatLogPair pair;
+    while (file.readLine(line)) {
+        if (parser.feedLine(line, pair) && !onPair(pair))
+            return;
+    }
+}
+
 void BM_ImportBatched(benchmark::State& state)
 {
     int imported = 0;
@@ -141,26 +158,17 @@ void BM_ImportOneByOne(benchmark::State& state)
         FreshStore fresh;
         state.ResumeTiming();
         const auto start = Clock::now();
-        ChatLogFile file;
-        QString error;
-        file.open(g_logPath, &error);
-        ChatLogParser parser;
-        QString line;
         imported = 0;
-        if (file.readLine(line))
-            parser.setOwner(line);
-        ChatLogPair pair;
-        const int stopAt = std::max(1, g_logPairs / oneByOneShare());
         pairsRead = 0;
-        while (pairsRead < stopAt && file.readLine(line)) {
-            if (!parser.feedLine(line, pair))
-                continue;
+        const int stopAt = std::max(1, g_logPairs / oneByOneShare());
+        forEachPair([&](const ChatLogPair& pair) {
             ++pairsRead;
             tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict);
             node.iFrequency = 0;
             if (node.WordList.count() > 0 && fresh.store->SaveNodeDb(node, 1))
                 ++imported;
-        }
+            return pairsRead < stopAt;
+        });
         state.SetIterationTime(msSince(start) / 1000.0 * double(g_logPairs) / double(std::max(1, pairsRead)));
     }
     state.SetBytesProcessed(state.iterations() * g_logBytes);
@@ -185,23 +193,13 @@ std::vector<PreparedPair> g_prepared;
 
 void prepareRows()
 {
-    ChatLogFile file;
-    QString error;
-    file.open(g_logPath, &error);
-    ChatLogParser parser;
-    QString line;
-    if (file.readLine(line))
-        parser.setOwner(line);
-    ChatLogPair pair;
-    while (file.readLine(line)) {
-        if (!parser.feedLine(line, pair))
-            continue;
+    forEachPair([](const ChatLogPair& pair) {
         const tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict);
-        if (node.WordList.count() == 0)
-            continue;
-        g_prepared.push_back({node.GetNameText(false), TMyDbCls::learnedQuestionText(node),
-                              node.WordList.items(), TMyDbCls::learnedQuestionOf(node)});
-    }
+        if (node.WordList.count() > 0)
+            g_prepared.push_back({node.GetNameText(false), TMyDbCls::learnedQuestionText(node),
+                                  node.WordList.items(), TMyDbCls::learnedQuestionOf(node)});
+        return true;
+    });
 }
 
 void BM_RowsOnly(benchmark::State& state)
