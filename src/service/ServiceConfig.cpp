@@ -42,6 +42,8 @@ ServiceConfig ServiceConfig::fromIni(const QString& iniFileName)
     config.reloadKey = ini.readString(kSection, QStringLiteral("ReloadKey")).trimmed();
     config.signingKey = parseKey32(ini.readString(kSection, QStringLiteral("SigningKey")));
     config.newsPage = ini.readString(kSection, QStringLiteral("NewsPage")).trimmed();
+    config.helpPage = ini.readString(kSection, QStringLiteral("HelpPage")).trimmed();
+    config.keyHelpPage = ini.readString(kSection, QStringLiteral("KeyHelpPage")).trimmed();
     return config;
 }
 
@@ -59,7 +61,8 @@ bool ServiceConfig::saveToIni(const QString& iniFileName) const
     ini.writeString(kSection, QStringLiteral("ReloadKey"), reloadKey);
     ini.writeString(kSection, QStringLiteral("SigningKey"),
                     QString::fromLatin1(signingKey.toHex().toUpper()));
-    if (!newsPage.isEmpty())
-        ini.writeString(kSection, QStringLiteral("NewsPage"), newsPage);
+    ini.writeString(kSection, QStringLiteral("NewsPage"), newsPage);
+    ini.writeString(kSection, QStringLiteral("HelpPage"), helpPage);
+    ini.writeString(kSection, QStringLiteral("KeyHelpPage"), keyHelpPage);
     return ini.save();
 }

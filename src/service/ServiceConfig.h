@@ -16,6 +16,8 @@
 //   ReloadKey=iReLoadSetTime                     name of the refresh-interval key
 //   SigningKey=<64 hex digits>                   Ed25519 public key of update files
 //   NewsPage=http://...                          the maker's news page
+//   HelpPage=http://...                          the maker's help page
+//   KeyHelpPage=http://...                       the maker's page on getting shop API keys
 class ServiceConfig
 {
 public:
@@ -27,6 +29,8 @@ public:
     QString reloadKey;
     QByteArray signingKey; // 32 bytes, or empty
     QString newsPage;
+    QString helpPage;
+    QString keyHelpPage;
 
     // An endpoint and a namespace are set: the service may be called.
     bool configured() const { return !url.isEmpty() && !nameSpace.isEmpty(); }

@@ -1,6 +1,7 @@
 #include "ShopKeyWindows.h"
 
 #include "AdminWidgets.h"
+#include "MakerPages.h"
 
 #include "base/MessageBoxes.h"
 #include "platform/AuthRedirectListener.h"
@@ -11,7 +12,6 @@
 #include "store/TMyDbCls.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -93,10 +93,7 @@ void TfrmGetSSK::redirected(const AuthRedirect& reply)
 
 std::function<bool(const QUrl&)>& TfrmAddApiKeyInfo::openUrl()
 {
-    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
-    return opener;
+    return browserOpener();
 }
 
 TfrmAddApiKeyInfo::TfrmAddApiKeyInfo(TMyDbCls& store, const tAppKeyInfo& row, QWidget* parent)
@@ -131,7 +128,10 @@ TfrmAddApiKeyInfo::TfrmAddApiKeyInfo(TMyDbCls& store, const tAppKeyInfo& row, QW
     auto* help = new QPushButton(QStringLiteral("帮助(&H)"), this);
     help->setObjectName(QStringLiteral("btnHelp"));
     connect(help, &QPushButton::clicked, this, [] {
-        const QString page = PlatformSettings::current().authorizeUrl;
+        // The maker's page on getting keys; without one, the platform's
+        // authorisation page, where keys are granted.
+        const QString makers = MakerPages::shopKeyHelp();
+        const QString page = makers.isEmpty() ? PlatformSettings::current().authorizeUrl : makers;
         if (!page.isEmpty())
             openUrl()(QUrl(page));
     });

@@ -1,5 +1,6 @@
 #include "TfrmDm.h"
 
+#include "MakerPages.h"
 #include "ProgramIcon.h"
 #include "ShopKeyWindows.h"
 #include "TfrmAbart.h"
@@ -24,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -321,8 +321,8 @@ void TfrmDm::about()
     if (m_inAbout)
         return; // the open box is in front already: it is modal
     m_inAbout = true;
-    TfrmAbart box({{QStringLiteral("使用帮助"), MyComm ? MyComm->cHelpUrl.get() : QString()},
-                   {QStringLiteral("最新动态"), MyComm ? MyComm->cNewUrl.get() : QString()}});
+    TfrmAbart box(
+        {{QStringLiteral("使用帮助"), MakerPages::help()}, {QStringLiteral("最新动态"), MakerPages::news()}});
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
     m_inAbout = false;
@@ -330,15 +330,14 @@ void TfrmDm::about()
 
 void TfrmDm::help()
 {
-    // The help address comes with the remote settings.
-    const QString page = MyComm ? MyComm->cHelpUrl.get() : QString();
-    const QUrl url(page.trimmed());
+    // The address the remote settings gave, else the maker's help page.
+    const QUrl url(MakerPages::help());
     // Only a web page goes to the browser: the address comes from outside.
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         ShowMeg(kMegWarning, QStringLiteral("没有设置帮助页面的地址。"));
         return;
     }
-    QDesktopServices::openUrl(url);
+    browserOpener()(url);
 }
 
 TfrmSetup* TfrmDm::setupDialog() const

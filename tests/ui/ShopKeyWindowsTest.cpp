@@ -9,6 +9,8 @@
 #include "base/MessageBoxes.h"
 #include "platform/AuthRedirectListener.h"
 #include "records/PlatformSettings.h"
+#include "records/TMyComm.h"
+#include "service/ServiceConfig.h"
 #include "store/StoreAdmin.h"
 #include "store/TMyDbCls.h"
 #include "ui/ShopKeyWindows.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrlQuery>
@@ -286,6 +289,24 @@ TEST_F(ShopKeyWindowsTest, RequiredFieldsDuplicateShopsAndDeleting)
     EXPECT_TRUE(window.deleteRow());
     EXPECT_EQ(window.grid()->topLevelItemCount(), 1);
     EXPECT_EQ(StoreAdmin::ListAppKeys(run().store()).size(), 1);
+}
+
+TEST_F(ShopKeyWindowsTest, HelpOpensTheMakersPageOnKeysElseTheAuthorisationPage)
+{
+    TfrmAddApiKeyInfo::openUrl() = [this](const QUrl& page) {
+        opened = page;
+        return true;
+    };
+    const QString ini = run().comm().IniFileName.get();
+    for (const QString& makers : {QStringLiteral("https://maker.example.cn/keys"), QString()}) {
+        ServiceConfig config = ServiceConfig::fromIni(ini);
+        config.keyHelpPage = makers;
+        ASSERT_TRUE(config.saveToIni(ini));
+        opened.clear();
+        TfrmAddApiKeyInfo dialog(run().store(), tAppKeyInfo());
+        dialog.findChild<QPushButton*>(QStringLiteral("btnHelp"))->click();
+        EXPECT_EQ(opened.toString(), makers.isEmpty() ? PlatformSettings::current().authorizeUrl : makers);
+    }
 }
 
 TEST(AuthRedirectRequestTest, OnlyOurAddressWithOurStateIsAccepted)

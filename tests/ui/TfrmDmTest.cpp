@@ -7,7 +7,9 @@
 #include "menus/TMyIntfCls.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
+#include "service/ServiceConfig.h"
 #include "store/TMyDbCls.h"
+#include "ui/MakerPages.h"
 #include "ui/TfrmDm.h"
 #include "ui/TfrmSetup.h"
 
@@ -137,6 +139,44 @@ TEST_F(TfrmDmTest, AboutBoxShowsTheFileVersionAndOnlyWebLinks)
     EXPECT_TRUE(links.contains(QStringLiteral("https://help.example.cn/")));
     EXPECT_FALSE(links.contains(QStringLiteral("javascript")));
     EXPECT_FALSE(links.contains(QStringLiteral("最新动态")));
+}
+
+TEST_F(TfrmDmTest, HelpOpensTheRemoteSettingsPageElseTheMakersOwn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* remote; // cHelpUrl
+        const char* makers; // HelpPage of the INI file
+        const char* opened; // empty: none, and a warning instead
+    };
+    const Case cases[] = {
+        {"the remote settings' page", "https://help.example.cn/a", "https://maker.example.cn/help",
+         "https://help.example.cn/a"},
+        {"no remote page: the maker's", "", "https://maker.example.cn/help", "https://maker.example.cn/help"},
+        {"neither", "", "", ""},
+        {"a remote address that is no web page", "file:///etc/passwd", "https://maker.example.cn/help", ""},
+    };
+    const auto savedOpener = browserOpener();
+    QUrl opened;
+    browserOpener() = [&](const QUrl& url) {
+        opened = url;
+        return true;
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        messages().clear();
+        run().comm().cHelpUrl = QString::fromUtf8(c.remote);
+        ServiceConfig config = ServiceConfig::fromIni(run().comm().IniFileName.get());
+        config.helpPage = QString::fromUtf8(c.makers);
+        ASSERT_TRUE(config.saveToIni(run().comm().IniFileName.get()));
+        m_dm.pmMain()->actions().at(1)->trigger(); // "使用帮助"
+        EXPECT_EQ(opened.toString(), QString::fromUtf8(c.opened)) << c.name;
+        EXPECT_EQ(messages().texts(),
+                  *c.opened ? QStringList() : QStringList{QStringLiteral("没有设置帮助页面的地址。")})
+            << c.name;
+    }
+    browserOpener() = savedOpener;
 }
 
 TEST_F(TfrmDmTest, SettingsDialogOpensOnceAndOnlyWithAStore)
