@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 // Child element names of the list elements of the replies.
@@ -516,25 +517,17 @@ bool LocalOpenPlatform::start(int port)
         res.set_content("", "text/html");
     });
 
-    m_port = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
-                      : server.bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) {
+    m_port = m_listener.start(server, port);
+    if (m_port == 0) {
         m_server.reset();
-        m_port = 0;
         return false;
     }
-    m_thread = std::thread([&server] { server.listen_after_bind(); });
-    for (int i = 0; i < 2000 && !server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
 void LocalOpenPlatform::stop()
 {
     m_stopping = true;
-    if (m_server)
-        m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_listener.stop();
     m_server.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopbackListener.h"
 #include "records/PlatformSettings.h"
 
 #include <QJsonObject>
@@ -100,7 +101,7 @@ private:
     QString secretFor(const QString& appkey, int* shopIndex) const;
 
     std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    LoopbackListener m_listener;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_slowMs{8000};

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 QByteArray zlibPack(const QByteArray& bytes)
@@ -251,25 +252,17 @@ bool LocalService::start(int port)
                                  });
     });
 
-    m_port = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
-                      : server.bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) {
+    m_port = m_listener.start(server, port);
+    if (m_port == 0) {
         m_server.reset();
-        m_port = 0;
         return false;
     }
-    m_thread = std::thread([&server] { server.listen_after_bind(); });
-    for (int i = 0; i < 2000 && !server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
 void LocalService::stop()
 {
     m_stopping = true;
-    if (m_server)
-        m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_listener.stop();
     m_server.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopbackListener.h"
 #include "service/ServiceConfig.h"
 #include "service/SoapRecords.h"
 
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace httplib {
 class Server;
@@ -89,7 +89,7 @@ private:
     std::string answerSoap(const std::string& body, int* status);
 
     std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    LoopbackListener m_listener;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<Mode> m_mode{Mode::Normal};
