@@ -503,7 +503,11 @@ void TfrmRecList::useRow(QTreeWidgetItem* item, bool send)
                                     keys.testFlag(Qt::ShiftModifier));
     if (!send)
         return;
-    const winsys::Handle window = chat->MyChatWinH;
+    sendSoon(chat->MyChatWinH);
+}
+
+void TfrmRecList::sendSoon(winsys::Handle window)
+{
     QTimer::singleShot(200, this, [window] {
         // Only into the window the text went to, and only while it is there.
         TChatWin* now = ActiveChatWin.load();
@@ -762,12 +766,7 @@ void TfrmRecList::handLines(const QStringList& lines, bool sendAtOnce)
     chat->SetSendEditStr(lines.join(QStringLiteral("\r\n")));
     if (!sendAtOnce)
         return;
-    const winsys::Handle window = chat->MyChatWinH;
-    QTimer::singleShot(200, this, [window] {
-        TChatWin* now = ActiveChatWin.load();
-        if (now && now->MyChatWinH == window && now->ExistChatWin())
-            now->DoSend();
-    });
+    sendSoon(chat->MyChatWinH);
 }
 
 void TfrmRecList::lookUpLogistics()

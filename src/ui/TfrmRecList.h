@@ -127,6 +127,8 @@ private:
     void hideTick();
     void handLines(const QStringList& lines, bool sendAtOnce);
     void updateDoMenu();
+    // Presses send in `window` after 200 ms, when it is still the active chat window.
+    void sendSoon(winsys::Handle window);
     TChatWin* liveChatWindow() const;
     tNodeData* rowNode(QTreeWidgetItem* item) const;
 
