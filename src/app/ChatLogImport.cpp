@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,51 +122,64 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
         } stopReader{mutex, changed, stop};
 
         bool longWrites = false;
-        for (;;) {
-            Batch batch;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return ready || readerDone; });
-                if (!ready)
+        auto endLongWrites = [&] {
+            if (std::exchange(longWrites, false))
+                m_onStore([&] { m_store.connection().endLongWrites(); });
+        };
+        try {
+            for (;;) {
+                Batch batch;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return ready || readerDone; });
+                    if (!ready)
+                        break;
+                    batch = std::move(*ready);
+                    ready.reset();
+                    changed.notify_all();
+                }
+                bool ok = true;
+                qint64 savedInMs = 0;
+                m_onStore([&] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    if (!longWrites) {
+                        m_store.connection().beginLongWrites();
+                        longWrites = true;
+                    }
+                    try {
+                        DbTransaction transaction(m_store.connection());
+                        const int saved = m_store.SaveLearnedBatch(batch.nodes, batch.questions);
+                        transaction.commit();
+                        result.imported += saved;
+                    } catch (const DbError& e) {
+                        result.error = QStringLiteral("保存失败：%1").arg(e.what());
+                        ok = false;
+                    }
+                    savedInMs = timer.elapsed();
+                });
+                if (!ok) {
+                    std::lock_guard lock(mutex);
+                    stop = true;
+                    changed.notify_all();
                     break;
-                batch = std::move(*ready);
-                ready.reset();
-                changed.notify_all();
-            }
-            bool ok = true;
-            qint64 savedInMs = 0;
-            m_onStore([&] {
-                QElapsedTimer timer;
-                timer.start();
-                if (!longWrites) {
-                    m_store.connection().beginLongWrites();
-                    longWrites = true;
                 }
-                try {
-                    DbTransaction transaction(m_store.connection());
-                    const int saved = m_store.SaveLearnedBatch(batch.nodes, batch.questions);
-                    transaction.commit();
-                    result.imported += saved;
-                } catch (const DbError& e) {
-                    result.error = QStringLiteral("保存失败：%1").arg(e.what());
-                    ok = false;
+                if (!m_fixedBatchSize) {
+                    const qint64 sized =
+                        qint64(batch.nodes.size()) * kBatchMs / std::max<qint64>(savedInMs, 1);
+                    m_batchSize = int(std::clamp<qint64>(sized, kMinBatch, kMaxBatch));
+                    batchSize = m_batchSize;
                 }
-                savedInMs = timer.elapsed();
-            });
-            if (!ok) {
-                std::lock_guard lock(mutex);
-                stop = true;
-                changed.notify_all();
-                break;
             }
-            if (!m_fixedBatchSize) {
-                const qint64 sized = qint64(batch.nodes.size()) * kBatchMs / std::max<qint64>(savedInMs, 1);
-                m_batchSize = int(std::clamp<qint64>(sized, kMinBatch, kMaxBatch));
-                batchSize = m_batchSize;
+        } catch (...) {
+            // The usual log limit comes back whatever ended the saving.
+            try {
+                endLongWrites();
+            } catch (...) {
             }
+            throw;
         }
-        if (longWrites)
-            m_onStore([&] { m_store.connection().endLongWrites(); });
+        endLongWrites();
     } // the reader has ended
 
     result.pairs = read.pairs;

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 QString U(const char* text)
@@ -277,6 +278,24 @@ TEST_P(ChatLogImportTest, LinesAreReadWhileABatchIsSavedAndTheLogLimitIsBackAfte
         // own saves.
         EXPECT_EQ(count(QStringLiteral("PRAGMA wal_autocheckpoint")), 1000);
     }
+}
+
+TEST_P(ChatLogImportTest, AHandOverThatThrowsEndsTheImportWithTheReaderJoinedAndTheLogLimitBack)
+{
+    const QString path = write(QStringLiteral("throw.txt"), numberedLog(40, 40));
+    int steps = 0;
+    ChatLogImport importer(store(), &m_dict, [&](const std::function<void()>& step) {
+        step();
+        // The program's hand-over throws what the step threw; here the
+        // second batch's does, after the batch was saved.
+        if (++steps == 2)
+            throw std::runtime_error("hand-over failed");
+    });
+    importer.setBatchSize(10);
+    EXPECT_THROW(importer.run(path), std::runtime_error);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 20);
+    if (!connection().dialect().isPostgres())
+        EXPECT_EQ(count(QStringLiteral("PRAGMA wal_autocheckpoint")), 1000);
 }
 
 VERBANDO_STORE_BACKENDS(ChatLogImportTest);
