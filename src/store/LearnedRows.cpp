@@ -172,6 +172,11 @@ qint64 LearnedRows::nextIndexSeq()
 {
     if (m_rows.exec(QStringLiteral("UPDATE tIndexSeq SET iSeq = iSeq + 1"), QVariantList{}) == 0)
         m_rows.exec(QStringLiteral("INSERT INTO tIndexSeq (iSeq) VALUES (1)"), QVariantList{});
+    return lastIndexSeq();
+}
+
+qint64 LearnedRows::lastIndexSeq()
+{
     qint64 seq = 0;
     m_rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
                [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });

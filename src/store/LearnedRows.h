@@ -90,6 +90,8 @@ public:
     // The number of a new change to the similar-question index. Changes are
     // numbered in the order they commit: the counter's row stays locked until then.
     qint64 nextIndexSeq();
+    // The number of the last committed change (of this transaction's, inside one).
+    qint64 lastIndexSeq();
 
 private:
     StoreRows m_rows;

@@ -2,7 +2,6 @@
 
 #include "matching/AnsiLimitedText.h"
 #include "matching/QuestionIndex.h"
-#include "matching/QuestionTerms.h"
 #include "matching/TextNormaliser.h"
 #include "records/TMyComm.h"
 
@@ -37,10 +36,15 @@ StoredQuestion StoredQuestion::of(const QString& question, bool withTerms)
     return stored;
 }
 
+std::vector<QuestionTerms::Term> StoredQuestion::termsOf(const QString& question)
+{
+    return QuestionTerms::of(question, MyComm ? MyComm->MyDict : nullptr,
+                             MyComm ? MyComm->MySynonyms : nullptr);
+}
+
 void StoredQuestion::cutTerms(const QString& question)
 {
-    const std::vector<QuestionTerms::Term> cut =
-        QuestionTerms::of(question, MyComm ? MyComm->MyDict : nullptr, MyComm ? MyComm->MySynonyms : nullptr);
+    const std::vector<QuestionTerms::Term> cut = termsOf(question);
     length = QuestionTerms::length(cut);
     terms = QuestionIndex::encode(cut);
     hasTerms = true;

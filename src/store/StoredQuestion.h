@@ -1,6 +1,10 @@
 #pragma once
 
+#include "matching/QuestionTerms.h"
+
 #include <QString>
+
+#include <vector>
 
 // A question's row in the similar-question index, worked out from its text
 // alone, with the program's dictionary and synonyms. Nothing here reads the
@@ -24,4 +28,6 @@ struct StoredQuestion
     void cutTerms(const QString& question);
     // The phrasing of a question.
     static int phraseOf(const QString& question);
+    // The terms of a question, cut with the program's dictionary and synonyms.
+    static std::vector<QuestionTerms::Term> termsOf(const QString& question);
 };

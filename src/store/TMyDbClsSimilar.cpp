@@ -47,12 +47,6 @@ QString indexVersion()
 
 const QString kIndexVersionKey = QStringLiteral("cQuestionIndexVersion");
 
-std::vector<QuestionTerms::Term> termsOf(const QString& question)
-{
-    return QuestionTerms::of(question, MyComm ? MyComm->MyDict : nullptr,
-                             MyComm ? MyComm->MySynonyms : nullptr);
-}
-
 // A stored question's row as the index takes it: its kept terms, or, where a
 // row has none it can read (written by an older version), its question cut again.
 void addRow(QuestionIndex& index, const StoreRow& row, int first)
@@ -60,7 +54,7 @@ void addRow(QuestionIndex& index, const StoreRow& row, int first)
     std::vector<QuestionTerms::Term> terms;
     int length = int(row.integer(first + 2));
     if (!QuestionIndex::decode(row.text(first + 4), terms) || terms.empty()) {
-        terms = termsOf(row.text(first + 3));
+        terms = StoredQuestion::termsOf(row.text(first + 3));
         length = QuestionTerms::length(terms);
     }
     if (!terms.empty())
@@ -69,14 +63,6 @@ void addRow(QuestionIndex& index, const StoreRow& row, int first)
 
 const QString kRowColumns = QStringLiteral("iSmartId, iPhrase, iLength, cQuestion, cTerms");
 
-// The number of the last committed change to the index.
-qint64 lastIndexChange(StoreRows& rows)
-{
-    qint64 seq = 0;
-    rows.run(QStringLiteral("SELECT max(iSeq) FROM tIndexSeq"), QVariantList{},
-             [&](std::size_t, const StoreRow& row) { seq = row.integer(0); });
-    return seq;
-}
 } // namespace
 
 void TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, StoredQuestion& stored,
@@ -231,7 +217,7 @@ void TMyDbCls::loadQuestionIndex()
 {
     auto index = std::make_unique<QuestionIndex>();
     StoreRows rows = storeRows();
-    const qint64 seq = lastIndexChange(rows);
+    const qint64 seq = LearnedRows(rows, dialect()).lastIndexSeq();
     rows.run(QStringLiteral("SELECT %1 FROM tSmartQuestion").arg(kRowColumns), QVariantList{},
              [&](std::size_t, const StoreRow& row) { addRow(*index, row, 0); });
     m_questionIndex = std::move(index);
@@ -255,7 +241,7 @@ void TMyDbCls::syncQuestionIndex()
         return;
     }
     StoreRows rows = storeRows();
-    const qint64 seq = lastIndexChange(rows);
+    const qint64 seq = LearnedRows(rows, dialect()).lastIndexSeq();
     if (seq == m_questionIndexSeq)
         return;
     // Changes commit in the order of their numbers, so every change up to
@@ -301,7 +287,7 @@ void TMyDbCls::prepareSimilarSearch()
 std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int Max)
 {
     std::vector<SimilarAnswer> result;
-    const std::vector<QuestionTerms::Term> terms = termsOf(question);
+    const std::vector<QuestionTerms::Term> terms = StoredQuestion::termsOf(question);
     if (terms.empty() || Max <= 0)
         return result;
     ReadSnapshot snapshot(FconData);
