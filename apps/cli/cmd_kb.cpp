@@ -103,8 +103,8 @@ int runAdd(const CliContext& context, QStringList args)
     return saved ? 0 : 1;
 }
 
-// What auto mode would send for a question at the home's settings, through
-// the worker's own selection.
+// What auto mode would send for a question at the home's settings: the
+// worker's own reply, head and tail included.
 int runAnswer(const CliContext& context, QStringList args)
 {
     const QString account = cliTakeOption(args, QStringLiteral("--account"));
@@ -129,43 +129,37 @@ int runAnswer(const CliContext& context, QStringList args)
         if (!found)
             throw CliError{QStringLiteral("no served account '%1' in the database").arg(account), 1};
     }
-    const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::current();
-    AutoAnswerSelector::Choice choice;
-    if (AutoAnswerSelector::asksForPerson(question, options.handOffWords))
-        choice.stage = AutoAnswerSelector::Stage::HandOff;
-    else
-        choice = AutoAnswerSelector::select(*kb.store, question, options);
-    QString text = choice.answer;
-    if (choice.stage == AutoAnswerSelector::Stage::HandOff)
-        text = MyComm->cHandOffSend;
-    else if (text.isEmpty())
-        text = MyComm->cNoFindSend;
-    const QString head = MyComm->cAutoAdd_Hand;
-    const QString tail = MyComm->cAutoAdd_End;
-    result.insert(QStringLiteral("stage"), AutoAnswerSelector::stageName(choice.stage));
-    result.insert(QStringLiteral("answer"), text);
-    result.insert(QStringLiteral("head"), head);
-    result.insert(QStringLiteral("tail"), tail);
-    result.insert(QStringLiteral("sent"), QString(head + text + tail));
+    // A buyer's first question: a fallback hands over only where one does.
+    const AutoAnswerSelector::Wording wording = AutoAnswerSelector::Wording::current();
+    const AutoAnswerSelector::Reply reply =
+        AutoAnswerSelector::reply([&](const std::function<void(IMyDbClsInt&)>& step) { step(*kb.store); },
+                                  question, AutoAnswerSelector::Options::current(), wording);
+    const AutoAnswerSelector::Choice& choice = reply.choice;
+    result.insert(QStringLiteral("stage"), replyKindName(reply.kind));
+    result.insert(QStringLiteral("answer"), reply.body);
+    result.insert(QStringLiteral("head"), wording.head);
+    result.insert(QStringLiteral("tail"), wording.tail);
+    result.insert(QStringLiteral("sent"), reply.text);
     result.insert(QStringLiteral("id"), choice.entry ? choice.entry->ID : 0);
-    switch (choice.stage) {
-    case AutoAnswerSelector::Stage::Exact:
+    switch (reply.kind) {
+    case ReplyKind::Exact:
         result.insert(QStringLiteral("score"), -1); // an exact match's score, as the search gives it
         break;
-    case AutoAnswerSelector::Stage::Keyword:
+    case ReplyKind::Keyword:
         result.insert(QStringLiteral("score"), choice.score);
         result.insert(QStringLiteral("matchDegree"), QStringLiteral("%1%").arg(choice.matchDegree));
         break;
-    case AutoAnswerSelector::Stage::Similar:
+    case ReplyKind::Similar:
         result.insert(QStringLiteral("score"), choice.similarity);
         break;
-    case AutoAnswerSelector::Stage::Fallback:
+    case ReplyKind::Fallback:
         // How far off the best was: the keyword stage's and the similarity.
         result.insert(QStringLiteral("score"), choice.score);
         result.insert(QStringLiteral("matchDegree"), QStringLiteral("%1%").arg(choice.matchDegree));
         result.insert(QStringLiteral("similarity"), choice.similarity);
         break;
-    case AutoAnswerSelector::Stage::HandOff:
+    case ReplyKind::HandOff:
+    case ReplyKind::Menu:
         break;
     }
     result.insert(QStringLiteral("keywords"), QJsonArray::fromStringList(choice.keywords));

@@ -101,27 +101,27 @@ public:
     {
         QString why;
         switch (a.kind) {
-        case AnswerKind::ExactMatch:
+        case ReplyKind::Exact:
             why = QStringLiteral("知识库里有完全相同的问题");
             break;
-        case AnswerKind::KeywordMatch:
+        case ReplyKind::Keyword:
             why = QStringLiteral("关键词匹配，得分 %1，匹配度 %2%").arg(a.score).arg(a.matchDegree);
             break;
-        case AnswerKind::SimilarMatch:
+        case ReplyKind::Similar:
             why = QStringLiteral("相似问题，相似度 %1%").arg(int(a.similarity * 100.0 + 1e-9));
             break;
-        case AnswerKind::Fallback:
+        case ReplyKind::Fallback:
             why = fallbackReason(a);
             break;
-        case AnswerKind::HandOff:
+        case ReplyKind::HandOff:
             why = QStringLiteral("转人工");
             break;
-        case AnswerKind::Menu:
+        case ReplyKind::Menu:
             why = QStringLiteral("回复菜单");
             break;
         }
         printLine(QStringLiteral("[%1] %2 → %3")
-                      .arg(a.kind == AnswerKind::Menu ? QStringLiteral("菜单") : QStringLiteral("自动"),
+                      .arg(a.kind == ReplyKind::Menu ? QStringLiteral("菜单") : QStringLiteral("自动"),
                            a.buyer, a.seller));
         printLine(ConsoleText::labelled(QStringLiteral("      问："), a.question));
         printLine(ConsoleText::labelled(
@@ -129,18 +129,18 @@ public:
         printLine(QStringLiteral("      依据：") + why);
         std::lock_guard lock(m_mutex);
         switch (a.kind) {
-        case AnswerKind::ExactMatch:
-        case AnswerKind::KeywordMatch:
-        case AnswerKind::SimilarMatch:
+        case ReplyKind::Exact:
+        case ReplyKind::Keyword:
+        case ReplyKind::Similar:
             ++m_fromKnowledge;
             break;
-        case AnswerKind::HandOff:
+        case ReplyKind::HandOff:
             ++m_handOffs;
             break;
-        case AnswerKind::Menu:
+        case ReplyKind::Menu:
             ++m_fromMenu;
             break;
-        case AnswerKind::Fallback:
+        case ReplyKind::Fallback:
             ++m_fallbacks;
             break;
         }

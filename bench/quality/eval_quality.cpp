@@ -164,8 +164,7 @@ int main(int argc, char** argv)
             if (listMisses && (!answered || got != q.key))
                 print(QStringLiteral("  %1 %2  expected %3, got %4 (%5, similarity %6)")
                           .arg(answered ? QStringLiteral("WRONG   ") : QStringLiteral("FALLBACK"), q.text,
-                               q.key, answered ? got : QStringLiteral("-"),
-                               AutoAnswerSelector::stageName(choice.stage))
+                               q.key, answered ? got : QStringLiteral("-"), replyKindName(choice.stage))
                           .arg(choice.similarity, 0, 'f', 2));
         }
         return o;

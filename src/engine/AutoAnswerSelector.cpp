@@ -120,19 +120,48 @@ AutoAnswerSelector::Choice AutoAnswerSelector::select(IMyDbClsInt& store, const 
     return choice;
 }
 
-QString AutoAnswerSelector::stageName(Stage stage)
+AutoAnswerSelector::Wording AutoAnswerSelector::Wording::current()
 {
-    switch (stage) {
-    case Stage::Exact:
-        return QStringLiteral("exact");
-    case Stage::Keyword:
-        return QStringLiteral("keyword");
-    case Stage::Similar:
-        return QStringLiteral("similar");
-    case Stage::Fallback:
-        return QStringLiteral("fallback");
-    case Stage::HandOff:
-        return QStringLiteral("hand-off");
+    Wording w;
+    w.head = MyComm->cAutoAdd_Hand;
+    w.tail = MyComm->cAutoAdd_End;
+    w.fallback = MyComm->cNoFindSend;
+    w.handOff = MyComm->cHandOffSend;
+    w.handOffFallbacks = MyComm->iHandOffFallbacks;
+    return w;
+}
+
+AutoAnswerSelector::Reply AutoAnswerSelector::reply(const StoreAccess& store, const QString& question,
+                                                    const Options& options, const Wording& wording,
+                                                    const FallbackCount& oneMoreFallback)
+{
+    Reply reply;
+    reply.askedForPerson = asksForPerson(question, options.handOffWords);
+    reply.choice.cause = Cause::NoKeywords; // unless the stages run
+    // The keyword look-up and the searches follow each other with nothing
+    // between them: the worker hands them to the main thread in one go, which
+    // saves every busy window a round trip before its answer.
+    if (!reply.askedForPerson && !question.trimmed().isEmpty() && !(MyComm && MyComm->bIsExit))
+        store([&](IMyDbClsInt& db) { reply.choice = select(db, question, options); });
+
+    // A buyer who asks for a person, or whom the robot could not answer
+    // several times in a row, is handed over.
+    reply.body = reply.choice.answer;
+    bool handOff = reply.askedForPerson;
+    if (!handOff && reply.body.isEmpty()) {
+        reply.fallbacksInRow = oneMoreFallback ? oneMoreFallback() : 1;
+        handOff = wording.handOffFallbacks > 0 && reply.fallbacksInRow >= wording.handOffFallbacks;
     }
-    return {};
+    if (handOff) {
+        reply.kind = ReplyKind::HandOff;
+        reply.body = wording.handOff;
+    } else if (reply.body.isEmpty()) {
+        reply.kind = ReplyKind::Fallback;
+        reply.body = wording.fallback;
+    } else {
+        reply.kind = reply.choice.stage;
+        reply.choice.cause = Cause::None;
+    }
+    reply.text = wording.head + reply.body + wording.tail;
+    return reply;
 }

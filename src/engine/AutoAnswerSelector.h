@@ -1,10 +1,12 @@
 #pragma once
 
 #include "IEngineObserver.h"
+#include "ReplyKind.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class IMyDbClsInt;
@@ -14,11 +16,13 @@ class tNodeData;
 // question stored (exact), enough shared keywords (keyword), and, only where
 // those would send the fallback, a stored question close enough in its terms
 // (similar); else the fallback. The worker, `verbando-cli kb answer` and the
-// evaluation all decide through here, so what they measure is the robot.
+// evaluation all decide through here, so what they measure is the robot; the
+// worker and `kb answer` also take the text to send from here (reply).
 class AutoAnswerSelector
 {
 public:
-    enum class Stage { Exact, Keyword, Similar, Fallback, HandOff };
+    // The stage that chose an answer is the kind of the reply it makes.
+    using Stage = ReplyKind;
 
     struct Options
     {
@@ -52,8 +56,44 @@ public:
         IEngineObserver::FallbackCause cause = IEngineObserver::FallbackCause::None;
     };
 
+    // The texts put around an answer and sent in its place.
+    struct Wording
+    {
+        QString head;             // before every reply
+        QString tail;             // after every reply
+        QString fallback;         // when nothing qualifies
+        QString handOff;          // when the conversation goes to a person
+        int handOffFallbacks = 0; // this many fallbacks in a row hand over; 0: never
+
+        // The settings as they stand.
+        static Wording current();
+    };
+
+    struct Reply
+    {
+        ReplyKind kind = ReplyKind::Fallback;
+        QString text;                // head + body + tail: what goes into the input box
+        QString body;                // the answer, the fallback or the hand-off text alone
+        bool askedForPerson = false; // the question named one of the hand-off words
+        int fallbacksInRow = 0;      // counted with this one, where the answer failed
+        Choice choice;               // how the stages decided (they do not run for a hand-off asked for)
+    };
+
+    // Hands a step the store, where the store may be used (the worker: on the
+    // main thread) and only when there is one.
+    using StoreAccess = std::function<void(const std::function<void(IMyDbClsInt&)>&)>;
+    // One more fallback to this buyer: the number in a row, this one included.
+    using FallbackCount = std::function<int()>;
+
     // Runs the stages on the store (main thread: every call goes to the store).
     static Choice select(IMyDbClsInt& store, const QString& question, const Options& options);
+
+    // The reply auto mode sends: the stages' answer; the hand-off text when
+    // the buyer asks for a person or this fallback is the wording's
+    // `handOffFallbacks`-th in a row; else the fallback text. Without
+    // `oneMoreFallback` a fallback counts as the buyer's first.
+    static Reply reply(const StoreAccess& store, const QString& question, const Options& options,
+                       const Wording& wording, const FallbackCount& oneMoreFallback = {});
 
     // Whether the most alike entry, of similarity `first` with `second` the
     // next entry's (0 when there is none), is taken.
@@ -61,6 +101,4 @@ public:
 
     // Whether the buyer asks for a person in so many words.
     static bool asksForPerson(const QString& question, const QStringList& handOffWords);
-
-    static QString stageName(Stage stage);
 };

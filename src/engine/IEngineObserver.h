@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyKind.h"
+
 #include <QString>
 
 class TChatWin;
@@ -10,15 +12,6 @@ class TChatWin;
 class IEngineObserver
 {
 public:
-    enum class AnswerKind {
-        ExactMatch,   // the stored question equals the buyer's
-        KeywordMatch, // enough keywords and match degree
-        SimilarMatch, // a stored question close enough to the buyer's
-        HandOff,      // handed over to a person: the hand-off text
-        Fallback,     // nothing qualified: the no-answer text
-        Menu,         // the reply menu's answer
-    };
-
     enum class FallbackCause {
         None,
         NoKeywords,       // the question holds no stored keyword
@@ -33,13 +26,13 @@ public:
         QString seller; // seller name-and-sub
         QString question;
         QString sentText; // head + answer + tail as put into the input box
-        AnswerKind kind = AnswerKind::Fallback;
-        // Keyword match: the sent entry's summed keyword score / 100 and match
+        ReplyKind kind = ReplyKind::Fallback;
+        // Keyword reply: the sent entry's summed keyword score / 100 and match
         // degree. Fallback: those of the best entry found when nothing passed
         // the thresholds (zero when no entry shares a keyword).
         double score = 0;
         int matchDegree = 0;
-        // Similar match, and a fallback after the similar-question search: the
+        // Similar reply, and a fallback after the similar-question search: the
         // best entry's similarity (0..1), and what it needed.
         double similarity = 0;
         double similarityNeeded = 0;

@@ -342,7 +342,6 @@ void TMyAutowwThr::DoEditChg()
 {
     if (!FEditStr.isEmpty() && FEditStr.size() < 6) {
         runOnMainThread([this] { FillAnswersMsgListOfKey(); });
-        FEditStrChg = true;
     } else {
         // Nothing typed, or a real answer being written: look at the
         // question afresh on the next snapshot.

@@ -81,7 +81,6 @@ private:
     void GetWordList(const QString& AdvisoryStr);
     void LookUpWordList(const QString& AdvisoryStr); // main thread
     void ShowAdvisoryAnswers(const QString& question);
-    void QBestAnswers();
     void DoAutoAnswers(const QString& question);
     // This conversation was handed over to the seller and follows assist mode.
     bool handedOff() const;
@@ -100,17 +99,14 @@ private:
     std::unique_ptr<TMsgCls> FAnswersMsgCls;
     std::unique_ptr<TMsgCls> FAdvisoryMsgCls;
     QStringList FWordList;
-    QString FSubSendMsg;
     bool FSeftAccChg = false;
     bool FClsAccChg = false;
     bool FWinActionChg = false;
     bool FGetChatListDataSucc = false;
-    bool FEditStrChg = false;
     std::unique_ptr<TChatWin> FChatWin;
     QString FAdvisoryStr;
     QString FAnswersStr;
     std::unique_ptr<tNodeData> FNodeData;
-    std::shared_ptr<tNodeData> RNodeData;
     QString FLastLearnedAnswer; // the answer this worker learned last
     int FFallbacksInRow = 0;    // fallbacks in a row to this buyer (kept by fallbackTally in a run)
     QString FHandedOffBuyer;    // the buyer handed over to the seller, until the conversation ends

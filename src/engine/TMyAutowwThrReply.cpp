@@ -74,7 +74,6 @@ void recordMiss(const TChatWin& chat, const QString& question)
 void TMyAutowwThr::GetWordList(const QString& AdvisoryStr)
 {
     FWordList.clear();
-    FSubSendMsg.clear();
     if (AdvisoryStr.trimmed().isEmpty() || MyComm->bIsExit)
         return;
     // The whole walk in one main-thread step: the same look-ups in the same
@@ -123,21 +122,6 @@ void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
         recordMiss(*FChatWin, question);
 }
 
-void TMyAutowwThr::QBestAnswers()
-{
-    RNodeData.reset();
-    try {
-        tNodeDataList found;
-        if (MyDbCls &&
-            MyDbCls->QAnswersMsgListOfWord(FAdvisoryStr, FWordList, found, 1,
-                                           MyComm->iAutoSendMinWeight * 100) &&
-            found.Count() > 0)
-            RNodeData = found.item(0);
-    } catch (...) {
-        logCaught("searching the best answer"); // a failing search is no answer
-    }
-}
-
 void TMyAutowwThr::DoAutoAnswers(const QString& question)
 {
     IEngineObserver::AutoAnswer report;
@@ -146,23 +130,31 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
 
     FAdvisoryStr = question;
     FWordList.clear();
-    FSubSendMsg.clear();
-    RNodeData.reset();
     const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::current();
-    const bool askedForPerson = AutoAnswerSelector::asksForPerson(question, options.handOffWords);
-    AutoAnswerSelector::Choice choice;
-    choice.cause = IEngineObserver::FallbackCause::NoKeywords;
-    // The keyword look-up and the searches follow each other on the main
-    // thread with nothing between them: one hand-over for all saves every
-    // busy window a round trip before its answer.
-    if (!askedForPerson && !question.trimmed().isEmpty() && !MyComm->bIsExit) {
-        runOnMainThread([&] {
-            if (MyDbCls)
-                choice = AutoAnswerSelector::select(*MyDbCls, question, options);
+    const QString seller = FChatWin->SeftAccInfo.cFullAccName();
+    const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
+    // Auto mode ends the conversation after every answer: the row of
+    // fallbacks to a buyer is kept for the run, not by this worker alone.
+    const AutoAnswerSelector::Reply reply = AutoAnswerSelector::reply(
+        [](const std::function<void(IMyDbClsInt&)>& step) {
+            runOnMainThread([&] {
+                if (MyDbCls)
+                    step(*MyDbCls);
+            });
+        },
+        question, options, AutoAnswerSelector::Wording::current(),
+        [&] {
+            FFallbacksInRow = fallbackTally ? fallbackTally->add(seller, buyer) : FFallbacksInRow + 1;
+            return FFallbacksInRow;
         });
-    }
+    const AutoAnswerSelector::Choice& choice = reply.choice;
     FWordList = choice.keywords;
-    RNodeData = choice.entry;
+    if (isKnowledgeReply(reply.kind)) {
+        FFallbacksInRow = 0;
+        if (fallbackTally)
+            fallbackTally->reset(seller, buyer);
+    }
+    report.kind = reply.kind;
     report.scoreNeeded = options.minWeight;
     report.matchDegreeNeeded = options.minPP;
     report.similarityNeeded = options.similar ? options.similarMin / 100.0 : 0;
@@ -170,58 +162,18 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
     report.matchDegree = choice.matchDegree;
     report.similarity = choice.similarity;
     report.cause = choice.cause;
-    switch (choice.stage) {
-    case AutoAnswerSelector::Stage::Exact:
-        report.kind = IEngineObserver::AnswerKind::ExactMatch;
-        break;
-    case AutoAnswerSelector::Stage::Keyword:
-        report.kind = IEngineObserver::AnswerKind::KeywordMatch;
-        break;
-    case AutoAnswerSelector::Stage::Similar:
-        report.kind = IEngineObserver::AnswerKind::SimilarMatch;
-        break;
-    default:
-        report.kind = IEngineObserver::AnswerKind::Fallback;
-        break;
-    }
 
-    // A buyer who asks for a person, or whom the robot could not answer
-    // several times in a row, is handed over: the seller takes the
-    // conversation in assist mode until it ends.
-    QString text = choice.answer;
-    bool handOff = askedForPerson;
-    const QString seller = FChatWin->SeftAccInfo.cFullAccName();
-    const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
-    if (!handOff && text.isEmpty()) {
-        FFallbacksInRow = fallbackTally ? fallbackTally->add(seller, buyer) : FFallbacksInRow + 1;
-        const int limit = MyComm->iHandOffFallbacks;
-        handOff = limit > 0 && FFallbacksInRow >= limit;
-    } else if (!text.isEmpty()) {
-        FFallbacksInRow = 0;
-        if (fallbackTally)
-            fallbackTally->reset(seller, buyer);
-    }
-    if (handOff) {
-        text = MyComm->cHandOffSend;
-        report.kind = IEngineObserver::AnswerKind::HandOff;
-    } else if (text.isEmpty()) {
-        text = MyComm->cNoFindSend;
-        report.kind = IEngineObserver::AnswerKind::Fallback;
-    } else {
-        report.cause = IEngineObserver::FallbackCause::None;
-    }
-    if (report.kind == IEngineObserver::AnswerKind::Fallback && !question.trimmed().isEmpty())
+    if (reply.kind == ReplyKind::Fallback && !question.trimmed().isEmpty())
         recordMiss(*FChatWin, question);
-    const QString toSend = MyComm->cAutoAdd_Hand.get() + text + MyComm->cAutoAdd_End.get();
-    PAnswersMsgCls->cSendMsg = toSend;
+    PAnswersMsgCls->cSendMsg = reply.text;
 
     report.textPutMs = clockSteadyMs();
-    report.sent = FChatWin->AutoSendEditStr(toSend);
-    const int fallbacksInRow = FFallbacksInRow;
+    report.sent = FChatWin->AutoSendEditStr(reply.text);
+    const bool handOff = reply.kind == ReplyKind::HandOff;
     if (handOff && report.sent) {
         // The conversation stays open for the seller.
         FHandedOffBuyer = buyer;
-        FHandOffText = toSend;
+        FHandOffText = reply.text;
         FFallbacksInRow = 0;
         if (fallbackTally)
             fallbackTally->reset(seller, buyer);
@@ -231,19 +183,19 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
 
     if (engineObserver) {
         if (report.cause == IEngineObserver::FallbackCause::NoEntry && !FWordList.isEmpty() &&
-            report.kind == IEngineObserver::AnswerKind::Fallback)
+            report.kind == ReplyKind::Fallback)
             explainBelowThreshold(report);
         report.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
         report.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
-        report.sentText = toSend;
+        report.sentText = reply.text;
         engineObserver->onAutoAnswer(report);
         if (handOff && report.sent) {
             IEngineObserver::HandOff alert;
             alert.buyer = report.buyer;
             alert.seller = report.seller;
             alert.question = question;
-            alert.askedForPerson = askedForPerson;
-            alert.fallbacksInRow = askedForPerson ? 0 : fallbacksInRow;
+            alert.askedForPerson = reply.askedForPerson;
+            alert.fallbacksInRow = reply.fallbacksInRow;
             engineObserver->onHandOff(alert);
         }
     }
@@ -322,7 +274,7 @@ void TMyAutowwThr::DoAnswersMenu()
     IEngineObserver::AutoAnswer report;
     report.question = PAdvisoryMsgCls->cSendMsg;
     report.questionSeenMs = FQuestionSeenMs;
-    report.kind = IEngineObserver::AnswerKind::Menu;
+    report.kind = ReplyKind::Menu;
     PAnswersMsgCls->cSendMsg = result.answer;
     report.textPutMs = clockSteadyMs();
     report.sent = FChatWin->AutoSendEditStr(result.answer);

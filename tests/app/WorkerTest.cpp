@@ -50,15 +50,15 @@ TEST_F(WorkerTest, AutoModePicksTheAnswerByTheThresholds)
     {
         const char16_t* question;
         const char16_t* answer; // nullptr: the no-answer text
-        IEngineObserver::AnswerKind kind;
+        ReplyKind kind;
     };
     const Case cases[] = {
-        {u"什么时候发货", u"亲，下午4点前付款当天发货", IEngineObserver::AnswerKind::ExactMatch},
-        {u"请问能开发票吗", u"亲，可以开电子发票", IEngineObserver::AnswerKind::KeywordMatch},
+        {u"什么时候发货", u"亲，下午4点前付款当天发货", ReplyKind::Exact},
+        {u"请问能开发票吗", u"亲，可以开电子发票", ReplyKind::Keyword},
         // one keyword of four: a match degree of 25% is below the 50% threshold
-        {u"有没有优惠券", nullptr, IEngineObserver::AnswerKind::Fallback},
-        {u"你们老板是哪里人", nullptr, IEngineObserver::AnswerKind::Fallback},
-        {u"a", nullptr, IEngineObserver::AnswerKind::Fallback},
+        {u"有没有优惠券", nullptr, ReplyKind::Fallback},
+        {u"你们老板是哪里人", nullptr, ReplyKind::Fallback},
+        {u"a", nullptr, ReplyKind::Fallback},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(WorkerTest, FallbackSaysWhichThresholdTheBestEntryMissed)
         SCOPED_TRACE(question.toStdString());
         EXPECT_EQ(a.question, question);
         EXPECT_EQ(a.cause, c.cause);
-        EXPECT_EQ(a.kind == IEngineObserver::AnswerKind::Fallback, c.cause != Cause::None);
+        EXPECT_EQ(a.kind == ReplyKind::Fallback, c.cause != Cause::None);
         EXPECT_DOUBLE_EQ(a.score, c.score);
         EXPECT_EQ(a.matchDegree, c.matchDegree);
         EXPECT_DOUBLE_EQ(a.scoreNeeded, c.minWeight);

@@ -86,6 +86,59 @@ TEST_F(AnswerQualityTest, SimilarQuestionsAreAnsweredOnlyWhereTheSeedStagesWould
     EXPECT_EQ(select(QStringLiteral("亲，啥时候发貨呀？？")).stage, Stage::Fallback);
 }
 
+TEST_F(AnswerQualityTest, TheReplyIsTheAnswerOrTheTextInItsPlaceWithHeadAndTail)
+{
+    const QString head = QStringLiteral("[自动回复]"), tail = QStringLiteral("(机器人)");
+    const QString fallback = MyComm->cNoFindSend.get(), handOff = MyComm->cHandOffSend.get();
+    struct Case
+    {
+        const char16_t* question;
+        int fallbacksBefore; // -1: no count kept (a single question)
+        int handOffFallbacks;
+        ReplyKind kind;
+        QString body;
+        int fallbacksInRow;
+        bool searched; // the stages ran on the store
+    };
+    const Case cases[] = {
+        {u"什么时候发货", 3, 2, ReplyKind::Exact, QStringLiteral("亲，下午5点前付款当天发货"), 0, true},
+        {u"亲，啥时候发貨呀？？", 3, 2, ReplyKind::Similar, QStringLiteral("亲，下午5点前付款当天发货"), 0,
+         true},
+        // the first fallback in a row, the second hands over, unless fallbacks never do
+        {u"你们老板是哪里人", 0, 2, ReplyKind::Fallback, fallback, 1, true},
+        {u"你们老板是哪里人", 1, 2, ReplyKind::HandOff, handOff, 2, true},
+        {u"你们老板是哪里人", 7, 0, ReplyKind::Fallback, fallback, 8, true},
+        {u"你们老板是哪里人", -1, 1, ReplyKind::HandOff, handOff, 1, true},
+        {u"你们老板是哪里人", -1, 2, ReplyKind::Fallback, fallback, 1, true},
+        // asking for a person needs no search and counts no fallback
+        {u"帮我转 人工！", 5, 2, ReplyKind::HandOff, handOff, 0, false},
+        {u"  ", 0, 2, ReplyKind::Fallback, fallback, 1, false},
+    };
+    for (const Case& c : cases) {
+        const QString question = QString::fromUtf16(c.question);
+        SCOPED_TRACE(question.toStdString() + " after " + std::to_string(c.fallbacksBefore));
+        MyComm->iHandOffFallbacks = c.handOffFallbacks;
+        int searches = 0, counted = 0;
+        AutoAnswerSelector::FallbackCount count;
+        if (c.fallbacksBefore >= 0)
+            count = [&] { return c.fallbacksBefore + ++counted; };
+        const AutoAnswerSelector::Reply reply = AutoAnswerSelector::reply(
+            [&](const std::function<void(IMyDbClsInt&)>& step) {
+                ++searches;
+                step(store());
+            },
+            question, AutoAnswerSelector::Options::current(), AutoAnswerSelector::Wording::current(), count);
+        EXPECT_EQ(reply.kind, c.kind) << replyKindName(reply.kind).toStdString();
+        EXPECT_EQ(reply.body, c.body);
+        EXPECT_EQ(reply.text, head + c.body + tail);
+        EXPECT_EQ(reply.fallbacksInRow, c.fallbacksInRow);
+        EXPECT_EQ(searches, c.searched ? 1 : 0);
+        EXPECT_EQ(counted, c.fallbacksBefore >= 0 && c.fallbacksInRow > 0 ? 1 : 0);
+        // a fallback says why; an answer has nothing to explain
+        EXPECT_EQ(reply.choice.cause == IEngineObserver::FallbackCause::None, isKnowledgeReply(reply.kind));
+    }
+}
+
 TEST_F(AnswerQualityTest, InputThatFitsNothingGetsTheFallback)
 {
     QString surrogates = QStringLiteral("发货");
@@ -173,7 +226,7 @@ TEST_F(AnswerQualityTest, ABuyerWhoAsksForAPersonIsHandedOverAndTheConversationF
     EXPECT_TRUE(recorder->handOffs.front().askedForPerson);
     EXPECT_EQ(recorder->handOffs.front().question, QStringLiteral("转人工！"));
     ASSERT_FALSE(recorder->answers.empty());
-    EXPECT_EQ(recorder->answers.back().kind, IEngineObserver::AnswerKind::HandOff);
+    EXPECT_EQ(recorder->answers.back().kind, ReplyKind::HandOff);
     EXPECT_TRUE(worker->ChatWin()->ExistChatWin()) << "the conversation stays open for the seller";
 
     // The robot answers no more: the seller gets candidates instead, and the
