@@ -10,9 +10,9 @@
 #include "menus/TMenuInfo.h"
 #include "menus/TMenuNode.h"
 #include "records/TMyComm.h"
-#include "ui/TfrmAddMenu.h"
-#include "ui/TfrmMenu.h"
-#include "ui/TfrmMenuTest.h"
+#include "ui/menus/TfrmAddMenu.h"
+#include "ui/menus/TfrmMenu.h"
+#include "ui/menus/TfrmMenuTest.h"
 
 #include <QComboBox>
 #include <QDir>

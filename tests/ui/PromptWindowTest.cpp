@@ -8,7 +8,7 @@
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
-#include "ui/TfrmRecList.h"
+#include "ui/conversation/TfrmRecList.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -7,8 +7,8 @@
 #include "records/TMyComm.h"
 #include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
-#include "ui/SetupForm.h"
-#include "ui/TfrmSetup.h"
+#include "ui/settings/SetupForm.h"
+#include "ui/settings/TfrmSetup.h"
 
 #include <QPlainTextEdit>
 #include <QSpinBox>

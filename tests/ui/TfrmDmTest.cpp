@@ -9,9 +9,9 @@
 #include "records/TMyComm.h"
 #include "service/ServiceConfig.h"
 #include "store/TMyDbCls.h"
-#include "ui/MakerPages.h"
-#include "ui/TfrmDm.h"
-#include "ui/TfrmSetup.h"
+#include "ui/program/MakerPages.h"
+#include "ui/program/TfrmDm.h"
+#include "ui/settings/TfrmSetup.h"
 
 #include <QAction>
 #include <QApplication>

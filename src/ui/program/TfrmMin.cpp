@@ -1,6 +1,6 @@
 #include "TfrmMin.h"
 
-#include "ProgramIcon.h"
+#include "ui/common/ProgramIcon.h"
 
 #include "records/TMyComm.h"
 

@@ -1,10 +1,10 @@
 #include "TfrmShortWord.h"
 
-#include "ChatInputWriter.h"
 #include "PhraseDialogs.h"
 #include "PhraseTransferWindows.h"
 #include "PhraseTreeView.h"
-#include "TMyShow.h"
+#include "ui/common/ChatInputWriter.h"
+#include "ui/program/TMyShow.h"
 
 #include "base/Clock.h"
 #include "base/Log.h"

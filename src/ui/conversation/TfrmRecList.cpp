@@ -1,7 +1,7 @@
 #include "TfrmRecList.h"
 
-#include "ChatInputWriter.h"
-#include "TfrmShortWord.h"
+#include "ui/common/ChatInputWriter.h"
+#include "ui/phrases/TfrmShortWord.h"
 
 #include "accounts/ProfileShopKeys.h"
 #include "accounts/tAccProfile.h"

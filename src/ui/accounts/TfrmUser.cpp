@@ -1,8 +1,8 @@
 #include "TfrmUser.h"
 
-#include "AdminWidgets.h"
 #include "ShopKeyWindows.h"
-#include "TfrmMenu.h"
+#include "ui/common/AdminWidgets.h"
+#include "ui/menus/TfrmMenu.h"
 
 #include "accounts/AccountAdmin.h"
 #include "accounts/tAccProfile.h"

@@ -1,7 +1,7 @@
 #include "TfrmAddMenu.h"
 
-#include "AdminWidgets.h"
 #include "TfrmMenu.h"
+#include "ui/common/AdminWidgets.h"
 
 #include "base/MessageBoxes.h"
 #include "menus/MenuListText.h"

@@ -1,7 +1,7 @@
 #include "ShopKeyWindows.h"
 
-#include "AdminWidgets.h"
-#include "MakerPages.h"
+#include "ui/common/AdminWidgets.h"
+#include "ui/program/MakerPages.h"
 
 #include "base/MessageBoxes.h"
 #include "platform/AuthRedirectListener.h"

@@ -1,6 +1,6 @@
 #include "TfrmTeachNext.h"
 
-#include "KbEntryDialog.h"
+#include "ui/manage/KbEntryDialog.h"
 
 #include "base/MessageBoxes.h"
 #include "matching/tNodeData.h"

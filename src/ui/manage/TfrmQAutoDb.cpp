@@ -2,8 +2,8 @@
 
 #include "FilterDialog.h"
 #include "KbEntryDialog.h"
-#include "TfrmPgShow.h"
-#include "TfrmTeachNext.h"
+#include "ui/common/TfrmPgShow.h"
+#include "ui/conversation/TfrmTeachNext.h"
 
 #include "app/ChatLogImport.h"
 #include "base/JoiningThread.h"

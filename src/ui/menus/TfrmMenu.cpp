@@ -1,8 +1,8 @@
 #include "TfrmMenu.h"
 
-#include "AdminWidgets.h"
 #include "TfrmAddMenu.h"
 #include "TfrmMenuTest.h"
+#include "ui/common/AdminWidgets.h"
 
 #include "base/MessageBoxes.h"
 #include "menus/TMenuInfo.h"

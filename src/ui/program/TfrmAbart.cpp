@@ -1,6 +1,6 @@
 #include "TfrmAbart.h"
 
-#include "ProgramIcon.h"
+#include "ui/common/ProgramIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

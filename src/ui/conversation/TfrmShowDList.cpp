@@ -1,6 +1,6 @@
 #include "TfrmShowDList.h"
 
-#include "TMyShow.h"
+#include "ui/program/TMyShow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "TfrmSplash.h"
 
-#include "ProgramIcon.h"
+#include "ui/common/ProgramIcon.h"
 
 #include <QApplication>
 #include <QGuiApplication>
