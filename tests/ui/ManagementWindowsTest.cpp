@@ -246,7 +246,7 @@ TEST_F(ManagementWindowsTest, AddToPhrasesFromTheTrayMenuShowsTheNewPhraseSelect
 {
     addEntries(2);
     TfrmDm dm([] {});
-    dm.setSettingsStore(&run().comm(), &run().store());
+    dm.setStore(&run().comm(), &run().store());
     TfrmShortWord phrases(store());
     dm.setPhraseWindow(&phrases);
     TfrmQAutoDb* kb = dm.openAutoDb();
@@ -440,7 +440,7 @@ TEST_F(ManagementWindowsTest, TeachingListAnswersAQuestionSoTheNextOneMatches)
 TEST_F(ManagementWindowsTest, TrayMenuOpensOneWindowOfEachKind)
 {
     TfrmDm dm([] {});
-    dm.setSettingsStore(&run().comm(), &run().store());
+    dm.setStore(&run().comm(), &run().store());
     TfrmQAutoDb* kb = dm.openAutoDb();
     ASSERT_TRUE(kb);
     EXPECT_EQ(dm.openAutoDb(), kb);

@@ -2,6 +2,7 @@
 
 #include "ShopKeyWindows.h"
 #include "ui/common/AdminWidgets.h"
+#include "ui/common/StoreCall.h"
 #include "ui/menus/TfrmMenu.h"
 
 #include "accounts/AccountAdmin.h"
@@ -28,12 +29,7 @@ namespace {
 // Store failures end in a message, never in a half-changed window.
 template <class F> bool guarded(F&& work)
 {
-    try {
-        return work();
-    } catch (const DbError& error) {
-        ShowMeg(kMegError, QStringLiteral("设置失败！\n%1").arg(error.message()));
-        return false;
-    }
+    return storeCall("changing the served accounts", std::forward<F>(work), "设置失败！");
 }
 
 bool report(AccountAdmin::Result result)

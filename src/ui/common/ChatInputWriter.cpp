@@ -1,7 +1,14 @@
 #include "ChatInputWriter.h"
 
 #include "chatclient/TChatWin.h"
+#include "engine/EngineGlobals.h"
 #include "records/TMyComm.h"
+
+#include <QTimer>
+
+namespace {
+constexpr int kSendDelayMs = 200;
+} // namespace
 
 void ChatInputWriter::SendWordString(TChatWin* chat, const QString& SendS, bool ctrl, bool shift)
 {
@@ -21,4 +28,13 @@ void ChatInputWriter::SendWordString(TChatWin* chat, const QString& SendS, bool 
     else if (shift)
         text = chat->GetSendEditStr() + QStringLiteral("\r\n") + SendS;
     chat->SetSendEditStr(text);
+}
+
+void ChatInputWriter::sendLater(QObject* context, winsys::Handle window)
+{
+    QTimer::singleShot(kSendDelayMs, context, [window] {
+        TChatWin* now = ActiveChatWin.load();
+        if (now && now->MyChatWinH == window && now->ExistChatWin())
+            now->DoSend();
+    });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "chatclient/IWindowSystem.h"
+
 #include <QString>
+
+class QObject;
 
 class TChatWin;
 
@@ -17,4 +21,9 @@ public:
     // (so the worker does not search for it again) for windows of the seller's
     // client; those need a profile and a text that is not empty.
     static void SendWordString(TChatWin* chat, const QString& SendS, bool ctrl, bool shift);
+
+    // Presses send in `window` 200 ms later (the client takes the text in
+    // first), and only when it is still the active chat window and still
+    // there. Nothing when `context` is gone by then.
+    static void sendLater(QObject* context, winsys::Handle window);
 };

@@ -18,6 +18,7 @@
 #include "records/TMyComm.h"
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
+#include "ui/common/ChatWindowFollower.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -48,7 +49,6 @@
 namespace {
 
 constexpr int kRowHeight = 25;
-constexpr int kFollowMs = 250;
 constexpr int kGap = 4;
 // Item data: the candidate's index in the window's list.
 constexpr int kIndexRole = Qt::UserRole + 1;
@@ -237,16 +237,13 @@ void TfrmRecList::createWidgets()
     layout->addWidget(toolbar);
     layout->addLayout(body, 1);
 
-    tmrShow = new QTimer(this);
-    tmrShow->setInterval(1000);
-    m_follow = new QTimer(this);
-    m_follow->setInterval(kFollowMs);
+    m_follower = new ChatWindowFollower(this, &TfrmRecList::placeBeside, &TMyComm::bAutoRecListHide);
 }
 
 void TfrmRecList::connectWidgets()
 {
     connect(m_clear, &QToolButton::clicked, this, [this] {
-        if (TChatWin* chat = liveChatWindow())
+        if (TChatWin* chat = ChatWindowFollower::liveChatWindow())
             chat->ClearInput();
     });
     connect(m_key, &QLineEdit::textEdited, this, &TfrmRecList::keyFieldEdited);
@@ -269,9 +266,7 @@ void TfrmRecList::connectWidgets()
         if (MyComm->iSendType == 1)
             useRow(item, true);
     });
-    connect(tmrShow, &QTimer::timeout, this, &TfrmRecList::hideTick);
-    connect(m_follow, &QTimer::timeout, this, &TfrmRecList::followChatWindow);
-    m_follow->start();
+    connect(m_follower, &ChatWindowFollower::idle, this, &TfrmRecList::DoMyHide);
 }
 
 QAction* TfrmRecList::action(const QString& caption) const
@@ -362,6 +357,18 @@ bool TfrmRecList::FillAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QS
     return true;
 }
 
+void TfrmRecList::setClsFullAccName(const QString& fullName)
+{
+    if (fullName == ClsAccInfo.cFullAccName())
+        return;
+    ClsAccInfo.setcFullAccName(fullName);
+    FAdvisoryStr.clear();
+    FAnswersKeyStr.clear();
+    FWordList.clear();
+    ReSetNodeDataList(tNodeDataList(), 0);
+    FillFirstPage();
+}
+
 void TfrmRecList::ReSetNodeDataList(const tNodeDataList& NodeDataList, int AdvisoryKeyCount)
 {
     m_list->clear();
@@ -379,61 +386,43 @@ void TfrmRecList::ReSetNodeDataList(const tNodeDataList& NodeDataList, int Advis
 
 void TfrmRecList::FillFirstPage()
 {
-    const int perPage = std::max(1, MyComm->QCount.load());
-    const int count = FNodeDataList.Count();
-    m_prior->setEnabled(false);
-    m_first->setEnabled(false);
+    m_cursor = PageCursor(std::max(1, MyComm->QCount.load()));
+    m_cursor.reset(FNodeDataList.Count());
     m_do->setEnabled(true);
-    SumPage = (count + perPage - 1) / perPage;
-    PageNo = 1;
-    if (count == 0) {
-        // Nothing to page through; an old page's bounds must not linger.
-        MinId = 0;
-        MaxId = -1;
-        m_next->setEnabled(false);
+    if (m_cursor.RecCount() == 0) {
+        // Nothing to page through; an old page must not linger.
         m_list->clear();
         m_page->clear();
+        updatePageActions();
         return;
     }
-    MinId = 0;
-    MaxId = std::min(perPage - 1, count - 1);
-    m_next->setEnabled(MaxId < count - 1);
-    FillAnswersMsg();
+    showStep(true);
 }
 
 void TfrmRecList::nextPage()
 {
-    const int last = FNodeDataList.Count() - 1;
-    if (MaxId >= last)
-        return;
-    const int perPage = std::max(1, MyComm->QCount.load());
-    m_first->setEnabled(true);
-    m_prior->setEnabled(true);
-    m_next->setEnabled(true);
-    MinId = MaxId + 1;
-    MaxId = std::min(MaxId + perPage, last);
-    if (MaxId == last)
-        m_next->setEnabled(false);
-    ++PageNo;
-    FillAnswersMsg();
+    if (m_cursor.canNext())
+        showStep(true);
 }
 
 void TfrmRecList::priorPage()
 {
-    if (MinId < 1)
-        return;
-    const int perPage = std::max(1, MyComm->QCount.load());
-    m_first->setEnabled(true);
-    m_prior->setEnabled(true);
-    m_next->setEnabled(true);
-    MaxId = MinId - 1;
-    MinId = std::max(MinId - perPage, 0);
-    if (MinId == 0) {
-        m_prior->setEnabled(false);
-        m_first->setEnabled(false);
-    }
-    --PageNo;
+    if (m_cursor.canPrior())
+        showStep(false);
+}
+
+void TfrmRecList::showStep(bool forward)
+{
+    m_cursor.loaded(m_cursor.stepIndexes(forward), forward);
+    updatePageActions();
     FillAnswersMsg();
+}
+
+void TfrmRecList::updatePageActions()
+{
+    m_next->setEnabled(m_cursor.canNext());
+    m_prior->setEnabled(m_cursor.canPrior());
+    m_first->setEnabled(m_cursor.canFirst());
 }
 
 void TfrmRecList::FillAnswersMsg()
@@ -442,7 +431,7 @@ void TfrmRecList::FillAnswersMsg()
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     QList<QTreeWidgetItem*> rows;
-    for (int i = MinId; i <= MaxId && i < FNodeDataList.Count(); ++i) {
+    for (int i = m_cursor.MinId(); i <= m_cursor.MaxId() && i < FNodeDataList.Count(); ++i) {
         tNodeData& node = FNodeDataList[i];
         if (!node.bShow)
             continue;
@@ -463,8 +452,8 @@ void TfrmRecList::FillAnswersMsg()
     }
     m_list->addTopLevelItems(rows);
     m_list->setUpdatesEnabled(true);
-    m_page->setText(QStringLiteral("%1/%2").arg(PageNo).arg(SumPage));
-    iHideTime = clockSteadyMs();
+    m_page->setText(QStringLiteral("%1/%2").arg(m_cursor.PageNo()).arg(m_cursor.SumPage()));
+    m_follower->used();
     m_do->setEnabled(!rows.isEmpty());
 }
 
@@ -486,16 +475,10 @@ QString TfrmRecList::GetNodeDataOfID(int ID) const
 
 // ---------------------------------------------------------------- using a row
 
-TChatWin* TfrmRecList::liveChatWindow() const
-{
-    TChatWin* chat = ActiveChatWin.load();
-    return chat && chat->ExistChatWin() ? chat : nullptr;
-}
-
 void TfrmRecList::useRow(QTreeWidgetItem* item, bool send)
 {
     const tNodeData* node = rowNode(item);
-    TChatWin* chat = liveChatWindow();
+    TChatWin* chat = ChatWindowFollower::liveChatWindow();
     if (!node || !chat || !chat->CloseBtnEnabled() || chat->iRunType() <= 0)
         return;
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
@@ -503,17 +486,7 @@ void TfrmRecList::useRow(QTreeWidgetItem* item, bool send)
                                     keys.testFlag(Qt::ShiftModifier));
     if (!send)
         return;
-    sendSoon(chat->MyChatWinH);
-}
-
-void TfrmRecList::sendSoon(winsys::Handle window)
-{
-    QTimer::singleShot(200, this, [window] {
-        // Only into the window the text went to, and only while it is there.
-        TChatWin* now = ActiveChatWin.load();
-        if (now && now->MyChatWinH == window && now->ExistChatWin())
-            now->DoSend();
-    });
+    ChatInputWriter::sendLater(this, chat->MyChatWinH);
 }
 
 void TfrmRecList::updateDoMenu()
@@ -668,7 +641,7 @@ void TfrmRecList::ShowAccInfoWW()
         m_runType->setEnabled(false);
     }
     m_notes->setPlainText(BuyerInfo.cRemarks.join(u'\n'));
-    iHideTime = clockSteadyMs();
+    m_follower->used();
 }
 
 void TfrmRecList::refreshBuyerDetails()
@@ -760,13 +733,13 @@ void TfrmRecList::SaveBuyerInfo()
 
 void TfrmRecList::handLines(const QStringList& lines, bool sendAtOnce)
 {
-    TChatWin* chat = liveChatWindow();
+    TChatWin* chat = ChatWindowFollower::liveChatWindow();
     if (!chat)
         return;
     chat->SetSendEditStr(lines.join(QStringLiteral("\r\n")));
     if (!sendAtOnce)
         return;
-    sendSoon(chat->MyChatWinH);
+    ChatInputWriter::sendLater(this, chat->MyChatWinH);
 }
 
 void TfrmRecList::lookUpLogistics()
@@ -831,10 +804,7 @@ void TfrmRecList::showAndFocusKey()
 void TfrmRecList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (MyComm && MyComm->bAutoRecListHide) {
-        iHideTime = clockSteadyMs();
-        tmrShow->start();
-    }
+    m_follower->shown();
 }
 
 void TfrmRecList::closeEvent(QCloseEvent* event)
@@ -849,19 +819,8 @@ void TfrmRecList::closeEvent(QCloseEvent* event)
 
 void TfrmRecList::DoMyHide()
 {
-    tmrShow->stop();
+    m_follower->hidden();
     hide();
-}
-
-void TfrmRecList::hideTick()
-{
-    TChatWin* chat = ActiveChatWin.load();
-    const bool chatInFront = chat && TFunCommCls::GetForegroundWindow() == chat->MyChatWinH;
-    const qint64 now = clockSteadyMs();
-    if (isActiveWindow() || chatInFront)
-        iHideTime = now;
-    else if (now - iHideTime > static_cast<qint64>(MyComm->iMaxHideTime) * 1000)
-        DoMyHide();
 }
 
 QRect TfrmRecList::placeBeside(const QRect& chat, const QSize& size, const QRect& screen)
@@ -879,23 +838,7 @@ QRect TfrmRecList::placeBeside(const QRect& chat, const QSize& size, const QRect
 
 bool TfrmRecList::followChatWindow()
 {
-    TChatWin* chat = ActiveChatWin.load();
-    if (!chat)
-        return false;
-    winsys::Rect r;
-    if (!TFunCommCls::GetWindowRect(chat->MyChatWinH, r))
-        return false; // gone: stay where we are
-    const QRect chatRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    if (chat->MyChatWinH == m_followed && chatRect == m_followedRect)
-        return true;
-    m_followed = chat->MyChatWinH;
-    m_followedRect = chatRect;
-    QScreen* screen = QGuiApplication::screenAt(chatRect.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
-    move(placeBeside(chatRect, size(), area).topLeft());
-    return true;
+    return m_follower->follow();
 }
 
 // ---------------------------------------------------------------- mouse and keys

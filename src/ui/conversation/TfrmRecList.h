@@ -4,6 +4,7 @@
 #include "engine/IPromptWindow.h"
 #include "matching/tNodeDataList.h"
 #include "records/tAccInfoCls.h"
+#include "store/PagedTable.h"
 #include "store/tBuyerInfo.h"
 
 #include <QPointer>
@@ -20,6 +21,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ChatWindowFollower;
 class TChatWin;
 class TfrmShortWord;
 
@@ -42,7 +44,9 @@ public:
     bool isForeground() const override { return isActiveWindow(); }
     void showAndFocusKey() override;
     QString clsFullAccName() const override { return ClsAccInfo.cFullAccName(); }
-    void setClsFullAccName(const QString& fullName) override { ClsAccInfo.setcFullAccName(fullName); }
+    // Another buyer: the candidates found for the one before go, so that
+    // nothing offered belongs to another conversation than the caption's.
+    void setClsFullAccName(const QString& fullName) override;
     void setSeftFullAccName(const QString& fullName) override { SeftAccInfo.setcFullAccName(fullName); }
     void setProfile(tAccProfile* profile) override { Profile = profile; }
     void SaveBuyerInfo() override;
@@ -80,10 +84,6 @@ public:
     // send 200 ms later.
     void useRow(QTreeWidgetItem* item, bool send);
 
-    int MinId = 0;
-    int MaxId = -1;
-    int PageNo = 0;
-    int SumPage = 0;
     tAccInfoCls ClsAccInfo;
     tAccInfoCls SeftAccInfo;
     tAccProfile* Profile = nullptr;
@@ -99,6 +99,8 @@ public:
     QString captionText() const;
     QStringList rowTexts() const;
     const tNodeDataList& candidates() const { return FNodeDataList; }
+    // Which page of the candidates is shown.
+    const PageCursor& cursor() const { return m_cursor; }
     QString searchedKey() const { return FAnswersKeyStr; }
     QString searchedWords() const { return FAdvisoryStr; }
     int beeps() const { return m_beeps; }
@@ -124,19 +126,16 @@ private:
     void refreshBuyerDetails();
     void keyFieldEdited(const QString& text);
     void searchByKey(const QString& key);
-    void hideTick();
     void handLines(const QStringList& lines, bool sendAtOnce);
     void updateDoMenu();
-    // Presses send in `window` after 200 ms, when it is still the active chat window.
-    void sendSoon(winsys::Handle window);
-    TChatWin* liveChatWindow() const;
+    void showStep(bool forward);
+    void updatePageActions();
     tNodeData* rowNode(QTreeWidgetItem* item) const;
 
     QStringList FWordList;
     tNodeDataList FNodeDataList;
     QString FAdvisoryStr;
     QString FAnswersKeyStr;
-    qint64 iHideTime = 0;
 
     QLabel* m_caption = nullptr;
     QToolButton* m_do = nullptr;
@@ -162,10 +161,8 @@ private:
     QWidget* m_notesPanel = nullptr;
     QToolButton* m_notesToggle = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QTimer* tmrShow = nullptr;
-    QTimer* m_follow = nullptr;
-    winsys::Handle m_followed = 0; // the chat window followed last
-    QRect m_followedRect;
+    ChatWindowFollower* m_follower = nullptr;
+    PageCursor m_cursor{1};
     QPoint m_dragFrom; // where a drag that moves the window started
     QPointer<TfrmShortWord> m_phraseWindow;
     int m_beeps = 0;

@@ -1,5 +1,6 @@
 #include "TfrmTeachNext.h"
 
+#include "ui/common/StoreCall.h"
 #include "ui/manage/KbEntryDialog.h"
 
 #include "base/MessageBoxes.h"
@@ -52,12 +53,8 @@ TfrmTeachNext::TfrmTeachNext(TMyDbCls& store, const TMyDict* dict, QWidget* pare
 
 void TfrmTeachNext::refresh()
 {
-    try {
-        m_misses = m_store.MissRanking(kShown);
-    } catch (const DbError& e) {
-        ShowMeg(kMegError, QString::fromUtf8(e.what()));
+    if (!storeCall("reading the questions to teach", [&] { m_misses = m_store.MissRanking(kShown); }))
         return;
-    }
     m_table->setRowCount(int(m_misses.size()));
     for (int r = 0; r < m_misses.size(); ++r) {
         const MissedQuestion& m = m_misses[r];
@@ -103,13 +100,11 @@ void TfrmTeachNext::answerSelected()
         return;
     // Stored as self-learning stores a pair the seller answered.
     tNodeData node = tNodeData::LearnedPair(dialog.question(), dialog.answer(), m_dict);
-    try {
-        m_store.SaveNodeDb(node, 1);
-        m_store.ForgetMiss(miss.normalised);
-    } catch (const DbError& e) {
-        ShowMeg(kMegError, QString::fromUtf8(e.what()));
+    if (!storeCall("saving a taught answer", [&] {
+            m_store.SaveNodeDb(node, 1);
+            m_store.ForgetMiss(miss.normalised);
+        }))
         return;
-    }
     refresh();
 }
 
@@ -118,11 +113,7 @@ void TfrmTeachNext::dismissSelected()
     const int row = selectedRow();
     if (row < 0 || row >= m_misses.size())
         return;
-    try {
-        m_store.ForgetMiss(m_misses[row].normalised);
-    } catch (const DbError& e) {
-        ShowMeg(kMegError, QString::fromUtf8(e.what()));
+    if (!storeCall("dismissing a question", [&] { m_store.ForgetMiss(m_misses[row].normalised); }))
         return;
-    }
     refresh();
 }

@@ -4,6 +4,7 @@
 #include "store/DbDialect.h"
 #include "store/DbError.h"
 #include "store/TMyDbCls.h"
+#include "ui/common/StoreCall.h"
 
 #include <QAction>
 #include <QDialog>
@@ -69,22 +70,11 @@ int PagedGridWindow::runDialog(QDialog& dialog)
     return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
 }
 
-bool PagedGridWindow::guarded(const std::function<void()>& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const DbError& e) {
-        ShowMeg(kMegError, QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
 bool PagedGridWindow::applyFilter(BrowseFilter filter)
 {
     m_table.setFilter(std::move(filter));
     int count = 0;
-    if (!guarded([&] { count = m_table.count(); }))
+    if (!storeCall("counting the rows", [&] { count = m_table.count(); }))
         return false;
     m_cursor.reset(count);
     if (count == 0) {
@@ -108,7 +98,8 @@ bool PagedGridWindow::applyFilter(BrowseFilter filter)
 void PagedGridWindow::fillPage(int fromKey, bool forward)
 {
     QList<QSqlRecord> rows;
-    if (!guarded([&] { rows = m_table.page(fromKey, forward, m_cursor.pageSize()); }))
+    if (!storeCall("reading a page of rows",
+                   [&] { rows = m_table.page(fromKey, forward, m_cursor.pageSize()); }))
         return;
     if (rows.isEmpty()) {
         updatePageButtons();
@@ -154,7 +145,7 @@ void PagedGridWindow::reloadPage()
     const int from = m_cursor.MinId();
     const int pageNo = m_cursor.PageNo();
     int count = 0;
-    if (!guarded([&] { count = m_table.count(); }))
+    if (!storeCall("counting the rows", [&] { count = m_table.count(); }))
         return;
     m_cursor.reset(count);
     if (count == 0) {

@@ -67,8 +67,6 @@ protected:
     void setRecordButtonsEnabled(bool enabled);
     void updatePanes();
     void selectionChanged();
-    // Runs `fn`, showing a store failure as an error box.
-    bool guarded(const std::function<void()>& fn);
 
 private:
     void updatePageButtons();

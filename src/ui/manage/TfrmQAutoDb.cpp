@@ -2,6 +2,7 @@
 
 #include "FilterDialog.h"
 #include "KbEntryDialog.h"
+#include "ui/common/StoreCall.h"
 #include "ui/common/TfrmPgShow.h"
 #include "ui/conversation/TfrmTeachNext.h"
 
@@ -143,7 +144,7 @@ void TfrmQAutoDb::newEntry()
         return;
     int id = 0;
     bool keywordsSaved = true;
-    if (!guarded([&] {
+    if (!storeCall("adding a knowledge-base entry", [&] {
             keywordsSaved = store().SaveKbEntry(id, dialog.question(), dialog.answer(), dialog.keywords());
         }))
         return;
@@ -177,14 +178,14 @@ void TfrmQAutoDb::editEntry()
     dialog.questionEdit()->setText(model()->index(row, 4).data().toString().trimmed());
     dialog.answerEdit()->setPlainText(model()->index(row, 5).data().toString());
     QStringList words;
-    if (!guarded([&] { words = store().KbKeywords(id); }))
+    if (!storeCall("reading an entry's keywords", [&] { words = store().KbKeywords(id); }))
         return;
     dialog.keywordsEdit()->setPlainText(words.join(u'\n'));
     if (runDialog(dialog) != QDialog::Accepted)
         return;
     int savedId = id;
     bool keywordsSaved = true;
-    if (!guarded([&] {
+    if (!storeCall("saving a knowledge-base entry", [&] {
             keywordsSaved =
                 store().SaveKbEntry(savedId, dialog.question(), dialog.answer(), dialog.keywords());
         }))
@@ -207,7 +208,7 @@ void TfrmQAutoDb::deleteEntries()
     TfrmPgShow progress(QStringLiteral("正在删除，请稍候..."), int(keys.size()), this);
     progress.setCancelVisible(false);
     progress.show();
-    guarded([&] {
+    storeCall("deleting knowledge-base entries", [&] {
         store().DeleteKbEntries(keys, [&](int done) {
             progress.SetPartsComplete(done);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -236,7 +237,7 @@ void TfrmQAutoDb::addToPhrases()
     PhraseTreeModel phrases;
     TMyFullTreeDbCls tree(store(), phrases);
     int phraseId = 0;
-    const bool ok = guarded([&] {
+    const bool ok = storeCall("copying an entry into the quick phrases", [&] {
         tree.FillTabSheet();
         PhraseTreeItem* page = phrases.pageCount() > 0 ? phrases.page(0) : nullptr;
         if (!page) {

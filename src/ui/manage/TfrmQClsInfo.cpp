@@ -1,6 +1,7 @@
 #include "TfrmQClsInfo.h"
 
 #include "FilterDialog.h"
+#include "ui/common/StoreCall.h"
 
 #include "base/MessageBoxes.h"
 #include "store/DbDialect.h"
@@ -205,7 +206,7 @@ void TfrmQClsInfo::editRecord()
     edit.cTel = dialog.field(QStringLiteral("联系电话："))->text().trimmed();
     edit.cMail = dialog.field(QStringLiteral("电子邮箱："))->text().trimmed();
     edit.cRemarks = dialog.field(QStringLiteral("客户备注："))->text().trimmed();
-    if (guarded([&] { store().SaveBuyerEdit(id, edit); }))
+    if (storeCall("saving a customer record", [&] { store().SaveBuyerEdit(id, edit); }))
         reloadPage();
 }
 
@@ -216,6 +217,6 @@ void TfrmQClsInfo::deleteRecords()
     QList<int> keys = selectedKeys();
     if (keys.isEmpty())
         return;
-    if (guarded([&] { store().DeleteBuyers(keys); }))
+    if (storeCall("deleting customer records", [&] { store().DeleteBuyers(keys); }))
         reloadPage();
 }

@@ -1,5 +1,7 @@
 #include "TfrmQGuestbook.h"
 
+#include "ui/common/StoreCall.h"
+
 #include "base/MessageBoxes.h"
 #include "store/DbError.h"
 #include "store/TMyDbCls.h"
@@ -16,19 +18,6 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-bool guarded(const std::function<void()>& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const DbError& e) {
-        ShowMeg(kMegError, QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-} // namespace
 
 TfrmQGuestbook::TfrmQGuestbook(TMyDbCls& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
@@ -115,7 +104,8 @@ void TfrmQGuestbook::query()
     m_messages.clear();
     m_shown.clear();
     QStringList buyers;
-    if (!guarded([&] { buyers = m_store.GuestbookAccounts(m_start->date().startOfDay()); }))
+    if (!storeCall("reading the guestbook's buyers",
+                   [&] { buyers = m_store.GuestbookAccounts(m_start->date().startOfDay()); }))
         return;
     m_accounts->addItems(buyers);
     if (!buyers.isEmpty()) {
@@ -128,7 +118,8 @@ void TfrmQGuestbook::query()
 void TfrmQGuestbook::showAccount(const QString& buyer)
 {
     QList<tGuestbook> messages;
-    if (!guarded([&] { messages = m_store.GuestbookMessages(buyer, m_start->date().startOfDay()); }))
+    if (!storeCall("reading a buyer's messages",
+                   [&] { messages = m_store.GuestbookMessages(buyer, m_start->date().startOfDay()); }))
         return;
     m_shown = buyer;
     m_messages = messages;
@@ -172,7 +163,7 @@ void TfrmQGuestbook::deleteSelected()
     const QList<int> ids = selectedIds();
     if (ids.isEmpty() || AskMeg(QStringLiteral("是否确定删除选定记录？")) != mrYes)
         return;
-    if (!guarded([&] { m_store.DeleteGuestbook(ids); }))
+    if (!storeCall("deleting messages", [&] { m_store.DeleteGuestbook(ids); }))
         return;
     showAccount(m_shown);
 }
@@ -180,7 +171,7 @@ void TfrmQGuestbook::deleteSelected()
 void TfrmQGuestbook::markSelected(bool read)
 {
     const QList<int> ids = selectedIds();
-    if (ids.isEmpty() || !guarded([&] { m_store.SetGuestbookRead(ids, read); }))
+    if (ids.isEmpty() || !storeCall("marking messages read", [&] { m_store.SetGuestbookRead(ids, read); }))
         return;
     showAccount(m_shown);
 }

@@ -1,6 +1,5 @@
 #include "TfrmAddMenu.h"
 
-#include "TfrmMenu.h"
 #include "ui/common/AdminWidgets.h"
 
 #include "base/MessageBoxes.h"
@@ -233,9 +232,9 @@ bool TfrmAddMenuNode::apply()
 
 // ---------------------------------------------------------------- editor
 
-TfrmAddMenu::TfrmAddMenu(const QString& menuName, TfrmMenu* listWindow, QWidget* parent)
+TfrmAddMenu::TfrmAddMenu(const QString& menuName, QWidget* parent)
     : QDialog(parent ? parent : static_cast<QWidget*>(nullptr)), m_menu(std::make_unique<TMenuInfo>()),
-      m_list(listWindow), m_new(menuName.isEmpty())
+      m_new(menuName.isEmpty())
 {
     setObjectName(QStringLiteral("frmAddMenu"));
     setWindowTitle(QStringLiteral("菜单设置"));
@@ -613,8 +612,7 @@ bool TfrmAddMenu::save()
                 QStringLiteral("保存失败！\n菜单文件没有改动：%1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    if (m_list)
-        m_list->menuSaved(name, m_menu->Remark);
+    Q_EMIT menuSaved(name, m_menu->Remark);
     m_new = false;
     setProperty("tag", 1);
     m_name->setText(name);
@@ -631,6 +629,5 @@ void TfrmAddMenu::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (m_list)
-        m_list->editorClosed();
+    Q_EMIT closed();
 }

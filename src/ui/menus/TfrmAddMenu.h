@@ -56,17 +56,17 @@ private:
     QPushButton* m_autoFill = nullptr;
 };
 
-class TfrmMenu;
-
 // "菜单设置": the tree editor of one reply menu. The tree view is the
 // working copy; saving rebuilds the document from it and writes the file
 // next to the old one, renamed over it only once complete.
 class TfrmAddMenu : public QDialog
 {
+    Q_OBJECT
+
 public:
     // `menuName` empty: a new menu called "新建菜单" (tag 0); else the menu
     // of that name in the menu folder (tag 1).
-    TfrmAddMenu(const QString& menuName, TfrmMenu* listWindow, QWidget* parent = nullptr);
+    explicit TfrmAddMenu(const QString& menuName, QWidget* parent = nullptr);
     ~TfrmAddMenu() override;
 
     bool isNew() const { return m_new; }
@@ -100,6 +100,12 @@ public:
     static QString exportName(const QString& fileName);
     static TMenuNode* nodeOf(const QTreeWidgetItem* item);
 
+Q_SIGNALS:
+    // The menu was written to its file under `name`.
+    void menuSaved(const QString& name, const QString& remark);
+    // The editor closed (after the seller agreed to leave unsaved changes).
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -115,7 +121,6 @@ private:
     const TMyIntfList* modules() const;
 
     std::unique_ptr<TMenuInfo> m_menu;
-    QPointer<TfrmMenu> m_list;
     bool m_new = true;
     bool m_saveOver = true;
     bool m_loadFailed = false;

@@ -98,12 +98,19 @@ QString TfrmMenu::selectedName() const
     return row ? row->data(0, Qt::UserRole).toString() : QString();
 }
 
+void TfrmMenu::makeEditor(const QString& name)
+{
+    // A window of its own, not a child: the list hides while it is open.
+    m_editor = new TfrmAddMenu(name);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editor, &TfrmAddMenu::menuSaved, this, &TfrmMenu::menuSaved);
+    connect(m_editor, &TfrmAddMenu::closed, this, &TfrmMenu::editorClosed);
+}
+
 TfrmAddMenu* TfrmMenu::newMenu()
 {
-    if (!m_editor) {
-        m_editor = new TfrmAddMenu(QString(), this);
-        m_editor->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    if (!m_editor)
+        makeEditor(QString());
     m_editor->show();
     m_editor->raise();
     hide();
@@ -121,8 +128,7 @@ TfrmAddMenu* TfrmMenu::editMenu()
     const QString name = selectedName();
     if (name.isEmpty())
         return nullptr;
-    m_editor = new TfrmAddMenu(name, this);
-    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    makeEditor(name);
     if (m_editor->loadFailed()) {
         delete m_editor;
         return nullptr;

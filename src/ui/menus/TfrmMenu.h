@@ -30,14 +30,15 @@ public:
     bool deleteMenu();
     TfrmMenuTest* testMenu();
 
-    // Called by the editor after a save: the row of that menu shows the note
-    // (a new row for a new menu).
+    // The editor saved: the row of that menu shows the note (a new row for a
+    // new menu).
     void menuSaved(const QString& name, const QString& remark);
-    // Called by the editor when it closes.
+    // The editor closed.
     void editorClosed();
 
 private:
     QString selectedName() const;
+    void makeEditor(const QString& name);
 
     QTreeWidget* m_list = nullptr;
     QPointer<TfrmAddMenu> m_editor;

@@ -4,6 +4,8 @@
 #include "PhraseTransferWindows.h"
 #include "PhraseTreeView.h"
 #include "ui/common/ChatInputWriter.h"
+#include "ui/common/ChatWindowFollower.h"
+#include "ui/common/StoreCall.h"
 #include "ui/program/TMyShow.h"
 
 #include "base/Clock.h"
@@ -45,24 +47,9 @@
 #include <algorithm>
 
 namespace {
-constexpr int kFollowMs = 250;
 constexpr int kGap = 4;
 constexpr int kMaxFound = 200;
-constexpr int kSendDelayMs = 200;
 constexpr int kShownKeys = 9;
-
-// Runs a change of the library; a store failure is reported, never thrown on.
-template <typename F> bool guarded(const char* step, F&& change)
-{
-    try {
-        return change();
-    } catch (const DbError& failure) {
-        logProblem(step, failure.message());
-    } catch (const std::exception& error) {
-        logCaught(step, error);
-    }
-    return false;
-}
 
 // Text dropped from another program: Unicode as it is; plain text as UTF-8
 // when it is valid UTF-8, else as code page 936.
@@ -237,23 +224,15 @@ void TfrmShortWord::createWidgets()
         connect(key, &QShortcut::activated, this, [this, n] { useShownPhrase(n - 1); });
     }
 
-    tmrShow = new QTimer(this);
-    tmrShow->setInterval(1000);
-    connect(tmrShow, &QTimer::timeout, this, &TfrmShortWord::hideTick);
-    m_follow = new QTimer(this);
-    m_follow->setInterval(kFollowMs);
-    connect(m_follow, &QTimer::timeout, this, [this] {
-        if (QWidget::isVisible())
-            followChatWindow();
-    });
-    m_follow->start();
+    m_follower = new ChatWindowFollower(this, &TfrmShortWord::placeBeside, &TMyComm::bAutoShortWordHide);
+    connect(m_follower, &ChatWindowFollower::idle, this, &TfrmShortWord::DoMyHide);
 }
 
 // ---------------------------------------------------------------- pages
 
 void TfrmShortWord::FillTabSheet()
 {
-    guarded("showing the phrase library", [this] {
+    storeCall("showing the phrase library", [this] {
         m_tree->FillTabSheet();
         return true;
     });
@@ -375,8 +354,8 @@ void TfrmShortWord::DoLock()
     m_locked = true;
     if (MyComm)
         MyComm->bLock = true;
-    guarded("saving the lock",
-            [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("True")); });
+    storeCall("saving the lock",
+              [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("True")); });
     applyLock();
 }
 
@@ -385,8 +364,8 @@ void TfrmShortWord::DoUnLock()
     m_locked = false;
     if (MyComm)
         MyComm->bLock = false;
-    guarded("saving the lock",
-            [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("False")); });
+    storeCall("saving the lock",
+              [this] { return m_db.SetValue(QStringLiteral("bLock"), QStringLiteral("False")); });
     applyLock();
 }
 
@@ -406,12 +385,6 @@ void TfrmShortWord::applyLock()
 
 // ---------------------------------------------------------------- putting phrases into the chat window
 
-TChatWin* TfrmShortWord::liveChatWindow() const
-{
-    TChatWin* chat = ActiveChatWin.load();
-    return chat && chat->ExistChatWin() && chat->CloseBtnEnabled() ? chat : nullptr;
-}
-
 void TfrmShortWord::SendWordString(const QString& SendS)
 {
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
@@ -419,36 +392,23 @@ void TfrmShortWord::SendWordString(const QString& SendS)
                                     keys.testFlag(Qt::ShiftModifier));
 }
 
-namespace {
-void sendLater(QObject* context, TChatWin* chat)
-{
-    const winsys::Handle window = chat->MyChatWinH;
-    QTimer::singleShot(kSendDelayMs, context, [window] {
-        // Only into the window the text went to, and only while it is there.
-        TChatWin* now = ActiveChatWin.load();
-        if (now && now->MyChatWinH == window && now->ExistChatWin())
-            now->DoSend();
-    });
-}
-} // namespace
-
 void TfrmShortWord::usePhrase(PhraseTreeItem* item, bool send)
 {
-    TChatWin* chat = liveChatWindow();
+    TChatWin* chat = ChatWindowFollower::liveChatWindow(true);
     if (!item || item->isCategory() || !chat || chat->iRunType() <= 0)
         return;
     SendWordString(item->data().GetNameText(false));
     if (send)
-        sendLater(this, chat);
+        ChatInputWriter::sendLater(this, chat->MyChatWinH);
 }
 
 void TfrmShortWord::DoSendTreeStr(PhraseTreeItem* item)
 {
-    TChatWin* chat = liveChatWindow();
+    TChatWin* chat = ChatWindowFollower::liveChatWindow(true);
     if (!item || item->isCategory() || !chat)
         return;
     SendWordString(RepShortKey(item->data().GetNameText(false)));
-    sendLater(this, chat);
+    ChatInputWriter::sendLater(this, chat->MyChatWinH);
 }
 
 std::vector<PhraseTreeItem*> TfrmShortWord::shownPhrases() const
@@ -572,7 +532,7 @@ void TfrmShortWord::addPage()
     page->_Type = 1;
     page->SetNameText(name);
     PhraseTreeItem* added = nullptr;
-    guarded("adding a page", [&] { return (added = m_tree->AddTab(page)) != nullptr; });
+    storeCall("adding a page", [&] { return (added = m_tree->AddTab(page)) != nullptr; });
     if (!added) {
         ShowMeg(kMegInfo, QStringLiteral("操作失败！"));
         return;
@@ -596,7 +556,7 @@ void TfrmShortWord::addCategory()
     category->_Type = 1;
     category->SetNameText(name);
     PhraseTreeItem* added = nullptr;
-    guarded("adding a category", [&] {
+    storeCall("adding a category", [&] {
         return (added = m_tree->AddType(parent, category, TMyFullTreeDbCls::AddMethod::AddChild)) != nullptr;
     });
     if (!added) {
@@ -624,7 +584,7 @@ PhraseTreeItem* TfrmShortWord::AddShortWord(const QString& DefStr)
     if (!askPhrase(*phrase))
         return nullptr;
     PhraseTreeItem* added = nullptr;
-    guarded("adding a phrase", [&] {
+    storeCall("adding a phrase", [&] {
         return (added = m_tree->AddType(parent, phrase, TMyFullTreeDbCls::AddMethod::AddChild)) != nullptr;
     });
     if (!added) {
@@ -655,7 +615,7 @@ bool TfrmShortWord::editEntryOf(PhraseTreeItem* item)
     entry.ShortKey = edited.ShortKey;
     entry.cAdvisoryMsg = edited.cAdvisoryMsg;
     entry.WordList = edited.WordList;
-    if (!guarded("saving a phrase", [&] { return m_tree->SaveNodeEdit(item); })) {
+    if (!storeCall("saving a phrase", [&] { return m_tree->SaveNodeEdit(item); })) {
         entry.Name = before.Name;
         entry.ShortKey = before.ShortKey;
         entry.cAdvisoryMsg = before.cAdvisoryMsg;
@@ -687,7 +647,7 @@ void TfrmShortWord::deleteSelected()
     bool failed = false;
     for (const auto& [id, category] : keys) {
         if (PhraseTreeItem* item = m_model.findItem(id, category))
-            failed |= !guarded("deleting phrases", [&] { return m_tree->DeleteNodeAndSub(item); });
+            failed |= !storeCall("deleting phrases", [&] { return m_tree->DeleteNodeAndSub(item); });
     }
     if (failed)
         ShowMeg(kMegInfo, QStringLiteral("操作失败！"));
@@ -698,7 +658,7 @@ void TfrmShortWord::moveUp()
     if (m_locked)
         return;
     PhraseTreeItem* item = selectedEntry();
-    guarded("moving a phrase", [&] { return m_tree->DoUp(item); });
+    storeCall("moving a phrase", [&] { return m_tree->DoUp(item); });
     if (item && activeTree())
         activeTree()->selectEntry(item); // the moved entry stays selected
 }
@@ -708,7 +668,7 @@ void TfrmShortWord::moveDown()
     if (m_locked)
         return;
     PhraseTreeItem* item = selectedEntry();
-    guarded("moving a phrase", [&] { return m_tree->DoDown(item); });
+    storeCall("moving a phrase", [&] { return m_tree->DoDown(item); });
     if (item && activeTree())
         activeTree()->selectEntry(item);
 }
@@ -721,7 +681,7 @@ void TfrmShortWord::closePage(int index)
     if (AskMeg(QStringLiteral("是否确定删除当前页所有数据?")) != mrYes)
         return;
     PhraseTreeItem* page = view->page();
-    if (!guarded("deleting a page", [&] { return m_tree->DeleteNodeAndSub(page); }))
+    if (!storeCall("deleting a page", [&] { return m_tree->DeleteNodeAndSub(page); }))
         ShowMeg(kMegInfo, QStringLiteral("操作失败！"));
 }
 
@@ -746,7 +706,7 @@ void TfrmShortWord::dropOn(PhraseTreeView* source, PhraseTreeItem* target, const
         PhraseTreeItem* onto = m_model.findItem(targetId, targetCategory);
         if (!onto)
             break;
-        guarded("moving phrases", [&] {
+        storeCall("moving phrases", [&] {
             return (fromPage ? m_tree->MoveTreeNode(entry, onto) : m_tree->TakeOver(*entry, onto)) != nullptr;
         });
     }
@@ -771,7 +731,7 @@ bool TfrmShortWord::editCandidate(tNodeData& node)
     tNodeData edited = node;
     dialog.copyTo(edited);
     edited.ShortKey = node.ShortKey;
-    if (!guarded("saving an answer", [&] { return m_db.SaveNodeDb(edited, 0); })) {
+    if (!storeCall("saving an answer", [&] { return m_db.SaveNodeDb(edited, 0); })) {
         ShowMeg(kMegError, QStringLiteral("保存数据失败！"));
         return false;
     }
@@ -798,7 +758,7 @@ PhraseTreeItem* TfrmShortWord::SaveAddToShort(const QString& text)
     dialog.copyTo(*phrase);
     PhraseTreeItem* page = m_model.page(dialog.chosenPage());
     PhraseTreeItem* added = nullptr;
-    guarded("adding a phrase", [&] {
+    storeCall("adding a phrase", [&] {
         return (added = m_tree->AddType(page, phrase, TMyFullTreeDbCls::AddMethod::AddChild)) != nullptr;
     });
     if (!added)
@@ -853,10 +813,7 @@ void TfrmShortWord::showWindow()
 void TfrmShortWord::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (MyComm && MyComm->bAutoShortWordHide) {
-        iHideTime = clockSteadyMs();
-        tmrShow->start();
-    }
+    m_follower->shown();
 }
 
 void TfrmShortWord::closeEvent(QCloseEvent* event)
@@ -868,17 +825,8 @@ void TfrmShortWord::closeEvent(QCloseEvent* event)
 
 void TfrmShortWord::DoMyHide()
 {
-    tmrShow->stop();
+    m_follower->hidden();
     hide();
-}
-
-void TfrmShortWord::hideTick()
-{
-    const qint64 now = clockSteadyMs();
-    if (isActiveWindow())
-        iHideTime = now;
-    else if (now - iHideTime > static_cast<qint64>(MyComm ? MyComm->iMaxHideTime.load() : 0) * 1000)
-        DoMyHide();
 }
 
 void TfrmShortWord::resizeEvent(QResizeEvent* event)
@@ -902,23 +850,7 @@ QRect TfrmShortWord::placeBeside(const QRect& chat, const QSize& size, const QRe
 
 bool TfrmShortWord::followChatWindow()
 {
-    TChatWin* chat = ActiveChatWin.load();
-    if (!chat)
-        return false;
-    winsys::Rect r;
-    if (!TFunCommCls::GetWindowRect(chat->MyChatWinH, r))
-        return false;
-    const QRect chatRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    if (quintptr(chat->MyChatWinH) == m_followed && chatRect == m_followedRect)
-        return true;
-    m_followed = quintptr(chat->MyChatWinH);
-    m_followedRect = chatRect;
-    QScreen* screen = QGuiApplication::screenAt(chatRect.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
-    move(placeBeside(chatRect, frameGeometry().size(), area).topLeft());
-    return true;
+    return m_follower->follow();
 }
 
 // ---------------------------------------------------------------- mouse, keys and drops

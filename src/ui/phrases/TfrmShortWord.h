@@ -23,6 +23,7 @@ class QMimeData;
 class QTabWidget;
 class QTimer;
 class PhraseTreeView;
+class ChatWindowFollower;
 class TChatWin;
 class TMyDbCls;
 
@@ -131,7 +132,6 @@ private:
     void updateTabTexts();
     void applyLock();
     void searchEdited(const QString& text);
-    void hideTick();
     bool editEntryOf(PhraseTreeItem* item);
     bool askPhrase(tNodeData& entry);
     bool askName(QString& name);
@@ -139,14 +139,12 @@ private:
     PhraseTreeItem* selectedEntry() const;
     PhraseTreeItem* foundEntry(QListWidgetItem* row) const;
     void select(PhraseTreeItem* item);
-    TChatWin* liveChatWindow() const;
 
     TMyDbCls& m_db;
     PhraseTreeModel m_model;
     std::unique_ptr<TMyFullTreeDbCls> m_tree;
     bool m_locked = false;
     bool m_rebuilding = false;
-    qint64 iHideTime = 0;
     int m_beeps = 0;
 
     QWidget* m_toolbar = nullptr; // its actions are the tool buttons'
@@ -158,9 +156,6 @@ private:
     QLineEdit* m_search = nullptr;
     QListWidget* m_found = nullptr;
     QMenu* m_pmSub = nullptr;
-    QTimer* tmrShow = nullptr;
-    QTimer* m_follow = nullptr;
+    ChatWindowFollower* m_follower = nullptr;
     QPointer<TfrmInputForXlm> m_xml;
-    quintptr m_followed = 0;
-    QRect m_followedRect;
 };

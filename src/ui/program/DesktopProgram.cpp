@@ -155,7 +155,7 @@ void DesktopProgram::installPromptAndPhraseWindows()
     m_phraseWidget = m_phrase.get();
     m_prompt->setPhraseWindow(m_phrase.get());
     m_dm->setPromptWindow(m_promptWidget);
-    m_dm->setPhraseWindow(m_phraseWidget);
+    m_dm->setPhraseWindow(m_phrase.get());
     if (m_min) {
         m_min->setRecListWindow(m_promptWidget);
         m_min->setShortWordWindow(m_phraseWidget);
@@ -189,7 +189,7 @@ int DesktopProgram::start()
     MyComm->bIsFixUpdate = fixUpdateFromArgument(m_options.firstArgument);
 
     m_dm = std::make_unique<TfrmDm>([this] { PrgExit(); });
-    m_dm->setSettingsStore(&m_services->comm(), &m_services->store());
+    m_dm->setStore(&m_services->comm(), &m_services->store());
     m_history = std::make_shared<TfrmShowDList>();
 
 #ifndef Q_OS_WIN

@@ -101,17 +101,21 @@ void TfrmDm::createMenu()
         action->setEnabled(false);
 }
 
-void TfrmDm::setSettingsStore(TMyComm* comm, IMyDbClsInt* store)
+void TfrmDm::setPhraseWindow(TfrmShortWord* window)
+{
+    m_phrase = window;
+}
+
+void TfrmDm::setStore(TMyComm* comm, TMyDbCls* store)
 {
     m_comm = comm;
     m_store = store;
     m_actSetup->setEnabled(comm && store);
     for (QAction* action : m_storeActions)
-        action->setEnabled(comm && dynamic_cast<TMyDbCls*>(store));
-    TMyDbCls* full = dynamic_cast<TMyDbCls*>(store);
+        action->setEnabled(comm && store);
     m_actSetMenu->setEnabled(comm != nullptr);
-    m_actUser->setEnabled(comm && comm->ProfileList && full);
-    m_actMAppInfo->setEnabled(full != nullptr);
+    m_actUser->setEnabled(comm && comm->ProfileList && store);
+    m_actMAppInfo->setEnabled(store != nullptr);
 }
 
 namespace {
@@ -131,7 +135,7 @@ template <typename W, typename Make> W* showSingle(QPointer<W>& window, Make&& m
 
 TfrmQClsInfo* TfrmDm::openClsInfo()
 {
-    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    TMyDbCls* store = m_store;
     if (!store || !m_comm)
         return nullptr;
     return showSingle(m_clsInfo, [&] { return new TfrmQClsInfo(*store, m_comm->iPageMaxCount); });
@@ -139,7 +143,7 @@ TfrmQClsInfo* TfrmDm::openClsInfo()
 
 TfrmQGuestbook* TfrmDm::openGuestbook()
 {
-    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    TMyDbCls* store = m_store;
     if (!store)
         return nullptr;
     return showSingle(m_guestbook, [&] {
@@ -151,14 +155,14 @@ TfrmQGuestbook* TfrmDm::openGuestbook()
 
 TfrmQAutoDb* TfrmDm::openAutoDb()
 {
-    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    TMyDbCls* store = m_store;
     if (!store || !m_comm)
         return nullptr;
     return showSingle(m_autoDb, [&] {
         auto* window = new TfrmQAutoDb(*store, m_comm->iPageMaxCount, m_comm->MyDict);
         // An answer copied to the quick phrases is shown there, selected on its page.
         window->setPhraseAdded([this](int id) {
-            auto* phrases = dynamic_cast<TfrmShortWord*>(m_phrase.data());
+            TfrmShortWord* phrases = m_phrase.data();
             if (!phrases) {
                 ShowMeg(kMegInfo, QStringLiteral("已加入到快捷语。"));
                 return;
@@ -194,7 +198,7 @@ TfrmMenu* TfrmDm::openMenuList()
 
 TfrmUser* TfrmDm::openAccounts()
 {
-    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    TMyDbCls* store = m_store;
     if (!store || !m_comm || !m_comm->ProfileList)
         return nullptr;
     if (!m_accounts) {
@@ -210,7 +214,7 @@ TfrmUser* TfrmDm::openAccounts()
 
 TfrmMAppInfo* TfrmDm::openShopKeys()
 {
-    auto* store = dynamic_cast<TMyDbCls*>(m_store);
+    TMyDbCls* store = m_store;
     if (!store)
         return nullptr;
     if (!m_shopKeys) {

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-class IMyDbClsInt;
 class QAction;
 class QMenu;
 class TMyComm;
+class TMyDbCls;
 class TMyIntfList;
 class TfrmQAutoDb;
 class TfrmQClsInfo;
@@ -17,6 +17,7 @@ class TfrmQGuestbook;
 class TfrmMAppInfo;
 class TfrmMenu;
 class TfrmSetup;
+class TfrmShortWord;
 class TfrmUser;
 
 // The main module: the tray icon, the program menu pmMain and the actions
@@ -36,8 +37,9 @@ public:
     QAction* actSetup() const { return m_actSetup; }
     QAction* actExit() const { return m_actExit; }
 
-    // The settings dialog needs the global state and the store.
-    void setSettingsStore(TMyComm* comm, IMyDbClsInt* store);
+    // The settings dialog and the management windows need the global state
+    // and the store; their items are enabled once both are there.
+    void setStore(TMyComm* comm, TMyDbCls* store);
 
     // One sub-item per loaded plug-in module, captioned with its file name;
     // the sub-menu is hidden when there is none.
@@ -46,7 +48,7 @@ public:
     void ShowIntfSet(int index);
 
     // The windows a tray click shows and hides; null while they do not exist.
-    void setPhraseWindow(QWidget* window) { m_phrase = window; }
+    void setPhraseWindow(TfrmShortWord* window);
     void setPromptWindow(QWidget* window) { m_prompt = window; }
 
     void setHint(const QString& hint);
@@ -88,9 +90,9 @@ private:
     QAction* m_actSetup = nullptr;
     QAction* m_actExit = nullptr;
     TMyComm* m_comm = nullptr;
-    IMyDbClsInt* m_store = nullptr;
+    TMyDbCls* m_store = nullptr;
     TMyIntfList* m_plugins = nullptr;
-    QPointer<QWidget> m_phrase;
+    QPointer<TfrmShortWord> m_phrase;
     QPointer<QWidget> m_prompt;
     QPointer<TfrmSetup> m_setup;
     QAction* m_actSetMenu = nullptr;

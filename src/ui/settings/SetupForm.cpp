@@ -1,23 +1,13 @@
 #include "SetupForm.h"
 
-#include "base/Currency.h"
 #include "base/Log.h"
+#include "records/SystemSettings.h"
 #include "records/TMyComm.h"
 #include "store/DbError.h"
 #include "store/IMyDbClsInt.h"
 
 #include <cmath>
-
-const SetupForm::Range SetupForm::kQCount{"智能提示最大显示数量", 1, 20};
-const SetupForm::Range SetupForm::kQSunCount{"智能回复一页最大显示记录数", 1, 500};
-const SetupForm::Range SetupForm::kMaxQKey{"查询关键字的最大数量", 20, 100};
-const SetupForm::Range SetupForm::kPageMaxCount{"分页最大显示记录数量", 10, 10000};
-const SetupForm::Range SetupForm::kReGetClsInfoDay{"买家信息自动更新周期", 0, 100};
-const SetupForm::Range SetupForm::kSleepClose{"自动关闭对话延时（秒）", 10, 10000};
-const SetupForm::Range SetupForm::kMaxHideTime{"自动隐藏窗体间隔（秒）", 0, 100};
-const SetupForm::Range SetupForm::kMinCredit{"差评师报警设置：好评率（%）", 1, 100};
-const SetupForm::Range SetupForm::kAutoSendMinPP{"自动发送时最小匹配度（%）", 0, 100};
-const SetupForm::Range SetupForm::kAutoSendMinWeight{"自动发送时最小相似度", 1, 10};
+#include <optional>
 
 namespace {
 QString joinLines(const QStringList& lines)
@@ -25,81 +15,100 @@ QString joinLines(const QStringList& lines)
     return lines.join(u'\n');
 }
 
-double currencyToDouble(Currency value)
+bool isNumber(const SystemSetting& row)
 {
-    return value.toString().toDouble();
+    return row.kind == SettingKind::Integer || row.kind == SettingKind::Seconds ||
+           row.kind == SettingKind::Decimal;
+}
+
+std::optional<double> number(const QString& text)
+{
+    QString normalised = text.trimmed();
+    normalised.replace(u',', u'.');
+    bool ok = false;
+    const double value = normalised.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Whether the seller left the value as it was held. Numbers compare by value:
+// a spinner shows "50" as "50.00".
+bool unchanged(const SystemSetting& row, const QString& text, const QString& held)
+{
+    if (text == held)
+        return true;
+    if (!isNumber(row))
+        return false;
+    const auto a = number(text);
+    const auto b = number(held);
+    return a && b && *a == *b;
+}
+
+// The text as the row's kind reads it: whole numbers are cut, texts the
+// dialog trims are trimmed.
+QString written(const SystemSetting& row, const QString& text)
+{
+    if (row.kind == SettingKind::Integer || row.kind == SettingKind::Seconds) {
+        if (const auto value = number(text))
+            return QString::number(static_cast<qint64>(std::trunc(*value)));
+    }
+    if (row.dialog.control == SettingControl::TrimmedText)
+        return text.trimmed();
+    return text;
 }
 } // namespace
+
+std::vector<const SystemSetting*> SetupForm::shownSettings()
+{
+    std::vector<const SystemSetting*> rows;
+    for (int page = int(SettingPage::Basic); page <= int(SettingPage::Visitors); ++page) {
+        for (const SystemSetting* row : SystemSettings::onPage(SettingPage(page)))
+            rows.push_back(row);
+    }
+    return rows;
+}
 
 SetupValues SetupForm::read(const TMyComm& c)
 {
     SetupValues v;
-    v.bIsSeftStudy = c.bIsSeftStudy;
-    v.QCount = c.QCount;
-    v.QSunCount = c.QSunCount;
-    v.iMaxQKey = c.iMaxQKey;
-    v.iPageMaxCount = c.iPageMaxCount;
-    v.iReGetClsInfoDay = c.iReGetClsInfoDay;
-    v.iSendType = c.iSendType;
-    v.cEmotionsPath = c.cEmotionsPath.get();
-    v.iSleepCloseSeconds = c.iSleepClose / 1000;
-    v.bOpenQQInf = c.bOpenQQInf;
-    v.bAutoShortWordShow = c.bAutoShortWordShow;
-    v.bAutoRecListShow = c.bAutoRecListShow;
-    v.bAutoShortWordHide = c.bAutoShortWordHide;
-    v.bAutoRecListHide = c.bAutoRecListHide;
-    v.iMaxHideTime = c.iMaxHideTime;
-    v.fMinCredit = currencyToDouble(c.fMinCredit.load());
-    v.bSound = c.bSound;
-    v.bAutoWL = c.bAutoWL;
-    v.cAutoWLFormat = c.cAutoWLFormat.get();
-    v.bShowWAITBUYERPAY = c.bShowWAITBUYERPAY;
-    v.bAutoCheckAdd = c.bAutoCheckAdd;
-    v.cAutoCheckAddFormat = c.cAutoCheckAddFormat.get();
+    for (const SystemSetting* row : shownSettings())
+        v.set(row->key, SystemSettings::text(*row, c));
     v.advisoryExclusions = joinLines(c.NMsgAdvisorySaveList.items());
     v.answerExclusions = joinLines(c.NMsgAnswersSaveList.items());
-    v.iAutoSendMinPP = c.iAutoSendMinPP;
-    v.iAutoSendMinWeight = c.iAutoSendMinWeight;
-    v.cAutoAdd_Hand = c.cAutoAdd_Hand.get();
-    v.cAutoAdd_End = c.cAutoAdd_End.get();
-    v.cNoFindSend = c.cNoFindSend.get();
     return v;
 }
 
 QString SetupForm::validate(const SetupValues& v, const SetupValues& h)
 {
-    struct Check
-    {
-        const Range& range;
-        double value;
-        double held;
-    };
-    const Check checks[] = {
-        {kQCount, double(v.QCount), double(h.QCount)},
-        {kQSunCount, double(v.QSunCount), double(h.QSunCount)},
-        {kMaxQKey, double(v.iMaxQKey), double(h.iMaxQKey)},
-        {kPageMaxCount, double(v.iPageMaxCount), double(h.iPageMaxCount)},
-        {kReGetClsInfoDay, double(v.iReGetClsInfoDay), double(h.iReGetClsInfoDay)},
-        {kSleepClose, double(v.iSleepCloseSeconds), double(h.iSleepCloseSeconds)},
-        {kMaxHideTime, double(v.iMaxHideTime), double(h.iMaxHideTime)},
-        {kMinCredit, v.fMinCredit, h.fMinCredit},
-        {kAutoSendMinPP, v.iAutoSendMinPP, h.iAutoSendMinPP},
-        {kAutoSendMinWeight, double(v.iAutoSendMinWeight), double(h.iAutoSendMinWeight)},
-    };
-    for (const Check& check : checks) {
-        if (check.value == check.held)
+    for (const SystemSetting* row : shownSettings()) {
+        const QString text = v.text(row->key);
+        if (!v.texts.contains(QLatin1String(row->key)) || unchanged(*row, text, h.text(row->key)))
             continue;
-        if (!std::isfinite(check.value) || check.value < check.range.minimum ||
-            check.value > check.range.maximum) {
-            return QStringLiteral("“%1”须在 %2 到 %3 之间，现为 %4。设置没有保存。")
-                .arg(QString::fromUtf8(check.range.caption))
-                .arg(check.range.minimum)
-                .arg(check.range.maximum)
-                .arg(check.value);
+        const QString caption = QString::fromUtf8(row->dialog.caption).remove(u'：');
+        if (row->dialog.control == SettingControl::Choice) {
+            const auto index = number(text);
+            if (!index || *index != std::trunc(*index) || *index < 0 ||
+                *index >= row->dialog.choices.size()) {
+                return QStringLiteral("“%1”只能是%2。设置没有保存。")
+                    .arg(caption, row->dialog.choices.join(QStringLiteral("或")));
+            }
+            continue;
+        }
+        if (!isNumber(*row))
+            continue;
+        const auto value = number(text);
+        if (!value || *value < row->dialog.minimum || *value > row->dialog.maximum) {
+            const QString unit = row->dialog.suffix
+                                     ? QStringLiteral("（%1）").arg(QString::fromUtf8(row->dialog.suffix))
+                                     : QString();
+            return QStringLiteral("“%1%2”须在 %3 到 %4 之间，现为 %5。设置没有保存。")
+                .arg(caption, unit)
+                .arg(row->dialog.minimum)
+                .arg(row->dialog.maximum)
+                .arg(text);
         }
     }
-    if (v.iSendType != h.iSendType && v.iSendType != 0 && v.iSendType != 1)
-        return QStringLiteral("“快捷语发送方式”只能是鼠标右击发送或鼠标双击发送。设置没有保存。");
     return {};
 }
 
@@ -118,43 +127,23 @@ QStringList SetupForm::exclusionLines(const QString& text)
 
 SetupForm::Saved SetupForm::save(const SetupValues& v, TMyComm& c, IMyDbClsInt& store, QString* message)
 {
-    const QString problem = validate(v, read(c));
+    const SetupValues held = read(c);
+    const QString problem = validate(v, held);
     if (!problem.isEmpty()) {
         if (message)
             *message = problem;
         return Saved::Rejected;
     }
-    c.bIsSeftStudy = v.bIsSeftStudy;
-    c.QCount = v.QCount;
-    c.QSunCount = v.QSunCount;
-    c.iMaxQKey = v.iMaxQKey;
-    c.iPageMaxCount = v.iPageMaxCount;
-    c.iReGetClsInfoDay = v.iReGetClsInfoDay;
-    c.iSendType = v.iSendType;
-    c.cEmotionsPath = v.cEmotionsPath;
-    c.iSleepClose = v.iSleepCloseSeconds * 1000;
-    c.bOpenQQInf = v.bOpenQQInf;
-    c.bAutoShortWordShow = v.bAutoShortWordShow;
-    c.bAutoRecListShow = v.bAutoRecListShow;
-    c.bAutoShortWordHide = v.bAutoShortWordHide;
-    c.bAutoRecListHide = v.bAutoRecListHide;
-    c.iMaxHideTime = v.iMaxHideTime;
-    // The rating threshold keeps its two decimals.
-    if (const auto credit = Currency::parse(QString::number(v.fMinCredit, 'f', 2)))
-        c.fMinCredit = *credit;
-    c.bSound = v.bSound;
-    c.bAutoWL = v.bAutoWL;
-    c.cAutoWLFormat = v.cAutoWLFormat;
-    c.bShowWAITBUYERPAY = v.bShowWAITBUYERPAY;
-    c.bAutoCheckAdd = v.bAutoCheckAdd;
-    c.cAutoCheckAddFormat = v.cAutoCheckAddFormat;
+    // Only what the seller changed is read into the field: a value held
+    // outside the dialog's range stays as it is.
+    for (const SystemSetting* row : shownSettings()) {
+        const auto it = v.texts.constFind(QLatin1String(row->key));
+        if (it == v.texts.cend() || unchanged(*row, *it, held.text(row->key)))
+            continue;
+        SystemSettings::load(*row, c, written(*row, *it));
+    }
     c.NMsgAdvisorySaveList.set(exclusionLines(v.advisoryExclusions));
     c.NMsgAnswersSaveList.set(exclusionLines(v.answerExclusions));
-    c.iAutoSendMinPP = static_cast<int>(v.iAutoSendMinPP);
-    c.iAutoSendMinWeight = v.iAutoSendMinWeight;
-    c.cAutoAdd_Hand = v.cAutoAdd_Hand;
-    c.cAutoAdd_End = v.cAutoAdd_End;
-    c.cNoFindSend = v.cNoFindSend.trimmed();
 
     bool stored = false;
     try {
