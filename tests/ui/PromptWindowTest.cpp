@@ -302,7 +302,7 @@ TEST_F(PromptWindowTest, ChatWindowClosingWhileFollowedIsNoCrash)
     const QRect screen = prompt().screen()->availableGeometry();
     auto besideOf = [&](const winsys::Rect& r) {
         return TfrmRecList::placeBeside(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
-                                        prompt().size(), screen)
+                                        prompt().frameGeometry().size(), screen)
             .topLeft();
     };
     ASSERT_TRUE(prompt().followChatWindow());

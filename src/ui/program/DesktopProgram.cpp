@@ -155,7 +155,7 @@ void DesktopProgram::installPromptAndPhraseWindows()
     m_phraseWidget = m_phrase.get();
     m_prompt->setPhraseWindow(m_phrase.get());
     m_dm->setPromptWindow(m_promptWidget);
-    m_dm->setPhraseWindow(m_phrase.get());
+    m_dm->setPhraseWindow(m_phraseWidget);
     if (m_min) {
         m_min->setRecListWindow(m_promptWidget);
         m_min->setShortWordWindow(m_phraseWidget);

@@ -101,7 +101,7 @@ void TfrmDm::createMenu()
         action->setEnabled(false);
 }
 
-void TfrmDm::setPhraseWindow(TfrmShortWord* window)
+void TfrmDm::setPhraseWindow(QWidget* window)
 {
     m_phrase = window;
 }
@@ -162,7 +162,7 @@ TfrmQAutoDb* TfrmDm::openAutoDb()
         auto* window = new TfrmQAutoDb(*store, m_comm->iPageMaxCount, m_comm->MyDict);
         // An answer copied to the quick phrases is shown there, selected on its page.
         window->setPhraseAdded([this](int id) {
-            TfrmShortWord* phrases = m_phrase.data();
+            auto* phrases = qobject_cast<TfrmShortWord*>(m_phrase.data());
             if (!phrases) {
                 ShowMeg(kMegInfo, QStringLiteral("已加入到快捷语。"));
                 return;

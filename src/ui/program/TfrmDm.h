@@ -48,7 +48,7 @@ public:
     void ShowIntfSet(int index);
 
     // The windows a tray click shows and hides; null while they do not exist.
-    void setPhraseWindow(TfrmShortWord* window);
+    void setPhraseWindow(QWidget* window);
     void setPromptWindow(QWidget* window) { m_prompt = window; }
 
     void setHint(const QString& hint);
@@ -92,7 +92,7 @@ private:
     TMyComm* m_comm = nullptr;
     TMyDbCls* m_store = nullptr;
     TMyIntfList* m_plugins = nullptr;
-    QPointer<TfrmShortWord> m_phrase;
+    QPointer<QWidget> m_phrase;
     QPointer<QWidget> m_prompt;
     QPointer<TfrmSetup> m_setup;
     QAction* m_actSetMenu = nullptr;
