@@ -1,4 +1,5 @@
 # verbando_layer(<name> [FOLDER <path under src/>] SOURCES <files...>
+#                [SUBFOLDERS <folders...>]
 #                [LAYERS <names...>] [PUBLIC_LIBS <targets...>] [PRIVATE_LIBS <targets...>])
 #
 # One folder of src/ as the static library verbando_<name>, linking only the
@@ -6,8 +7,10 @@
 # and only by targets that link the layer: each layer has an include root of
 # its own in the build tree that holds links to its headers, so including a
 # header of a layer that is not linked (one above) fails to compile.
+# SUBFOLDERS are folders of the layer's own (not layers of their own): their
+# headers are reached as "<folder>/<subfolder>/X.h".
 function(verbando_layer name)
-    cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LAYERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;SUBFOLDERS;LAYERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     if(NOT ARG_FOLDER)
         set(ARG_FOLDER ${name})
     endif()
@@ -16,16 +19,26 @@ function(verbando_layer name)
 
     set(root ${PROJECT_BINARY_DIR}/layers/${name})
     file(REMOVE_RECURSE ${root})
-    file(MAKE_DIRECTORY ${root}/${ARG_FOLDER})
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    foreach(header ${headers})
-        get_filename_component(file ${header} NAME)
-        file(CREATE_LINK ${header} ${root}/${ARG_FOLDER}/${file} SYMBOLIC COPY_ON_ERROR)
+    set(own_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(folder "" ${ARG_SUBFOLDERS})
+        set(source_dir ${CMAKE_CURRENT_SOURCE_DIR})
+        set(link_dir ${root}/${ARG_FOLDER})
+        if(folder)
+            string(APPEND source_dir /${folder})
+            string(APPEND link_dir /${folder})
+            list(APPEND own_globs ${source_dir}/*.h ${source_dir}/*.cpp)
+        endif()
+        file(MAKE_DIRECTORY ${link_dir})
+        file(GLOB headers CONFIGURE_DEPENDS ${source_dir}/*.h)
+        foreach(header ${headers})
+            get_filename_component(file ${header} NAME)
+            file(CREATE_LINK ${header} ${link_dir}/${file} SYMBOLIC COPY_ON_ERROR)
+        endforeach()
     endforeach()
     target_include_directories(${target} PUBLIC ${root})
 
     # A relative path out of the folder would walk around the include roots.
-    file(GLOB own_files ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB own_files ${own_globs})
     foreach(own ${own_files})
         file(STRINGS ${own} escapes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]\\.\\.")
         if(escapes)

@@ -2,7 +2,7 @@
 // remembered window is read (its place must end up on a screen with a
 // positive size) and written back, and what was written must read again.
 #include "FuzzFile.h"
-#include "ui/TMyShow.h"
+#include "ui/program/TMyShow.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -107,48 +107,28 @@ int runSettings(const CliContext& context, bool describeRows)
     TMyDbCls store(*connection);
     TMyComm c;
     store.GetSysSet(c, false);
-    // Keys in the order they are read, each with the value the program works with.
-    const QList<std::pair<const char*, QJsonValue>> values = {
-        {"iPageMaxCount", c.iPageMaxCount.load()},
-        {"bLock", c.bLock.load()},
-        {"iSendType", c.iSendType.load()},
-        {"QCount", c.QCount.load()},
-        {"QSunCount", c.QSunCount.load()},
-        {"iMinWeight", c.iMinWeight.load()},
-        {"iAutoSendMinPP", c.iAutoSendMinPP.load()},
-        {"iAutoSendMinWeight", c.iAutoSendMinWeight.load()},
-        {"cNoFindSend", c.cNoFindSend.get()},
-        {"cAutoAdd_Hand", c.cAutoAdd_Hand.get()},
-        {"cAutoAdd_End", c.cAutoAdd_End.get()},
-        {"iMaxQKey", c.iMaxQKey.load()},
-        {"bIsSeftStudy", c.bIsSeftStudy.load()},
-        {"bAutoShortWordHide", c.bAutoShortWordHide.load()},
-        {"bAutoRecListHide", c.bAutoRecListHide.load()},
-        {"bAutoShortWordShow", c.bAutoShortWordShow.load()},
-        {"bAutoRecListShow", c.bAutoRecListShow.load()},
-        {"cEmotionsPath", c.cEmotionsPath.get()},
-        {"iMaxHideTime", c.iMaxHideTime.load()},
-        {"bOpenQQInf", c.bOpenQQInf.load()},
-        {"iSleepClose", c.iSleepClose.load()},
-        {"iReGetClsInfoDay", c.iReGetClsInfoDay.load()},
-        {"bSound", c.bSound.load()},
-        {"MinCredit", c.fMinCredit.load().toDouble()},
-        {"bShowWAITBUYERPAY", c.bShowWAITBUYERPAY.load()},
-        {"cAutoWLFormat", c.cAutoWLFormat.get()},
-        {"bAutoWL", c.bAutoWL.load()},
-        {"bAutoCheckAdd", c.bAutoCheckAdd.load()},
-        {"cAutoCheckAddFormat", c.cAutoCheckAddFormat.get()},
-    };
+    // Every row of the settings table in the order it is read, each with the
+    // value the program works with and the text the store holds.
     QJsonArray settings;
-    for (const auto& [key, value] : values) {
+    for (const SystemSetting& row : SystemSettings::table()) {
         QJsonObject entry;
-        entry[QStringLiteral("key")] = QLatin1String(key);
-        entry[QStringLiteral("value")] = value;
-        entry[QStringLiteral("stored")] = store.GetValue(QLatin1String(key));
+        entry[QStringLiteral("key")] = QLatin1String(row.key);
+        entry[QStringLiteral("value")] = QJsonValue::fromVariant(SystemSettings::value(row, c));
+        entry[QStringLiteral("stored")] = store.GetValue(QLatin1String(row.key));
         if (describeRows) {
-            const SystemSetting* row = SystemSettings::find(QString::fromLatin1(key));
-            entry[QStringLiteral("description")] = row ? QString::fromUtf8(row->description) : QString();
-            entry[QStringLiteral("unit")] = row ? QString::fromUtf8(row->unit) : QString();
+            entry[QStringLiteral("description")] = QString::fromUtf8(row.description);
+            entry[QStringLiteral("unit")] = QString::fromUtf8(row.unit);
+            entry[QStringLiteral("default")] = row.defaultText;
+            if (row.dialog.page != SettingPage::None) {
+                QJsonObject dialog{{QStringLiteral("page"), SystemSettings::pageCaption(row.dialog.page)},
+                                   {QStringLiteral("caption"), QString::fromUtf8(row.dialog.caption)}};
+                if (row.kind != SettingKind::Boolean && row.kind != SettingKind::Text &&
+                    row.kind != SettingKind::TextOrDefault) {
+                    dialog[QStringLiteral("minimum")] = row.dialog.minimum;
+                    dialog[QStringLiteral("maximum")] = row.dialog.maximum;
+                }
+                entry[QStringLiteral("dialog")] = dialog;
+            }
         }
         settings.append(entry);
     }

@@ -9,7 +9,7 @@
 // that is not a non-negative whole number or an empty INI name it ends at once.
 #include "base/AppPaths.h"
 #include "base/MessageBoxes.h"
-#include "ui/WidgetMessageHandler.h"
+#include "ui/common/WidgetMessageHandler.h"
 #include "updater/TfrmUpdate.h"
 
 #include <QApplication>

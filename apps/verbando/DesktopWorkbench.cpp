@@ -3,8 +3,8 @@
 #include "app/RunServices.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #include "engine/HeadlessWindows.h"
-#include "ui/TfrmRecList.h"
-#include "ui/VisibleWorkbench.h"
+#include "ui/conversation/TfrmRecList.h"
+#include "ui/workbench/VisibleWorkbench.h"
 
 #include <QApplication>
 #include <QString>

@@ -24,8 +24,8 @@
 #include "matching/TMyDict.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
-#include "ui/DesktopProgram.h"
-#include "ui/WidgetMessageHandler.h"
+#include "ui/common/WidgetMessageHandler.h"
+#include "ui/program/DesktopProgram.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -15,8 +15,8 @@
 #include "records/TMyComm.h"
 #include "store/DbTransaction.h"
 #include "store/DirectStatements.h"
-#include "ui/TfrmQAutoDb.h"
-#include "ui/TfrmTeachNext.h"
+#include "ui/conversation/TfrmTeachNext.h"
+#include "ui/manage/TfrmQAutoDb.h"
 
 #include <QApplication>
 #include <QTableWidget>

@@ -28,8 +28,8 @@
 #include "matching/tNodeDataList.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
-#include "ui/TfrmRecList.h"
-#include "ui/VisibleWorkbench.h"
+#include "ui/conversation/TfrmRecList.h"
+#include "ui/workbench/VisibleWorkbench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

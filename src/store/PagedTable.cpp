@@ -88,6 +88,23 @@ void PageCursor::loaded(const QList<int>& keys, bool forward)
     m_pageNo = std::clamp(m_pageNo + (forward ? 1 : -1), 1, std::max(m_sumPage, 1));
 }
 
+QList<int> PageCursor::stepIndexes(bool forward) const
+{
+    int first = 0;
+    int last = -1;
+    if (forward) {
+        first = m_pageNo == 0 ? 0 : m_maxId + 1;
+        last = std::min(first + m_pageSize, m_recCount) - 1;
+    } else if (m_pageNo > 1) {
+        last = std::min(m_minId, m_recCount) - 1;
+        first = std::max(last - m_pageSize + 1, 0);
+    }
+    QList<int> indexes;
+    for (int i = first; i <= last; ++i)
+        indexes << i;
+    return indexes;
+}
+
 void PageCursor::removed(int rows)
 {
     m_recCount = std::max(m_recCount - rows, 0);

@@ -74,6 +74,9 @@ public:
     // The arguments of the next, previous and first page's load.
     int nextFrom() const { return m_maxId; }
     int priorFrom() const { return m_minId; }
+    // For rows held in memory, whose keys are their indexes: the indexes that
+    // a step forward (to page 1 when none is shown) or backward shows.
+    QList<int> stepIndexes(bool forward) const;
 
 private:
     int m_pageSize;

@@ -58,6 +58,28 @@ TEST(SystemSettingsTable, EveryKeyOnceAndEveryFieldOnce)
     }
 }
 
+// What the settings dialog lets the seller type must also read back: its
+// range lies inside the row's, and every default can be shown without
+// widening the spinner.
+TEST(SystemSettingsTable, TheDialogsRangesLieInsideWhatIsRead)
+{
+    for (const SystemSetting& row : SystemSettings::table()) {
+        if (row.dialog.page == SettingPage::None || row.kind == SettingKind::Boolean ||
+            row.kind == SettingKind::Text || row.kind == SettingKind::TextOrDefault)
+            continue;
+        SCOPED_TRACE(row.key);
+        EXPECT_LT(row.dialog.minimum, row.dialog.maximum);
+        if (row.kind != SettingKind::Decimal) {
+            EXPECT_GE(row.dialog.minimum, row.minimum);
+            EXPECT_LE(row.dialog.maximum, row.maximum);
+        }
+        const double defaultValue = row.defaultText.toDouble();
+        EXPECT_GE(defaultValue, row.dialog.minimum);
+        EXPECT_LE(defaultValue, row.dialog.maximum);
+        EXPECT_NE(row.dialog.caption, nullptr);
+    }
+}
+
 // A number outside its row's range (a negative count of answers would make
 // every search find nothing) gives the default and one log line naming it;
 // the bounds themselves are accepted, and every default lies inside.

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "records/SystemSettings.h"
 
 #include "store/DbSchema.h"
 
@@ -74,7 +75,14 @@ TEST_F(CliDbTest, UpgradeCompactAndSettingsOnAnOldDatabase)
     const CliRun settings = runCli(home(), {QStringLiteral("db"), QStringLiteral("settings")});
     ASSERT_EQ(settings.exitCode, 0) << settings.error.toStdString();
     const QJsonArray entries = settings.json[QStringLiteral("settings")].toArray();
-    ASSERT_EQ(entries.size(), 29);
+    // Every row of the settings table, in the order it is read.
+    QStringList keys;
+    for (const QJsonValue& entry : entries)
+        keys << entry.toObject()[QStringLiteral("key")].toString();
+    QStringList rows;
+    for (const SystemSetting& row : SystemSettings::table())
+        rows << QLatin1String(row.key);
+    EXPECT_EQ(keys, rows);
     for (const QJsonValue& entry : entries) {
         const QJsonObject object = entry.toObject();
         const QString key = object[QStringLiteral("key")].toString();
@@ -104,10 +112,20 @@ TEST_F(CliDbTest, SettingsDescribedSayWhatEachMeansAndItsUnit)
         const QString key = object[QStringLiteral("key")].toString();
         EXPECT_FALSE(object[QStringLiteral("description")].toString().isEmpty()) << key.toStdString();
         EXPECT_FALSE(object[QStringLiteral("unit")].toString().isEmpty()) << key.toStdString();
+        // What the dialog shows, where it shows it and the range it lets the seller type.
+        const SystemSetting* row = SystemSettings::find(key);
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        EXPECT_EQ(object.contains(QStringLiteral("dialog")), row->dialog.page != SettingPage::None)
+            << key.toStdString();
         if (key == QLatin1String("iAutoSendMinPP")) {
             EXPECT_EQ(object[QStringLiteral("unit")].toString(), QStringLiteral("%"));
+            const QJsonObject dialog = object[QStringLiteral("dialog")].toObject();
+            EXPECT_EQ(dialog[QStringLiteral("page")].toString(), QStringLiteral("自动回复设置"));
+            EXPECT_EQ(dialog[QStringLiteral("caption")].toString(), QStringLiteral("自动发送时最小匹配度："));
+            EXPECT_EQ(dialog[QStringLiteral("maximum")].toDouble(), 100);
         } else if (key == QLatin1String("iSleepClose")) {
             EXPECT_EQ(object[QStringLiteral("unit")].toString(), QStringLiteral("秒"));
+            EXPECT_EQ(object[QStringLiteral("default")].toString(), QStringLiteral("10"));
         }
     }
 

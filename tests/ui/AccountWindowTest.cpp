@@ -15,9 +15,9 @@
 #include "menus/TMenuInfo.h"
 #include "records/tAppKeyInfo.h"
 #include "store/TMyDbCls.h"
-#include "ui/ShopKeyWindows.h"
-#include "ui/TfrmMenu.h"
-#include "ui/TfrmUser.h"
+#include "ui/accounts/ShopKeyWindows.h"
+#include "ui/accounts/TfrmUser.h"
+#include "ui/menus/TfrmMenu.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -11,12 +11,12 @@
 #include "engine/EngineGlobals.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
-#include "ui/DesktopProgram.h"
-#include "ui/TfrmDm.h"
-#include "ui/TfrmMin.h"
-#include "ui/TfrmNew.h"
-#include "ui/TfrmShortWord.h"
-#include "ui/TfrmShowDList.h"
+#include "ui/conversation/TfrmShowDList.h"
+#include "ui/phrases/TfrmShortWord.h"
+#include "ui/program/DesktopProgram.h"
+#include "ui/program/TfrmDm.h"
+#include "ui/program/TfrmMin.h"
+#include "ui/program/TfrmNew.h"
 
 #include <QAction>
 #include <QDir>

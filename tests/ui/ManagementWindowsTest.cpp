@@ -10,16 +10,16 @@
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 #include "store/tGuestbook.h"
-#include "ui/FilterDialog.h"
-#include "ui/KbEntryDialog.h"
-#include "ui/PhraseTreeView.h"
-#include "ui/TfrmDm.h"
-#include "ui/TfrmPgShow.h"
-#include "ui/TfrmQAutoDb.h"
-#include "ui/TfrmQClsInfo.h"
-#include "ui/TfrmQGuestbook.h"
-#include "ui/TfrmShortWord.h"
-#include "ui/TfrmTeachNext.h"
+#include "ui/common/TfrmPgShow.h"
+#include "ui/conversation/TfrmTeachNext.h"
+#include "ui/manage/FilterDialog.h"
+#include "ui/manage/KbEntryDialog.h"
+#include "ui/manage/TfrmQAutoDb.h"
+#include "ui/manage/TfrmQClsInfo.h"
+#include "ui/manage/TfrmQGuestbook.h"
+#include "ui/phrases/PhraseTreeView.h"
+#include "ui/phrases/TfrmShortWord.h"
+#include "ui/program/TfrmDm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -246,7 +246,7 @@ TEST_F(ManagementWindowsTest, AddToPhrasesFromTheTrayMenuShowsTheNewPhraseSelect
 {
     addEntries(2);
     TfrmDm dm([] {});
-    dm.setSettingsStore(&run().comm(), &run().store());
+    dm.setStore(&run().comm(), &run().store());
     TfrmShortWord phrases(store());
     dm.setPhraseWindow(&phrases);
     TfrmQAutoDb* kb = dm.openAutoDb();
@@ -440,7 +440,7 @@ TEST_F(ManagementWindowsTest, TeachingListAnswersAQuestionSoTheNextOneMatches)
 TEST_F(ManagementWindowsTest, TrayMenuOpensOneWindowOfEachKind)
 {
     TfrmDm dm([] {});
-    dm.setSettingsStore(&run().comm(), &run().store());
+    dm.setStore(&run().comm(), &run().store());
     TfrmQAutoDb* kb = dm.openAutoDb();
     ASSERT_TRUE(kb);
     EXPECT_EQ(dm.openAutoDb(), kb);

@@ -10,9 +10,9 @@
 #include "menus/TMenuInfo.h"
 #include "menus/TMenuNode.h"
 #include "records/TMyComm.h"
-#include "ui/TfrmAddMenu.h"
-#include "ui/TfrmMenu.h"
-#include "ui/TfrmMenuTest.h"
+#include "ui/menus/TfrmAddMenu.h"
+#include "ui/menus/TfrmMenu.h"
+#include "ui/menus/TfrmMenuTest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -120,7 +120,7 @@ TEST_F(MenuEditorTest, EditSaveAndReloadGiveTheSameTree)
     EXPECT_EQ(list.list()->topLevelItem(0)->text(1), QStringLiteral("夜间使用"));
 
     // A fresh editor on the file shows the same tree and note, and starts saved.
-    TfrmAddMenu reopened(QStringLiteral("售后"), nullptr);
+    TfrmAddMenu reopened(QStringLiteral("售后"));
     EXPECT_FALSE(reopened.loadFailed());
     EXPECT_EQ(describe(reopened.tree()), built);
     EXPECT_EQ(reopened.remarkEdit()->text(), QStringLiteral("夜间使用"));
@@ -197,7 +197,7 @@ TEST_F(MenuEditorTest, EntriesGoOnlyUnderCommonEntriesAndDropsFollowTheSameRule)
     // What was dragged is what gets saved.
     editor.nameEdit()->setText(QStringLiteral("拖放"));
     ASSERT_TRUE(editor.save());
-    TfrmAddMenu reopened(QStringLiteral("拖放"), nullptr);
+    TfrmAddMenu reopened(QStringLiteral("拖放"));
     EXPECT_EQ(describe(reopened.tree()), describe(editor.tree()));
 }
 
@@ -219,7 +219,7 @@ TEST_F(MenuEditorTest, NamesAreCheckedBeforeAnythingIsWritten)
     EXPECT_TRUE(editor.save()); // the same menu again: allowed
 
     // A second new menu under the same name is refused; the file keeps its note.
-    TfrmAddMenu second(QString(), nullptr);
+    TfrmAddMenu second(QString());
     second.nameEdit()->setText(QStringLiteral("空菜单"));
     second.addEntry(TMenuNode::Common, entry(QStringLiteral("别的")));
     EXPECT_FALSE(second.save());
@@ -308,7 +308,7 @@ TEST_F(MenuEditorTest, AFailedSaveLeavesTheOldFileIntactAndSaysSo)
     const QByteArray before = readFileBytes(path);
     ASSERT_FALSE(before.isEmpty());
 
-    TfrmAddMenu editor(QStringLiteral("售后"), nullptr);
+    TfrmAddMenu editor(QStringLiteral("售后"));
     editor.tree()->setCurrentItem(editor.tree()->topLevelItem(0));
     editor.addEntry(TMenuNode::Common, entry(QStringLiteral("新增"), QStringLiteral("新的内容")));
     messages().clear();

@@ -5,7 +5,7 @@
 
 #include "base/MainThread.h"
 #include "base/MessageBoxes.h"
-#include "ui/WidgetMessageHandler.h"
+#include "ui/common/WidgetMessageHandler.h"
 
 #include <QAbstractButton>
 #include <QApplication>

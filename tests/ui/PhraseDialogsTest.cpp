@@ -3,7 +3,7 @@
 #include "matching/tNodeData.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
-#include "ui/PhraseDialogs.h"
+#include "ui/phrases/PhraseDialogs.h"
 
 #include <QComboBox>
 #include <QDir>

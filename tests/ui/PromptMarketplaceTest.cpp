@@ -11,7 +11,7 @@
 #include "records/TMyComm.h"
 #include "records/tAppKeyInfo.h"
 #include "store/TMyDbCls.h"
-#include "ui/TfrmRecList.h"
+#include "ui/conversation/TfrmRecList.h"
 
 #include <QAction>
 #include <QTest>

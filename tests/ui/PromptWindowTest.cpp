@@ -8,7 +8,7 @@
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
-#include "ui/TfrmRecList.h"
+#include "ui/conversation/TfrmRecList.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -125,7 +125,7 @@ TEST_F(PromptWindowTest, PagesAcrossPageEndsAndNumbersRowsPerPage)
     MyComm->QCount = 5;
     prompt().ReSetNodeDataList(numbered(12), 1);
     prompt().FillFirstPage();
-    EXPECT_EQ(prompt().SumPage, 3);
+    EXPECT_EQ(prompt().cursor().SumPage(), 3);
     EXPECT_EQ(answersShown(), (QStringList{u"答案0"_qs, u"答案1"_qs, u"答案2"_qs, u"答案3"_qs, u"答案4"_qs}));
     EXPECT_TRUE(prompt().rowTexts().front().startsWith(QStringLiteral("[0]答案0")));
     EXPECT_FALSE(prompt().action(QStringLiteral("上一页"))->isEnabled());
@@ -135,18 +135,18 @@ TEST_F(PromptWindowTest, PagesAcrossPageEndsAndNumbersRowsPerPage)
     EXPECT_TRUE(prompt().rowTexts().front().startsWith(QStringLiteral("[0]答案5")));
     prompt().nextPage();
     EXPECT_EQ(answersShown(), (QStringList{u"答案10"_qs, u"答案11"_qs}));
-    EXPECT_EQ(prompt().PageNo, 3);
+    EXPECT_EQ(prompt().cursor().PageNo(), 3);
     EXPECT_FALSE(prompt().action(QStringLiteral("下一页"))->isEnabled());
     prompt().nextPage(); // past the end: nothing
-    EXPECT_EQ(prompt().PageNo, 3);
-    EXPECT_EQ(prompt().MinId, 10);
+    EXPECT_EQ(prompt().cursor().PageNo(), 3);
+    EXPECT_EQ(prompt().cursor().MinId(), 10);
 
     prompt().priorPage();
-    EXPECT_EQ(prompt().MinId, 5);
-    EXPECT_EQ(prompt().MaxId, 9);
+    EXPECT_EQ(prompt().cursor().MinId(), 5);
+    EXPECT_EQ(prompt().cursor().MaxId(), 9);
     EXPECT_TRUE(prompt().action(QStringLiteral("下一页"))->isEnabled());
     prompt().priorPage();
-    EXPECT_EQ(prompt().MinId, 0);
+    EXPECT_EQ(prompt().cursor().MinId(), 0);
     EXPECT_FALSE(prompt().action(QStringLiteral("上一页"))->isEnabled());
     EXPECT_FALSE(prompt().action(QStringLiteral("最前页"))->isEnabled());
 
@@ -165,7 +165,28 @@ TEST_F(PromptWindowTest, PagesAcrossPageEndsAndNumbersRowsPerPage)
     prompt().FillFirstPage();
     EXPECT_EQ(prompt().candidateList()->topLevelItemCount(), 0);
     prompt().nextPage();
-    EXPECT_EQ(prompt().PageNo, 1);
+    EXPECT_EQ(prompt().cursor().PageNo(), 0) << "no page to show";
+    EXPECT_EQ(prompt().candidateList()->topLevelItemCount(), 0);
+}
+
+// Candidates belong to the buyer in the caption: a window that serves
+// another buyer offers none of the last one's answers.
+TEST_F(PromptWindowTest, AnotherBuyerTakesTheLastBuyersCandidatesAway)
+{
+    MyComm->QCount = 5;
+    prompt().setClsFullAccName(QStringLiteral("cntaobao买家甲"));
+    prompt().ReSetNodeDataList(numbered(3), 1);
+    prompt().FillFirstPage();
+    ASSERT_EQ(prompt().candidateList()->topLevelItemCount(), 3);
+
+    prompt().setClsFullAccName(QStringLiteral("cntaobao买家甲")); // the same buyer again
+    EXPECT_EQ(prompt().candidateList()->topLevelItemCount(), 3);
+
+    prompt().setClsFullAccName(QStringLiteral("cntaobao买家乙"));
+    EXPECT_EQ(prompt().candidateList()->topLevelItemCount(), 0);
+    EXPECT_EQ(prompt().candidates().Count(), 0);
+    EXPECT_EQ(prompt().GetNodeDataOfID(0), QString()) << "no short key reaches the last buyer's answer";
+    EXPECT_FALSE(prompt().action(QStringLiteral("下一页"))->isEnabled());
 }
 
 TEST_F(PromptWindowTest, RowsShowKindAndExactMatch)
@@ -281,7 +302,7 @@ TEST_F(PromptWindowTest, ChatWindowClosingWhileFollowedIsNoCrash)
     const QRect screen = prompt().screen()->availableGeometry();
     auto besideOf = [&](const winsys::Rect& r) {
         return TfrmRecList::placeBeside(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
-                                        prompt().size(), screen)
+                                        prompt().frameGeometry().size(), screen)
             .topLeft();
     };
     ASSERT_TRUE(prompt().followChatWindow());

@@ -13,7 +13,7 @@
 #include "service/ServiceConfig.h"
 #include "store/StoreAdmin.h"
 #include "store/TMyDbCls.h"
-#include "ui/ShopKeyWindows.h"
+#include "ui/accounts/ShopKeyWindows.h"
 
 #include <QApplication>
 #include <QComboBox>

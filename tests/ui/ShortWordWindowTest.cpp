@@ -7,12 +7,12 @@
 #include "phrases/PhraseTreeItem.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
-#include "ui/PhraseTransferWindows.h"
-#include "ui/PhraseTreeView.h"
-#include "ui/TfrmRecList.h"
-#include "ui/TfrmShortWord.h"
-#include "ui/VisibleWorkbench.h"
-#include "ui/WorkbenchChatWindow.h"
+#include "ui/conversation/TfrmRecList.h"
+#include "ui/phrases/PhraseTransferWindows.h"
+#include "ui/phrases/PhraseTreeView.h"
+#include "ui/phrases/TfrmShortWord.h"
+#include "ui/workbench/VisibleWorkbench.h"
+#include "ui/workbench/WorkbenchChatWindow.h"
 
 #include <QAction>
 #include <QApplication>

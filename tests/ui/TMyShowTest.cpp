@@ -2,8 +2,8 @@
 // place on a screen that is not there any more.
 #include "UiTestSupport.h"
 
-#include "ui/TMyShow.h"
-#include "ui/TfrmShowDList.h"
+#include "ui/conversation/TfrmShowDList.h"
+#include "ui/program/TMyShow.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -9,9 +9,9 @@
 #include "records/TMyComm.h"
 #include "service/ServiceConfig.h"
 #include "store/TMyDbCls.h"
-#include "ui/MakerPages.h"
-#include "ui/TfrmDm.h"
-#include "ui/TfrmSetup.h"
+#include "ui/program/MakerPages.h"
+#include "ui/program/TfrmDm.h"
+#include "ui/settings/TfrmSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,7 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         {"", true},
         {"退出系统", true},
     };
-    m_dm.setSettingsStore(&run().comm(), &run().store());
+    m_dm.setStore(&run().comm(), &run().store());
     const QList<QAction*> actions = m_dm.pmMain()->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
     for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -112,7 +112,7 @@ TEST_F(TfrmDmTest, ExitOnlyAfterYes)
 
 TEST_F(TfrmDmTest, AboutBoxShowsTheFileVersionAndOnlyWebLinks)
 {
-    m_dm.setSettingsStore(&run().comm(), &run().store());
+    m_dm.setStore(&run().comm(), &run().store());
     run().comm().cHelpUrl = QStringLiteral("https://help.example.cn/使用说明");
     run().comm().cNewUrl = QStringLiteral("javascript:alert(1)");
     QString title, version, links;
@@ -182,7 +182,7 @@ TEST_F(TfrmDmTest, HelpOpensTheRemoteSettingsPageElseTheMakersOwn)
 TEST_F(TfrmDmTest, SettingsDialogOpensOnceAndOnlyWithAStore)
 {
     EXPECT_FALSE(m_dm.actSetup()->isEnabled());
-    m_dm.setSettingsStore(&run().comm(), &run().store());
+    m_dm.setStore(&run().comm(), &run().store());
     m_dm.actSetup()->trigger();
     TfrmSetup* first = m_dm.setupDialog();
     ASSERT_NE(first, nullptr);

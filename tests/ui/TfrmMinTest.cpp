@@ -3,7 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "records/TMyComm.h"
-#include "ui/TfrmMin.h"
+#include "ui/program/TfrmMin.h"
 
 #include <QEnterEvent>
 #include <QMenu>

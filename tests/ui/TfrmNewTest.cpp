@@ -2,7 +2,7 @@
 // hangs, fails or is no web page at all costs nothing but a message.
 #include "UiTestSupport.h"
 
-#include "ui/TfrmNew.h"
+#include "ui/program/TfrmNew.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

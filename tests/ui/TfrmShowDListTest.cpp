@@ -3,7 +3,7 @@
 
 #include "base/AnsiCodec.h"
 #include "chatclient/TMsgCls.h"
-#include "ui/TfrmShowDList.h"
+#include "ui/conversation/TfrmShowDList.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "matching/tNodeData.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
-#include "ui/TfrmRecList.h"
+#include "ui/conversation/TfrmRecList.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

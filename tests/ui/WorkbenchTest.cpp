@@ -4,10 +4,10 @@
 #include "engine/EngineGlobals.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
-#include "ui/TfrmRecList.h"
-#include "ui/VisibleWorkbench.h"
-#include "ui/WorkbenchChatWindow.h"
-#include "ui/WorkbenchControl.h"
+#include "ui/conversation/TfrmRecList.h"
+#include "ui/workbench/VisibleWorkbench.h"
+#include "ui/workbench/WorkbenchChatWindow.h"
+#include "ui/workbench/WorkbenchControl.h"
 
 #include <QComboBox>
 #include <QLineEdit>
