@@ -36,6 +36,60 @@ double junkShare(const QString& text)
 }
 } // namespace
 
+namespace {
+// Control characters that no line of a chat log holds (tab, vertical tab,
+// form feed and carriage return pass).
+template <typename Unit> bool isBinaryUnit(Unit u)
+{
+    return u < 0x20 && u != '\t' && u != '\v' && u != '\f' && u != '\r';
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || text.contains(QChar(0xFFFD)))
+        return std::nullopt;
+    return text;
+}
+
+// Valid UTF-8 up to a last character that was cut short: the end of a
+// UTF-8 line went missing, it is no line of another encoding.
+bool cutUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype lead = bytes.size();
+    int continuation = 0;
+    while (lead > 0 && continuation < 3 && (p[lead - 1] & 0xC0) == 0x80) {
+        --lead;
+        ++continuation;
+    }
+    if (lead == 0)
+        return false;
+    const unsigned char b = p[lead - 1];
+    const int length = b >= 0xF0 && b <= 0xF4   ? 4
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xC2 && b <= 0xDF ? 2
+                                                : 0;
+    return length > continuation + 1 && strictUtf8(bytes.left(lead - 1)).has_value();
+}
+
+// Whether UTF-8 text of a file in the code page reads like UTF-8: its
+// characters outside ASCII take three or four bytes (Chinese, symbols,
+// emoji). A line of code page 936 that happens to be valid UTF-8 comes out
+// as two-byte letters (Cyrillic, Greek, Arabic) instead.
+bool readsAsUtf8(const QString& text)
+{
+    bool wide = false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() < 0x800)
+            return false;
+        wide = wide || c.unicode() >= 0x800;
+    }
+    return wide;
+}
+} // namespace
+
 QStringList ChatLogParser::tokens(const QString& line)
 {
     QStringList result;
@@ -132,16 +186,17 @@ bool ChatLogFile::open(const QString& path, QString* error)
         if (sample.contains('\0'))
             return fail(QStringLiteral("这不是文本格式的聊天记录文件。"));
         // Valid UTF-8 up to the sample's last line break (a character may be
-        // cut at the sample's end).
+        // cut at the sample's end, or the file cut inside one).
         const qsizetype end = sample.size() < kSample ? sample.size() : sample.lastIndexOf('\n') + 1;
+        const QByteArray head = sample.left(end > 0 ? end : sample.size());
         QStringDecoder probe(QStringDecoder::Utf8);
-        const QString text = probe.decode(sample.left(end > 0 ? end : sample.size()));
-        m_encoding = probe.hasError() ? Encoding::Ansi : Encoding::Utf8;
-        if (m_encoding == Encoding::Ansi &&
-            junkShare(fromAnsi(sample.left(end > 0 ? end : sample.size()))) > 0.05)
-            return fail(QStringLiteral("聊天记录文件的编码无法识别（应为 GBK 或 UTF-8 文本）。"));
-        if (m_encoding == Encoding::Utf8 && junkShare(text) > 0.05)
-            return fail(QStringLiteral("这不是文本格式的聊天记录文件。"));
+        probe.decode(head);
+        m_encoding = probe.hasError() && !cutUtf8(head) ? Encoding::Ansi : Encoding::Utf8;
+        // Judged as the lines will be read: each in whichever encoding fits it.
+        if (junkLineShare(head) > 0.05)
+            return fail(m_encoding == Encoding::Ansi
+                            ? QStringLiteral("聊天记录文件的编码无法识别（应为 GBK 或 UTF-8 文本）。")
+                            : QStringLiteral("这不是文本格式的聊天记录文件。"));
     }
     if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
         m_decoder = std::make_unique<QStringDecoder>(
@@ -155,60 +210,6 @@ bool ChatLogFile::open(const QString& path, QString* error)
     m_consumed = bom;
     return true;
 }
-
-namespace {
-// Control characters that no line of a chat log holds (tab, vertical tab,
-// form feed and carriage return pass).
-template <typename Unit> bool isBinaryUnit(Unit u)
-{
-    return u < 0x20 && u != '\t' && u != '\v' && u != '\f' && u != '\r';
-}
-
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.contains(QChar(0xFFFD)))
-        return std::nullopt;
-    return text;
-}
-
-// Valid UTF-8 up to a last character that was cut short: the end of a
-// UTF-8 line went missing, it is no line of another encoding.
-bool cutUtf8(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    qsizetype lead = bytes.size();
-    int continuation = 0;
-    while (lead > 0 && continuation < 3 && (p[lead - 1] & 0xC0) == 0x80) {
-        --lead;
-        ++continuation;
-    }
-    if (lead == 0)
-        return false;
-    const unsigned char b = p[lead - 1];
-    const int length = b >= 0xF0 && b <= 0xF4   ? 4
-                       : b >= 0xE0 && b <= 0xEF ? 3
-                       : b >= 0xC2 && b <= 0xDF ? 2
-                                                : 0;
-    return length > continuation + 1 && strictUtf8(bytes.left(lead - 1)).has_value();
-}
-
-// Whether UTF-8 text of a file in the code page reads like UTF-8: its
-// characters outside ASCII take three or four bytes (Chinese, symbols,
-// emoji). A line of code page 936 that happens to be valid UTF-8 comes out
-// as two-byte letters (Cyrillic, Greek, Arabic) instead.
-bool readsAsUtf8(const QString& text)
-{
-    bool wide = false;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80 && c.unicode() < 0x800)
-            return false;
-        wide = wide || c.unicode() >= 0x800;
-    }
-    return wide;
-}
-} // namespace
 
 ChatLogFile::LineKind ChatLogFile::decodeLine(const QByteArray& bytes, QString& line) const
 {
@@ -247,6 +248,31 @@ ChatLogFile::LineKind ChatLogFile::decodeLine(const QByteArray& bytes, QString& 
         return LineKind::Text;
     }
     return LineKind::Undecodable;
+}
+
+double ChatLogFile::junkLineShare(const QByteArray& head) const
+{
+    if (head.isEmpty())
+        return 0;
+    qsizetype junk = 0;
+    qsizetype start = 0;
+    while (start < head.size()) {
+        qsizetype end = head.indexOf('\n', start);
+        // A last line without its break may be a file cut short: it says
+        // nothing about the rest.
+        if (end < 0 && start > 0)
+            break;
+        if (end < 0)
+            end = head.size();
+        QByteArray raw = head.mid(start, end - start);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        QString text;
+        const LineKind kind = decodeLine(raw, text);
+        junk += kind == LineKind::Text ? qsizetype(junkShare(text) * double(raw.size())) : raw.size();
+        start = end + 1;
+    }
+    return double(junk) / double(head.size());
 }
 
 ChatLogFile::LineKind ChatLogFile::checkLine(const QString& line)
@@ -319,6 +345,11 @@ bool ChatLogFile::readByteLine(QString& line)
             m_consumed = std::min(m_size, m_file.pos() - (m_bytes.size() - m_bytePos));
             if (wasSkipping)
                 continue;
+            // Its line break came in the same block as its overlong start.
+            if (raw.size() > kMaxLineBytes) {
+                ++m_overlong;
+                continue;
+            }
             if (raw.endsWith('\r'))
                 raw.chop(1);
             const LineKind kind = decodeLine(raw, line);
@@ -360,6 +391,10 @@ bool ChatLogFile::readUtf16Line(QString& line)
             }
             if (wasSkipping)
                 continue;
+            if (line.size() * 2 > kMaxLineBytes) {
+                ++m_overlong;
+                continue;
+            }
             if (line.endsWith(u'\r'))
                 line.chop(1);
             const LineKind kind = checkLine(line);

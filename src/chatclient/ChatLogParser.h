@@ -76,6 +76,8 @@ private:
     bool readUtf16Line(QString& line);
     LineKind decodeLine(const QByteArray& bytes, QString& line) const;
     static LineKind checkLine(const QString& line);
+    // Share of the bytes of whole lines that would be skipped or hold junk.
+    double junkLineShare(const QByteArray& head) const;
     void count(LineKind kind);
 
     QFile m_file;

@@ -76,8 +76,9 @@ protected:
 
 TEST_F(ChatLogCliTest, ImportLogReportsPairsAndSkippedLinesWithProgressOnStandardError)
 {
-    QByteArray log = numberedLog(3);
-    log += QByteArray("\x00\x01garbage", 9) + "\n";
+    // Enough good lines that the file as a whole reads as text.
+    QByteArray log = numberedLog(40);
+    log += QByteArray("\x01\x02garbage", 9) + "\n";
     log += toAnsi(U("d t b(10:00:00): 包邮吗\nd t me(10:00:01): 满99包邮\n"));
     log += "d t b(10:00:00): \xFF\xFE\n";
     writeFile(QStringLiteral("log.txt"), log);
@@ -85,14 +86,14 @@ TEST_F(ChatLogCliTest, ImportLogReportsPairsAndSkippedLinesWithProgressOnStandar
         cli({QStringLiteral("kb"), QStringLiteral("import-log"), home() + QStringLiteral("log.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.json.value(QStringLiteral("ok")).toBool());
-    EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), 4);
+    EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), 41);
     const QJsonObject skipped = run.json.value(QStringLiteral("skippedLines")).toObject();
     EXPECT_EQ(skipped.value(QStringLiteral("total")).toInt(), 2);
     EXPECT_EQ(skipped.value(QStringLiteral("binary")).toInt(), 1);
     EXPECT_EQ(skipped.value(QStringLiteral("undecodable")).toInt(), 1);
     EXPECT_EQ(skipped.value(QStringLiteral("overlong")).toInt(), 0);
     EXPECT_TRUE(
-        run.json.value(QStringLiteral("summary")).toString().startsWith(U("导入数据完成，共导入4条数据！")));
+        run.json.value(QStringLiteral("summary")).toString().startsWith(U("导入数据完成，共导入41条数据！")));
     EXPECT_TRUE(run.errors.contains(QStringLiteral("importing: 100%"))) << run.errors.toStdString();
 
     // A file that cannot be read is a failure, said so.

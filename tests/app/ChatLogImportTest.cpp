@@ -228,7 +228,7 @@ TEST_P(ChatLogImportTest, EachLineIsDecodedOnItsOwnAndWhatCannotBeIsSkippedAndCo
     std::vector<Case> cases;
     const auto question = [](int i) { return U("快递%1号").arg(i); };
     const auto answer = [](int i) { return U("答案%1，好的").arg(i); };
-    const auto pair = [&](Enc q, Enc a, int i) {
+    const auto pair = [&](Enc q, Enc a, int i) -> QByteArray {
         return logLine(q, U("d t b(10:00:00): ") + question(i)) +
                logLine(a, U("d t me(10:00:01): ") + answer(i));
     };
@@ -276,9 +276,15 @@ TEST_P(ChatLogImportTest, EachLineIsDecodedOnItsOwnAndWhatCannotBeIsSkippedAndCo
         cases.push_back(c);
     }
     {
+        // Enough good lines that the file as a whole reads as text.
         Case c{"binary bytes and a line in neither encoding between pairs", "me\n"};
+        for (int i = 3; i < 40; ++i) {
+            c.bytes += pair(Enc::Utf8, Enc::Utf8, i);
+            c.expected.insert(question(i), answer(i));
+        }
         c.bytes += pair(Enc::Utf8, Enc::Utf8, 0);
-        c.bytes += QByteArray("\x00\x01\x02\x89PNG\x1a", 8) + "\n";
+        // (A NUL byte in the first 64 KB refuses the whole file as no text.)
+        c.bytes += QByteArray("\x01\x02\x03\x89PNG\x1a\x1b", 8) + "\n";
         c.bytes += pair(Enc::Utf8, Enc::Utf8, 1);
         c.bytes += "d t b(10:00:00): \xFF\xFE\xFD\n";
         c.bytes += pair(Enc::Gbk, Enc::Gbk, 2);

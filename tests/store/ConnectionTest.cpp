@@ -92,8 +92,9 @@ TEST_P(ConnectionTest, NextPositionOfACategoryIsReadFromAnIndex)
     QSqlQuery q(connection().database());
     // An empty table is scanned when that is cheaper; the plan is asked for
     // as the planner would choose it on a large one.
-    if (isPostgres())
+    if (isPostgres()) {
         ASSERT_TRUE(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    }
     for (const Case& c : cases) {
         ASSERT_TRUE(
             q.exec((isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
