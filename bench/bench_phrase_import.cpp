@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ double cpuMs()
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-// Resident memory in kB: now, and the most since the mark was reset.
+// Resident memory in kB: now (VmRSS), and the most so far (VmHWM).
 long statusKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -48,13 +49,6 @@ long statusKb(const char* field)
             return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toLong();
     }
     return 0;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 struct Measured
@@ -121,7 +115,10 @@ int buildLibrary(TMyDbCls& store, DbConnection& connection, int phrases, int cat
     return page.ID;
 }
 
-template <typename Import> Measured measure(Import import)
+// One import in a process of its own, so that its peak memory is its own:
+// the child prints processor and wall time, the memory it held before the
+// import, its peak, and the entries imported.
+int runChild(const QString& format, const QString& file)
 {
     Library target;
     // The CSV goes into a page of its own, as the import dialog asks.
@@ -129,21 +126,39 @@ template <typename Import> Measured measure(Import import)
     page._Type = 1;
     page.SetNameText(QStringLiteral("导入"));
     target.store->SaveNodeDb(page, 0);
-    resetPeak();
+    PhraseTransfer transfer(*target.store);
     const long before = statusKb("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuMs();
-    PhraseTransfer transfer(*target.store);
-    const PhraseImportResult result = import(transfer, page.ID);
-    Measured m;
-    m.cpu = cpuMs() - cpuStart;
-    m.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    m.growthMb = double(statusKb("VmHWM:") - before) / 1024.0;
+    const PhraseImportResult result = format == QLatin1String("xml")
+                                          ? transfer.InputDataFromXml(file, page.ID)
+                                          : transfer.InputDataFromTxt(file, page.ID);
+    const double cpu = cpuMs() - cpuStart;
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!result.ok) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(result.error));
+        return 1;
+    }
+    std::printf("%f %f %ld %ld %d\n", cpu, wall, before, statusKb("VmHWM:"), result.imported);
+    return 0;
+}
+
+Measured measure(const QString& format, const QString& file)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), format, file});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the %s import failed: %s\n", qPrintable(format),
+                     child.readAllStandardError().constData());
         std::exit(1);
     }
-    m.imported = result.imported;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    Measured m;
+    m.cpu = fields.value(0).toDouble();
+    m.wall = fields.value(1).toDouble();
+    m.growthMb = double(fields.value(3).toLong() - fields.value(2).toLong()) / 1024.0;
+    m.imported = fields.value(4).toInt();
     return m;
 }
 } // namespace
@@ -151,8 +166,10 @@ template <typename Import> Measured measure(Import import)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int phrases = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     MyComm = std::make_unique<TMyComm>();
+    if (argc == 4 && QByteArray(argv[1]) == "--child")
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const int phrases = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     QTemporaryDir files;
     bool fine = true;
     for (const int categories : {1, 200}) {
@@ -170,10 +187,8 @@ int main(int argc, char** argv)
             }
         }
         const double xmlMb = double(QFileInfo(xml).size()) / (1024.0 * 1024.0);
-        const Measured fromCsv =
-            measure([&](PhraseTransfer& transfer, int page) { return transfer.InputDataFromTxt(csv, page); });
-        const Measured fromXml =
-            measure([&](PhraseTransfer& transfer, int page) { return transfer.InputDataFromXml(xml, page); });
+        const Measured fromCsv = measure(QStringLiteral("csv"), csv);
+        const Measured fromXml = measure(QStringLiteral("xml"), xml);
         if (fromCsv.imported != phrases || fromXml.imported != phrases + categories) {
             std::fprintf(stderr, "imported %d and %d entries\n", fromCsv.imported, fromXml.imported);
             return 1;
