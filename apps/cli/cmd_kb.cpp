@@ -2,6 +2,7 @@
 // show a question's keywords, search answers as the prompt window does.
 #include "CliCommand.h"
 
+#include "app/ChatLogImport.h"
 #include "app/RunServices.h"
 #include "base/AppPaths.h"
 #include "engine/AutoAnswerSelector.h"
@@ -21,7 +22,8 @@
 namespace {
 const QString kUsage = QStringLiteral(
     "kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
-    "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC] | kb misses [--top N]");
+    "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC] | kb misses [--top N] | kb "
+    "import-log FILE");
 
 // The database of the home folder (or --db) with the settings read from it.
 struct KnowledgeBase
@@ -103,6 +105,39 @@ int runAdd(const CliContext& context, QStringList args)
     return saved ? 0 : 1;
 }
 
+// Learns the pairs of a chat log as the knowledge-base manager's import
+// does; the progress goes to standard error, what was imported and skipped
+// to standard output.
+int runImportLog(const CliContext& context, QStringList args)
+{
+    cliExpectArgs(args, 1, kUsage);
+    KnowledgeBase kb(context);
+    kb.services.loadDictionary();
+    ChatLogImport import(*kb.store, MyComm->MyDict);
+    int shown = -1;
+    const ChatLogImport::Result result = import.run(args.at(0), [&shown](qint64 done, qint64 total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (percent != shown) {
+            shown = percent;
+            cliPrintError(QStringLiteral("importing: %1%").arg(percent));
+        }
+        return true;
+    });
+    cliPrintJson(QJsonDocument(QJsonObject{
+        {QStringLiteral("ok"), !result.failed()},
+        {QStringLiteral("imported"), result.imported},
+        {QStringLiteral("pairs"), result.pairs},
+        {QStringLiteral("pairsWithoutKeywords"), result.skipped},
+        {QStringLiteral("lines"), result.lines},
+        {QStringLiteral("skippedLines"), QJsonObject{{QStringLiteral("total"), result.skippedLines()},
+                                                     {QStringLiteral("overlong"), result.overlongLines},
+                                                     {QStringLiteral("undecodable"), result.undecodableLines},
+                                                     {QStringLiteral("binary"), result.binaryLines}}},
+        {QStringLiteral("error"), result.error},
+        {QStringLiteral("summary"), ChatLogImport::summary(result)}}));
+    return result.failed() || !result.error.isEmpty() ? 1 : 0;
+}
+
 // What auto mode would send for a question at the home's settings: the
 // worker's own reply, head and tail included.
 int runAnswer(const CliContext& context, QStringList args)
@@ -175,6 +210,8 @@ int runKb(CliContext& context)
         return runAdd(context, args);
     if (sub == QLatin1String("answer"))
         return runAnswer(context, args);
+    if (sub == QLatin1String("import-log"))
+        return runImportLog(context, args);
     if (sub == QLatin1String("keywords")) {
         cliExpectArgs(args, 1, kUsage);
         KnowledgeBase kb(context);
@@ -225,6 +262,6 @@ int runKb(CliContext& context)
 }
 
 CliRegistration registration{
-    {QStringLiteral("kb"), QStringLiteral("kb add|keywords|search|text|answer|misses ...   knowledge base"),
-     &runKb}};
+    {QStringLiteral("kb"),
+     QStringLiteral("kb add|keywords|search|text|answer|misses|import-log ...   knowledge base"), &runKb}};
 } // namespace

@@ -120,6 +120,15 @@ int runImport(const CliContext& context, QStringList args)
         target = pages.front().ID;
         targetName = pages.front().GetNameText(true);
     }
+    // Progress on standard error, a line per hundredth.
+    int shown = -1;
+    transfer.setProgress([&shown](int done, int total) {
+        const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
+        if (percent != shown) {
+            shown = percent;
+            cliPrintError(QStringLiteral("importing: %1/%2").arg(done).arg(total));
+        }
+    });
     const PhraseImportResult result = format == QLatin1String("xml")
                                           ? transfer.InputDataFromXml(file, target)
                                           : transfer.InputDataFromTxt(file, target);

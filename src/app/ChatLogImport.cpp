@@ -8,6 +8,7 @@
 #include "store/TMyDbCls.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -77,6 +78,7 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
                     read.cancelled = true;
                     break;
                 }
+                ++read.lines;
                 if (!parser.feedLine(line, pair))
                     continue;
                 ++read.pairs;
@@ -187,10 +189,18 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
     result.cancelled = read.cancelled;
     if (result.error.isEmpty())
         result.error = read.error;
+    result.lines = read.lines;
     result.bytes = file.position();
-    if (file.overlongLines() > 0)
+    result.overlongLines = file.overlongLines();
+    result.undecodableLines = file.undecodableLines();
+    result.binaryLines = file.binaryLines();
+    if (result.skippedLines() > 0)
         logProblem("importing a chat log",
-                   QStringLiteral("%1 overlong lines skipped").arg(file.overlongLines()));
+                   QStringLiteral("%1 lines skipped: %2 overlong, %3 undecodable, %4 binary")
+                       .arg(result.skippedLines())
+                       .arg(result.overlongLines)
+                       .arg(result.undecodableLines)
+                       .arg(result.binaryLines));
     if (progress && !result.cancelled)
         progress(file.size(), file.size());
     return result;
@@ -198,7 +208,20 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
 
 QString ChatLogImport::summary(const Result& result)
 {
-    QString text = QStringLiteral("导入数据完成，共导入%1条数据！").arg(result.imported);
+    QString text = result.failed() ? QStringLiteral("导入数据失败！")
+                                   : QStringLiteral("导入数据完成，共导入%1条数据！").arg(result.imported);
+    if (result.skippedLines() > 0) {
+        QStringList why;
+        if (result.overlongLines > 0)
+            why << QStringLiteral("过长%1行").arg(result.overlongLines);
+        if (result.undecodableLines > 0)
+            why << QStringLiteral("编码无法识别%1行").arg(result.undecodableLines);
+        if (result.binaryLines > 0)
+            why << QStringLiteral("含二进制内容%1行").arg(result.binaryLines);
+        text += QStringLiteral("\n已跳过%1行（%2）。")
+                    .arg(result.skippedLines())
+                    .arg(why.join(QStringLiteral("，")));
+    }
     if (result.cancelled)
         text += QStringLiteral("\n导入已取消，已导入的数据已保存。");
     if (!result.error.isEmpty())

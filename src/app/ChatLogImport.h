@@ -26,8 +26,22 @@ public:
         int pairs = 0;       // pairs found in the log
         int skipped = 0;     // pairs whose question holds no dictionary word
         qint64 bytes = 0;    // bytes read
+        int lines = 0;       // lines read after the owner's, whole and valid
+        // Lines skipped, by why: longer than ChatLogFile::kMaxLineBytes, text
+        // in neither UTF-8 nor GBK, holding binary bytes.
+        int overlongLines = 0;
+        int undecodableLines = 0;
+        int binaryLines = 0;
         bool cancelled = false;
         QString error; // why the import stopped early, for the seller
+
+        int skippedLines() const { return overlongLines + undecodableLines + binaryLines; }
+        // Nothing could be read: the file was refused, every line was
+        // skipped, or reading failed before anything was stored.
+        bool failed() const
+        {
+            return !opened || (lines == 0 && skippedLines() > 0) || (imported == 0 && !error.isEmpty());
+        }
     };
     using StepRunner = std::function<void(const std::function<void()>&)>;
     // done, total bytes; false asks to stop. Called on the reading thread.
@@ -48,7 +62,8 @@ public:
     static constexpr int kMaxBatch = 20000;
     Result run(const QString& path, const Progress& progress = {});
 
-    // "导入数据完成，共导入N条数据！" with what else the seller should know.
+    // "导入数据完成，共导入N条数据！" ("导入数据失败！" when nothing could be
+    // read) with the lines skipped and why, and what else the seller should know.
     static QString summary(const Result& result);
 
 private:

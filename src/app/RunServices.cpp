@@ -18,6 +18,9 @@
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <utility>
 
@@ -74,6 +77,15 @@ bool RunServices::openStore(const QString& dbUrl, QString* error)
         if (error)
             *error = failure.message();
         return false;
+    }
+    if (settings.kind == DbDialect::Kind::Sqlite) {
+        // SQLite would say only that it cannot open the file.
+        const QString folder = QFileInfo(settings.filePath).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            if (error)
+                *error = QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
+            return false;
+        }
     }
     auto connection = std::make_unique<DbConnection>(settings);
     if (!connection->open()) {

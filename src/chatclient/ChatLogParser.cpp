@@ -2,6 +2,10 @@
 
 #include "base/AnsiCodec.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace {
 constexpr qsizetype kBlock = 1 << 20;
 // The start of the file examined for its encoding.
@@ -29,6 +33,60 @@ double junkShare(const QString& text)
             ++junk;
     }
     return double(junk) / double(text.size());
+}
+} // namespace
+
+namespace {
+// Control characters that no line of a chat log holds (tab, vertical tab,
+// form feed and carriage return pass).
+template <typename Unit> bool isBinaryUnit(Unit u)
+{
+    return u < 0x20 && u != '\t' && u != '\v' && u != '\f' && u != '\r';
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || text.contains(QChar(0xFFFD)))
+        return std::nullopt;
+    return text;
+}
+
+// Valid UTF-8 up to a last character that was cut short: the end of a
+// UTF-8 line went missing, it is no line of another encoding.
+bool cutUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype lead = bytes.size();
+    int continuation = 0;
+    while (lead > 0 && continuation < 3 && (p[lead - 1] & 0xC0) == 0x80) {
+        --lead;
+        ++continuation;
+    }
+    if (lead == 0)
+        return false;
+    const unsigned char b = p[lead - 1];
+    const int length = b >= 0xF0 && b <= 0xF4   ? 4
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xC2 && b <= 0xDF ? 2
+                                                : 0;
+    return length > continuation + 1 && strictUtf8(bytes.left(lead - 1)).has_value();
+}
+
+// Whether UTF-8 text of a file in the code page reads like UTF-8: its
+// characters outside ASCII take three or four bytes (Chinese, symbols,
+// emoji). A line of code page 936 that happens to be valid UTF-8 comes out
+// as two-byte letters (Cyrillic, Greek, Arabic) instead.
+bool readsAsUtf8(const QString& text)
+{
+    bool wide = false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() < 0x800)
+            return false;
+        wide = wide || c.unicode() >= 0x800;
+    }
+    return wide;
 }
 } // namespace
 
@@ -128,16 +186,17 @@ bool ChatLogFile::open(const QString& path, QString* error)
         if (sample.contains('\0'))
             return fail(QStringLiteral("这不是文本格式的聊天记录文件。"));
         // Valid UTF-8 up to the sample's last line break (a character may be
-        // cut at the sample's end).
+        // cut at the sample's end, or the file cut inside one).
         const qsizetype end = sample.size() < kSample ? sample.size() : sample.lastIndexOf('\n') + 1;
+        const QByteArray head = sample.left(end > 0 ? end : sample.size());
         QStringDecoder probe(QStringDecoder::Utf8);
-        const QString text = probe.decode(sample.left(end > 0 ? end : sample.size()));
-        m_encoding = probe.hasError() ? Encoding::Ansi : Encoding::Utf8;
-        if (m_encoding == Encoding::Ansi &&
-            junkShare(fromAnsi(sample.left(end > 0 ? end : sample.size()))) > 0.05)
-            return fail(QStringLiteral("聊天记录文件的编码无法识别（应为 GBK 或 UTF-8 文本）。"));
-        if (m_encoding == Encoding::Utf8 && junkShare(text) > 0.05)
-            return fail(QStringLiteral("这不是文本格式的聊天记录文件。"));
+        probe.decode(head);
+        m_encoding = probe.hasError() && !cutUtf8(head) ? Encoding::Ansi : Encoding::Utf8;
+        // Judged as the lines will be read: each in whichever encoding fits it.
+        if (junkLineShare(head) > 0.05)
+            return fail(m_encoding == Encoding::Ansi
+                            ? QStringLiteral("聊天记录文件的编码无法识别（应为 GBK 或 UTF-8 文本）。")
+                            : QStringLiteral("这不是文本格式的聊天记录文件。"));
     }
     if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
         m_decoder = std::make_unique<QStringDecoder>(
@@ -152,11 +211,97 @@ bool ChatLogFile::open(const QString& path, QString* error)
     return true;
 }
 
-QString ChatLogFile::decode(const QByteArray& bytes)
+ChatLogFile::LineKind ChatLogFile::decodeLine(const QByteArray& bytes, QString& line) const
 {
-    if (m_encoding == Encoding::Ansi)
-        return fromAnsi(bytes);
-    return QString::fromUtf8(bytes);
+    for (const char b : bytes) {
+        if (isBinaryUnit(static_cast<unsigned char>(b)))
+            return LineKind::Binary;
+    }
+    // A chat client writes its own code page or UTF-8, and logs pasted
+    // together hold both: a line that is not valid in the file's encoding
+    // is read in the other one, and a line valid in neither is skipped,
+    // never stored with replacement characters.
+    std::optional<QString> utf8 = strictUtf8(bytes);
+    if (m_encoding == Encoding::Utf8) {
+        if (utf8) {
+            line = *utf8;
+            return LineKind::Text;
+        }
+        if (cutUtf8(bytes))
+            return LineKind::Undecodable;
+        if (std::optional<QString> ansi = fromAnsiStrict(bytes)) {
+            line = *ansi;
+            return LineKind::Text;
+        }
+        return LineKind::Undecodable;
+    }
+    if (utf8 && readsAsUtf8(*utf8)) {
+        line = *utf8;
+        return LineKind::Text;
+    }
+    if (std::optional<QString> ansi = fromAnsiStrict(bytes)) {
+        line = *ansi;
+        return LineKind::Text;
+    }
+    if (utf8) {
+        line = *utf8;
+        return LineKind::Text;
+    }
+    return LineKind::Undecodable;
+}
+
+double ChatLogFile::junkLineShare(const QByteArray& head) const
+{
+    if (head.isEmpty())
+        return 0;
+    qsizetype junk = 0;
+    qsizetype start = 0;
+    while (start < head.size()) {
+        qsizetype end = head.indexOf('\n', start);
+        // A last line without its break may be a file cut short: it says
+        // nothing about the rest.
+        if (end < 0 && start > 0)
+            break;
+        if (end < 0)
+            end = head.size();
+        QByteArray raw = head.mid(start, end - start);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        QString text;
+        const LineKind kind = decodeLine(raw, text);
+        junk += kind == LineKind::Text ? qsizetype(junkShare(text) * double(raw.size())) : raw.size();
+        start = end + 1;
+    }
+    return double(junk) / double(head.size());
+}
+
+ChatLogFile::LineKind ChatLogFile::checkLine(const QString& line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t u = line[i].unicode();
+        if (isBinaryUnit(u))
+            return LineKind::Binary;
+        if (u == 0xFFFD)
+            return LineKind::Undecodable;
+        // A surrogate stands only in a pair; one alone (a file cut inside a
+        // character) is no text and no store can keep it.
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= line.size() || !line[i + 1].isLowSurrogate())
+                return LineKind::Undecodable;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return LineKind::Undecodable;
+        }
+    }
+    return LineKind::Text;
+}
+
+void ChatLogFile::count(LineKind kind)
+{
+    if (kind == LineKind::Binary)
+        ++m_binary;
+    else if (kind == LineKind::Undecodable)
+        ++m_undecodable;
 }
 
 bool ChatLogFile::fill()
@@ -166,49 +311,51 @@ bool ChatLogFile::fill()
     const QByteArray block = m_file.read(kBlock);
     if (block.isEmpty()) {
         m_eof = true;
-        if (m_decoder) {
+        if (m_decoder)
             m_text += m_decoder->decode(QByteArray());
-        } else if (!m_bytes.isEmpty()) {
-            m_text += decode(m_bytes); // a last line without a line break
-            m_bytes.clear();
-        }
         return true;
     }
-    if (m_decoder) {
+    if (m_decoder)
         m_text += m_decoder->decode(block);
-        return true;
-    }
-    // Whole lines are decoded at once: a line break byte never occurs inside
-    // a character in UTF-8 or GBK.
-    m_bytes += block;
-    const qsizetype cut = m_bytes.lastIndexOf('\n');
-    if (cut >= 0) {
-        m_text += decode(m_bytes.left(cut + 1));
-        m_bytes.remove(0, cut + 1);
-    }
+    else
+        m_bytes += block;
     return true;
 }
 
 bool ChatLogFile::readLine(QString& line)
 {
+    return m_decoder ? readUtf16Line(line) : readByteLine(line);
+}
+
+bool ChatLogFile::readByteLine(QString& line)
+{
+    // Lines are cut at the line break byte, which never occurs inside a
+    // character in UTF-8 or code page 936, and each is decoded on its own.
     for (;;) {
-        const qsizetype br = m_text.indexOf(u'\n', m_textPos);
-        if (br >= 0 || (m_eof && m_textPos < m_text.size())) {
-            const qsizetype end = br >= 0 ? br : m_text.size();
-            const bool wasSkipping = m_skipping;
-            m_skipping = false;
-            if (wasSkipping) {
-                m_textPos = end + 1;
+        const qsizetype br = m_bytes.indexOf('\n', m_bytePos);
+        if (br >= 0 || (m_eof && m_bytePos < m_bytes.size())) {
+            const qsizetype end = br >= 0 ? br : m_bytes.size();
+            const bool wasSkipping = std::exchange(m_skipping, false);
+            QByteArray raw = m_bytes.mid(m_bytePos, end - m_bytePos);
+            m_bytePos = end + 1;
+            if (m_bytePos > kBlock) {
+                m_bytes.remove(0, std::min(m_bytePos, m_bytes.size()));
+                m_bytePos = 0;
+            }
+            m_consumed = std::min(m_size, m_file.pos() - (m_bytes.size() - m_bytePos));
+            if (wasSkipping)
+                continue;
+            // Its line break came in the same block as its overlong start.
+            if (raw.size() > kMaxLineBytes) {
+                ++m_overlong;
                 continue;
             }
-            line = m_text.mid(m_textPos, end - m_textPos);
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            m_consumed = m_file.pos() - m_bytes.size();
-            m_textPos = end + 1;
-            if (m_textPos > kBlock) {
-                m_text.remove(0, m_textPos);
-                m_textPos = 0;
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            const LineKind kind = decodeLine(raw, line);
+            if (kind != LineKind::Text) {
+                count(kind);
+                continue;
             }
             return true;
         }
@@ -217,14 +364,56 @@ bool ChatLogFile::readLine(QString& line)
             return false;
         }
         // No line break yet: a line longer than the limit is dropped.
-        if ((m_text.size() - m_textPos) * 2 + m_bytes.size() > kMaxLineBytes) {
+        if (m_bytes.size() - m_bytePos > kMaxLineBytes) {
+            if (!m_skipping)
+                ++m_overlong;
+            m_skipping = true;
+            m_bytes.clear();
+            m_bytePos = 0;
+        }
+        fill();
+    }
+}
+
+bool ChatLogFile::readUtf16Line(QString& line)
+{
+    for (;;) {
+        const qsizetype br = m_text.indexOf(u'\n', m_textPos);
+        if (br >= 0 || (m_eof && m_textPos < m_text.size())) {
+            const qsizetype end = br >= 0 ? br : m_text.size();
+            const bool wasSkipping = std::exchange(m_skipping, false);
+            line = m_text.mid(m_textPos, end - m_textPos);
+            m_consumed = m_file.pos();
+            m_textPos = end + 1;
+            if (m_textPos > kBlock) {
+                m_text.remove(0, std::min(m_textPos, m_text.size()));
+                m_textPos = 0;
+            }
+            if (wasSkipping)
+                continue;
+            if (line.size() * 2 > kMaxLineBytes) {
+                ++m_overlong;
+                continue;
+            }
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            const LineKind kind = checkLine(line);
+            if (kind != LineKind::Text) {
+                count(kind);
+                continue;
+            }
+            return true;
+        }
+        if (m_eof) {
+            m_consumed = m_size;
+            return false;
+        }
+        if ((m_text.size() - m_textPos) * 2 > kMaxLineBytes) {
             if (!m_skipping)
                 ++m_overlong;
             m_skipping = true;
             m_text.clear();
             m_textPos = 0;
-            if (!m_decoder)
-                m_bytes.clear();
         }
         fill();
     }

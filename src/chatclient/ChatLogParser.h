@@ -44,6 +44,10 @@ private:
 // encoding is found from the start of the file: a byte-order mark (UTF-8,
 // UTF-16), text that is valid UTF-8, else the ANSI code page (GBK). A file
 // that is no text (NUL bytes, mostly undecodable) is refused with a message.
+// Each line is decoded on its own: one that is not valid in the file's
+// encoding is read in the other of UTF-8 and GBK; lines that are valid in
+// neither, that hold binary bytes or that are overlong are skipped and
+// counted, so that only whole, valid text is ever handed on.
 class ChatLogFile
 {
 public:
@@ -56,25 +60,38 @@ public:
     bool readLine(QString& line);
     qint64 position() const { return m_consumed; }
     qint64 size() const { return m_size; }
-    // Lines longer than the limit are skipped whole; how many were.
+    // Lines skipped: longer than the limit, text in neither encoding (or cut
+    // inside a character), holding control bytes such as NUL.
     int overlongLines() const { return m_overlong; }
+    int undecodableLines() const { return m_undecodable; }
+    int binaryLines() const { return m_binary; }
 
     static constexpr qsizetype kMaxLineBytes = 1 << 20;
 
 private:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Ansi };
+    enum class LineKind { Text, Undecodable, Binary };
     bool fill();
-    QString decode(const QByteArray& bytes);
+    bool readByteLine(QString& line);
+    bool readUtf16Line(QString& line);
+    LineKind decodeLine(const QByteArray& bytes, QString& line) const;
+    static LineKind checkLine(const QString& line);
+    // Share of the bytes of whole lines that would be skipped or hold junk.
+    double junkLineShare(const QByteArray& head) const;
+    void count(LineKind kind);
 
     QFile m_file;
     Encoding m_encoding = Encoding::Utf8;
-    std::unique_ptr<QStringDecoder> m_decoder;
-    QByteArray m_bytes; // read, not yet decoded (ANSI / UTF-8: up to a line break)
-    QString m_text;     // decoded, not yet returned
+    std::unique_ptr<QStringDecoder> m_decoder; // UTF-16 files
+    QByteArray m_bytes;                        // read, not yet returned (UTF-8 / ANSI)
+    qsizetype m_bytePos = 0;
+    QString m_text; // decoded, not yet returned (UTF-16)
     qsizetype m_textPos = 0;
     qint64 m_consumed = 0;
     qint64 m_size = 0;
     bool m_eof = false;
     bool m_skipping = false; // inside an overlong line
     int m_overlong = 0;
+    int m_undecodable = 0;
+    int m_binary = 0;
 };

@@ -1,5 +1,6 @@
 #include "tNodeDataList.h"
 
+#include <algorithm>
 #include <utility>
 
 tNodeData& tNodeDataList::Add(Item node)
@@ -21,11 +22,16 @@ tNodeDataList::Item tNodeDataList::GetNodeDataOfID(int ID) const
 
 void tNodeDataList::MySort()
 {
-    const std::size_t n = m_items.size();
-    for (std::size_t pass = 0; pass < n; ++pass) {
-        for (std::size_t i = n - 1; i-- > 0;) {
-            if (m_items[i]->_Type == m_items[i + 1]->_Type && m_items[i]->Sort > m_items[i + 1]->Sort)
-                std::swap(m_items[i], m_items[i + 1]);
-        }
+    // A node never moves past one of the other kind, so the kinds keep their
+    // places and each run of neighbours of one kind is ordered on its own,
+    // stably: equal positions keep the order they came in. A level of a
+    // phrase file can hold a hundred thousand phrases in one run.
+    auto runStart = m_items.begin();
+    while (runStart != m_items.end()) {
+        const int kind = (*runStart)->_Type;
+        auto runEnd =
+            std::find_if(runStart, m_items.end(), [kind](const Item& item) { return item->_Type != kind; });
+        std::stable_sort(runStart, runEnd, [](const Item& a, const Item& b) { return a->Sort < b->Sort; });
+        runStart = runEnd;
     }
 }

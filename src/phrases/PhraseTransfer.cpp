@@ -1,8 +1,8 @@
 #include "PhraseTransfer.h"
 
 #include "PhraseCsv.h"
+#include "PhraseXmlReader.h"
 #include "PhraseXmlWriter.h"
-#include "TMyFullTreeCls.h"
 
 #include "base/InputFile.h"
 #include "matching/tNodeData.h"
@@ -21,6 +21,9 @@ namespace {
 struct Cancelled
 {
 };
+
+// Phrases stored together while a phrase file is read.
+constexpr std::size_t kXmlBatch = 500;
 
 tNodeDataList childrenOf(TMyDbCls& db, int id)
 {
@@ -146,16 +149,22 @@ PhraseImportResult PhraseTransfer::InputDataFromTxt(const QString& InputFileName
             result.error = QStringLiteral("no category with ID %1 to import into").arg(targetId);
             return result;
         }
-        const int total = int(rows.size());
-        std::vector<tNodeData> phrases(rows.size());
+        std::vector<tNodeData> phrases;
+        phrases.reserve(std::size_t(rows.size()));
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            tNodeData& phrase = phrases[std::size_t(i)];
+            // A phrase without text has nothing to send.
+            if (rows[i].text.trimmed().isEmpty()) {
+                ++result.skipped;
+                continue;
+            }
+            tNodeData& phrase = phrases.emplace_back();
             phrase._Type = 0;
             phrase.iCateType = 1;
             phrase.ShortKey = rows[i].shortKey;
             phrase.SetNameText(rows[i].text);
             phrase.cAdvisoryMsg = rows[i].question;
         }
+        const int total = int(phrases.size());
         DbTransaction transaction(m_db.connection());
         step(0, total);
         const int stored = m_db.AppendPhrases(targetId, phrases, [&](int done) {
@@ -181,37 +190,39 @@ PhraseImportResult PhraseTransfer::InputDataFromTxt(const QString& InputFileName
 PhraseImportResult PhraseTransfer::InputDataFromXml(const QString& InputFileName, int targetId)
 {
     PhraseImportResult result;
-    TMyFullTreeCls file;
-    if (!file.LoadXmlFile(InputFileName)) {
+    // Read twice as a stream: once to refuse a damaged file before anything
+    // is stored and to work out every entry's place, once to store.
+    PhraseXmlReader file;
+    if (!file.check(InputFileName)) {
         result.error = InputFileName + QStringLiteral(": ") + file.errorString();
         return result;
     }
-    tNodeDataList top;
-    file.GetRootNodeList(top);
-    if (targetId == 0) {
-        for (const auto& entry : top) {
-            if (entry->_Type == 0) {
-                result.error =
-                    QStringLiteral("%1: the file holds phrases at its top level; choose a page for them")
-                        .arg(InputFileName);
-                return result;
-            }
-        }
+    if (targetId == 0 && file.topLevelHasPhrases()) {
+        result.error = QStringLiteral("%1: the file holds phrases at its top level; choose a page for them")
+                           .arg(InputFileName);
+        return result;
     }
     const int total = file.entryCount();
-    std::function<void(tNodeData&, int)> store = [&](tNodeData& entry, int pid) {
-        entry.ID = 0;
-        entry.PID = pid;
-        if (!m_db.SaveNodeDb(entry, 0))
-            throw DbError(QStringLiteral("an entry was not stored"));
-        ++result.imported;
-        step(result.imported, total);
-        if (entry._Type == 0)
+    // The categories an entry goes into, by depth: the target, then the
+    // categories of the file as they are stored. A new entry's position is
+    // the largest of its kind under its category before the import plus its
+    // place in the file's order, so each category's last position is read
+    // once (new categories have none).
+    struct Parent
+    {
+        int id = 0;
+        int lastSort[2] = {0, 0}; // phrases, categories
+    };
+    std::vector<Parent> parents;
+    std::vector<tNodeData> batch;
+    int done = 0;
+    const auto flush = [&] {
+        if (batch.empty())
             return;
-        tNodeDataList children;
-        file.GetSubNodeList(entry, children);
-        for (const auto& child : children)
-            store(*child, entry.ID);
+        m_db.StoreNewEntries(batch);
+        done += int(batch.size());
+        batch.clear();
+        step(done, total);
     };
     try {
         if (targetId != 0 && !categoryExists(targetId)) {
@@ -220,9 +231,41 @@ PhraseImportResult PhraseTransfer::InputDataFromXml(const QString& InputFileName
         }
         DbTransaction transaction(m_db.connection());
         step(0, total);
-        for (const auto& entry : top)
-            store(*entry, targetId);
+        Parent target;
+        target.id = targetId;
+        target.lastSort[0] = m_db.GetMaxSort(targetId, 0);
+        target.lastSort[1] = m_db.GetMaxSort(targetId, 1);
+        parents.push_back(target);
+        const bool read = file.read(InputFileName, [&](tNodeData& entry, int depth, int place) {
+            const Parent& parent = parents[std::size_t(depth - 1)];
+            entry.PID = parent.id;
+            entry.Sort = parent.lastSort[entry._Type != 0 ? 1 : 0] + place + 1;
+            if (entry._Type == 0) {
+                if (entry.GetNameText(false).trimmed().isEmpty()) {
+                    ++result.skipped; // nothing to send
+                    return;
+                }
+                batch.push_back(std::move(entry));
+                if (batch.size() >= kXmlBatch)
+                    flush();
+                return;
+            }
+            // Its sub-entries need its ID: it is stored at once.
+            flush();
+            batch.push_back(std::move(entry));
+            m_db.StoreNewEntries(batch);
+            Parent category;
+            category.id = batch.front().ID;
+            batch.clear();
+            parents.resize(std::size_t(depth));
+            parents.push_back(category);
+            step(++done, total);
+        });
+        if (!read)
+            throw DbError(InputFileName + QStringLiteral(": ") + file.errorString());
+        flush();
         transaction.commit();
+        result.imported = done;
         result.ok = true;
     } catch (const Cancelled&) {
         result.cancelled = true;

@@ -15,7 +15,7 @@ struct PhraseImportResult
     bool ok = false;
     bool cancelled = false;
     int imported = 0; // entries stored (categories and phrases)
-    int skipped = 0;  // text lines without two fields
+    int skipped = 0;  // text lines without two fields, phrases without text
     QString error;    // why it failed; empty on success and when cancelled
 };
 

@@ -182,11 +182,14 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
         {"ixWordListWordScore", "tWordList", "cWord, iSmartId, fScore, iFrequency"},
         {"ixWordListSmartId", "tWordList", "iSmartId"},
         {"ixSmartDbAdvisoryMsg", "tSmartDb", "cAdvisoryMsg"},
-        {"ixSmartDbClassId", "tSmartDb", "iClassID"},
+        // A category's phrases are read in order, and a new one takes the
+        // largest position of its category plus one: both from the index
+        // alone, however many phrases the category holds.
+        {"ixSmartDbClassSort", "tSmartDb", "iClassID, iSort"},
         // Short keys are looked up each time the seller's typing changes;
         // phrase categories are read by parent when the phrase tree loads.
         {"ixSmartDbShortKey", "tSmartDb", "cShortKey"},
-        {"ixNodeDataPid", "tNodeData", "PID"},
+        {"ixNodeDataPidSort", "tNodeData", "PID, iSort"},
         {"ixSetSysKey", "tSetSys", "cKey"},
         {"ixUserInfoAccount", "tUserInfo", "cAccount"},
         {"ixBuyerInfoAccName", "tBuyerInfo", "cClassAccName"},
@@ -272,11 +275,23 @@ const std::vector<const char*>& DbSchema::retiredTables()
     return all;
 }
 
+const std::vector<const char*>& DbSchema::retiredIndexes()
+{
+    // Single-column forms of ixSmartDbClassSort and ixNodeDataPidSort, which
+    // serve every look-up these did.
+    static const std::vector<const char*> all = {"ixSmartDbClassId", "ixNodeDataPid"};
+    return all;
+}
+
 void DbSchema::ensureIndexes(QSqlDatabase& db, const DbDialect& dialect)
 {
     for (const char* table : retiredTables()) {
         if (dialect.tableExists(db, QLatin1String(table)))
             execDdl(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    }
+    for (const char* index : retiredIndexes()) {
+        if (dialect.indexExists(db, QLatin1String(index)))
+            execDdl(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
     }
     for (const Index& index : indexes()) {
         const QString table = QLatin1String(index.table);

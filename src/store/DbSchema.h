@@ -39,6 +39,8 @@ public:
     // Tables of earlier versions that nothing reads any more: dropped where
     // they are found.
     static const std::vector<const char*>& retiredTables();
+    // Indexes of earlier versions that a wider one replaced: dropped likewise.
+    static const std::vector<const char*>& retiredIndexes();
     static const Table* table(const QString& name);
 
     static QString createTableSql(const DbDialect& dialect, const Table& table, bool baseOnly);

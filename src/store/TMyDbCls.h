@@ -90,6 +90,13 @@ public:
     // is kept and the result is -1. Otherwise the number stored.
     int AppendPhrases(int PID, std::vector<tNodeData>& phrases,
                       const std::function<bool(int)>& progress = {});
+    // Stores entries that have no row yet (an import of a phrase file), in
+    // list order, each as a new row under its PID at the position its Sort
+    // gives: the caller has worked the positions out, so no category's last
+    // position is read. Each gets its ID; a phrase its keyword rows, and its
+    // question joins the similar-question index as with SaveNodeDb. In the
+    // caller's transaction when one is open.
+    void StoreNewEntries(std::vector<tNodeData>& nodes);
     bool AddExKey(const QString& Str, QStringList& KeyList) override;
     bool QAnswersMsgListOfKey(const QString& key, tNodeDataList& NodeDataList, int Max) override;
     bool QAnswersMsgListOfWord(const QString& cAdvisoryMsg, const QStringList& WordList,
@@ -214,6 +221,8 @@ private:
     void readEntryNode(const QSqlQuery& query, tNodeData& node) const;
     // The stored keywords of an entry, trimmed, in store order.
     QStringList readKeywords(int iSmartId);
+    // Inserts a new quick phrase at its PID and Sort, with its keyword rows.
+    void insertPhraseRow(tNodeData& phrase, const QDateTime& now);
     // Writes a new iSort (categories: tNodeData, entries: tSmartDb); rows changed.
     int writeSort(bool category, int id, int sort);
 

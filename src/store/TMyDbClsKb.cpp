@@ -431,6 +431,33 @@ bool TMyDbCls::GetNodeDataList(tNodeData& PNodeData, tNodeDataList& NodeDataList
     return true;
 }
 
+void TMyDbCls::insertPhraseRow(tNodeData& phrase, const QDateTime& now)
+{
+    QString question = phrase.cAdvisoryMsg.text();
+    question.remove(QStringLiteral("\r\n"));
+    question.remove(u'\r');
+    QSqlQuery& insert = runCached(
+        QStringLiteral("INSERT INTO tSmartDb (cAnswersMsg, cShortKey, iClassID, cAdvisoryMsg, dAddTime, "
+                       "iFrequency, iSort, iCateType, bIsOver, iOptId, iKeyCount) VALUES (:answer, :key, "
+                       ":pid, :question, :added, :frequency, :sort, :type, :over, 0, :count)"),
+        {{QStringLiteral("answer"), phrase.GetNameText(false)},
+         {QStringLiteral("key"), phrase.ShortKey},
+         {QStringLiteral("pid"), phrase.PID},
+         {QStringLiteral("question"), AnsiLimitedText::cut(question)},
+         {QStringLiteral("added"), dateParam(now)},
+         {QStringLiteral("frequency"), phrase.iFrequency},
+         {QStringLiteral("sort"), phrase.Sort},
+         {QStringLiteral("type"), phrase.iCateType},
+         {QStringLiteral("over"), true},
+         {QStringLiteral("count"), int(phrase.WordList.count())}});
+    phrase.ID = insert.lastInsertId().toInt();
+    insert.finish();
+    if (phrase.WordList.count() > 0) {
+        QStringList words = phrase.WordList.items();
+        SaveWordList(phrase.ID, words, true);
+    }
+}
+
 int TMyDbCls::AppendPhrases(int PID, std::vector<tNodeData>& phrases,
                             const std::function<bool(int)>& progress)
 {
@@ -443,35 +470,40 @@ int TMyDbCls::AppendPhrases(int PID, std::vector<tNodeData>& phrases,
         phrase.PID = PID;
         phrase._Type = 0;
         phrase.Sort = ++sort;
-        QString question = phrase.cAdvisoryMsg.text();
-        question.remove(QStringLiteral("\r\n"));
-        question.remove(u'\r');
-        QSqlQuery& insert = runCached(
-            QStringLiteral("INSERT INTO tSmartDb (cAnswersMsg, cShortKey, iClassID, cAdvisoryMsg, dAddTime, "
-                           "iFrequency, iSort, iCateType, bIsOver, iOptId, iKeyCount) VALUES (:answer, :key, "
-                           ":pid, :question, :added, :frequency, :sort, :type, :over, 0, :count)"),
-            {{QStringLiteral("answer"), phrase.GetNameText(false)},
-             {QStringLiteral("key"), phrase.ShortKey},
-             {QStringLiteral("pid"), PID},
-             {QStringLiteral("question"), AnsiLimitedText::cut(question)},
-             {QStringLiteral("added"), dateParam(now)},
-             {QStringLiteral("frequency"), phrase.iFrequency},
-             {QStringLiteral("sort"), phrase.Sort},
-             {QStringLiteral("type"), phrase.iCateType},
-             {QStringLiteral("over"), true},
-             {QStringLiteral("count"), int(phrase.WordList.count())}});
-        phrase.ID = insert.lastInsertId().toInt();
-        insert.finish();
-        if (phrase.WordList.count() > 0) {
-            QStringList words = phrase.WordList.items();
-            SaveWordList(phrase.ID, words, true);
-        }
+        insertPhraseRow(phrase, now);
         ++done;
         if (progress && !progress(done))
             return -1;
     }
     transaction.commit();
     return done;
+}
+
+void TMyDbCls::StoreNewEntries(std::vector<tNodeData>& nodes)
+{
+    SaveTransaction transaction(FconData);
+    const qint64 seq = beginIndexChange();
+    const QDateTime now = clockNow();
+    for (tNodeData& node : nodes) {
+        if (node._Type != 0) {
+            QSqlQuery& insert = runCached(
+                QStringLiteral(
+                    "INSERT INTO tNodeData (PID, iType, cName, iSort) VALUES (:pid, :type, :name, :sort)"),
+                {{QStringLiteral("pid"), node.PID},
+                 {QStringLiteral("type"), node._Type},
+                 {QStringLiteral("name"), joinTextLines(node.Name)},
+                 {QStringLiteral("sort"), node.Sort}});
+            node.ID = insert.lastInsertId().toInt();
+            insert.finish();
+            continue;
+        }
+        insertPhraseRow(node, now);
+        // As SaveNodeDb: the phrase's question joins the similar-question index.
+        const QString question = learnedQuestionText(node);
+        if (!question.trimmed().isEmpty())
+            indexQuestion(node.ID, question, false, seq);
+    }
+    transaction.commit();
 }
 
 bool TMyDbCls::DelNodeDataDb(tNodeData& NodeData)

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
 
@@ -170,7 +171,8 @@ TEST_P(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
         {"utf-8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), 3},
         {"gbk", toAnsi(text), 3},
         {"utf-16 with mark", QByteArray(utf16.encode(text)), 3},
-        {"truncated in a character", text.toUtf8().left(text.toUtf8().size() - 2), 3},
+        // The last answer lost its end: that pair is not stored with half a character.
+        {"truncated in a character", text.toUtf8().left(text.toUtf8().size() - 2), 2},
         {"empty", QByteArray(), 0},
         {"owner line only", QByteArray("me"), 0},
         {"binary", binary, -1},
@@ -191,6 +193,172 @@ TEST_P(ChatLogImportTest, EncodingsAreRecognisedAndBadFilesRefusedWithAMessage)
     EXPECT_EQ(missing.error, U("文件不存在！"));
 }
 
+namespace {
+// One line of a log, in the encoding given.
+enum class Enc { Utf8, Gbk };
+QByteArray logLine(Enc enc, const QString& line)
+{
+    return (enc == Enc::Utf8 ? line.toUtf8() : toAnsi(line)) + "\n";
+}
+
+// Whether a stored text is whole, valid text: no replacement characters,
+// no private-use characters, no surrogate without its partner.
+bool isCleanText(const QString& text)
+{
+    if (!text.isValidUtf16())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() == 0xFFFD || (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST_P(ChatLogImportTest, EachLineIsDecodedOnItsOwnAndWhatCannotBeIsSkippedAndCounted)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QMap<QString, QString> expected; // every pair stored, exactly
+        int undecodable = 0;
+        int binary = 0;
+    };
+    std::vector<Case> cases;
+    const auto question = [](int i) { return U("快递%1号").arg(i); };
+    const auto answer = [](int i) { return U("答案%1，好的").arg(i); };
+    const auto pair = [&](Enc q, Enc a, int i) -> QByteArray {
+        return logLine(q, U("d t b(10:00:00): ") + question(i)) +
+               logLine(a, U("d t me(10:00:01): ") + answer(i));
+    };
+    {
+        // The encoding is judged on the first 64 KB; the GBK lines come later.
+        Case c{"GBK lines after the first 64 KB of a UTF-8 log", "me\n"};
+        for (int i = 0; i < 1100; ++i) {
+            c.bytes += pair(i < 1000 ? Enc::Utf8 : Enc::Gbk, i < 1000 ? Enc::Utf8 : Enc::Gbk, i);
+            c.expected.insert(question(i), answer(i));
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"GBK and UTF-8 lines interleaved", "me\n"};
+        for (int i = 0; i < 100; ++i) {
+            c.bytes += pair(i % 2 ? Enc::Utf8 : Enc::Gbk, i % 2 ? Enc::Gbk : Enc::Utf8, i);
+            c.expected.insert(question(i), answer(i));
+        }
+        cases.push_back(c);
+    }
+    {
+        Case c{"UTF-16 cut inside a surrogate pair"};
+        QString text = QStringLiteral("me\n");
+        for (int i = 0; i < 3; ++i) {
+            text +=
+                U("d t b(10:00:00): ") + question(i) + u'\n' + U("d t me(10:00:01): ") + answer(i) + u'\n';
+            c.expected.insert(question(i), answer(i));
+        }
+        text += U("d t b(10:00:00): 快递9号\nd t me(10:00:01): 表情😀");
+        text.chop(1); // the low surrogate
+        c.bytes = QByteArray("\xFF\xFE", 2) +
+                  QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        c.undecodable = 1;
+        cases.push_back(c);
+    }
+    {
+        Case c{"UTF-8 cut inside a character", "me\n"};
+        for (int i = 0; i < 3; ++i) {
+            c.bytes += pair(Enc::Utf8, Enc::Utf8, i);
+            c.expected.insert(question(i), answer(i));
+        }
+        c.bytes += logLine(Enc::Utf8, U("d t b(10:00:00): 快递9号")) + U("d t me(10:00:01): 答案好").toUtf8();
+        c.bytes.chop(1);
+        c.undecodable = 1;
+        cases.push_back(c);
+    }
+    {
+        // Enough good lines that the file as a whole reads as text.
+        Case c{"binary bytes and a line in neither encoding between pairs", "me\n"};
+        for (int i = 3; i < 40; ++i) {
+            c.bytes += pair(Enc::Utf8, Enc::Utf8, i);
+            c.expected.insert(question(i), answer(i));
+        }
+        c.bytes += pair(Enc::Utf8, Enc::Utf8, 0);
+        // (A NUL byte in the first 64 KB refuses the whole file as no text.)
+        c.bytes += QByteArray("\x01\x02\x03\x89PNG\x1a\x1b", 8) + "\n";
+        c.bytes += pair(Enc::Utf8, Enc::Utf8, 1);
+        c.bytes += "d t b(10:00:00): \xFF\xFE\xFD\n";
+        c.bytes += pair(Enc::Gbk, Enc::Gbk, 2);
+        for (int i = 0; i < 3; ++i)
+            c.expected.insert(question(i), answer(i));
+        c.undecodable = 1;
+        c.binary = 1;
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().MyExecSql(QStringLiteral("DELETE FROM tSmartDb"));
+        const ChatLogImport::Result result = import(write(QStringLiteral("mixed.txt"), c.bytes));
+        ASSERT_TRUE(result.opened) << result.error.toStdString();
+        EXPECT_EQ(result.imported, c.expected.size());
+        EXPECT_EQ(result.undecodableLines, c.undecodable);
+        EXPECT_EQ(result.binaryLines, c.binary);
+        EXPECT_EQ(pairs(), c.expected);
+        // What the store holds reads back as whole text on either backend.
+        QSqlQuery q(connection().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT cAdvisoryMsg, cAnswersMsg FROM tSmartDb")));
+        while (q.next()) {
+            EXPECT_TRUE(isCleanText(q.value(0).toString()));
+            EXPECT_TRUE(isCleanText(q.value(1).toString()));
+        }
+        if (!connection().dialect().isPostgres()) {
+            // SQLite keeps whatever bytes it is given: they must be UTF-8.
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT CAST(cAnswersMsg AS BLOB) FROM tSmartDb")));
+            while (q.next()) {
+                QStringDecoder strict(QStringDecoder::Utf8);
+                strict.decode(q.value(0).toByteArray());
+                EXPECT_FALSE(strict.hasError());
+            }
+        }
+        if (c.undecodable + c.binary > 0) {
+            EXPECT_TRUE(
+                ChatLogImport::summary(result).contains(U("已跳过%1行").arg(c.undecodable + c.binary)));
+        }
+    }
+}
+
+TEST(ChatLogImportSummary, SaysWhatWasSkippedAndFailureWhenNothingCouldBeRead)
+{
+    struct Case
+    {
+        const char* name;
+        ChatLogImport::Result result;
+        const char* text;
+    };
+    ChatLogImport::Result refused;
+    refused.error = U("这不是文本格式的聊天记录文件。");
+    ChatLogImport::Result onlyOverlong;
+    onlyOverlong.opened = true;
+    onlyOverlong.overlongLines = 1;
+    ChatLogImport::Result some;
+    some.opened = true;
+    some.lines = 10;
+    some.imported = 4;
+    some.overlongLines = 1;
+    some.undecodableLines = 2;
+    some.binaryLines = 3;
+    ChatLogImport::Result headerOnly;
+    headerOnly.opened = true;
+    const Case cases[] = {
+        {"refused file", refused, "导入数据失败！\n这不是文本格式的聊天记录文件。"},
+        {"every line skipped", onlyOverlong, "导入数据失败！\n已跳过1行（过长1行）。"},
+        {"some lines skipped", some,
+         "导入数据完成，共导入4条数据！\n已跳过6行（过长1行，编码无法识别2行，含二进制内容3行）。"},
+        {"nothing to import is no failure", headerOnly, "导入数据完成，共导入0条数据！"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatLogImport::summary(c.result), U(c.text)) << c.name;
+}
+
 TEST_P(ChatLogImportTest, OverlongLinesAreSkippedAndTheRestImported)
 {
     QByteArray bytes = "me\n";
@@ -199,6 +367,9 @@ TEST_P(ChatLogImportTest, OverlongLinesAreSkippedAndTheRestImported)
     const ChatLogImport::Result result = import(write(QStringLiteral("long.txt"), bytes));
     EXPECT_EQ(result.imported, 1);
     EXPECT_EQ(pairs().value(U("发货吗")), U("明天"));
+    // The seller hears of it, not only the log file.
+    EXPECT_EQ(result.overlongLines, 1);
+    EXPECT_EQ(ChatLogImport::summary(result), U("导入数据完成，共导入1条数据！\n已跳过1行（过长1行）。"));
 }
 
 TEST_P(ChatLogImportTest, CancelledImportKeepsWhatWasReadAndLeavesAConsistentStore)
@@ -294,8 +465,9 @@ TEST_P(ChatLogImportTest, AHandOverThatThrowsEndsTheImportWithTheReaderJoinedAnd
     importer.setBatchSize(10);
     EXPECT_THROW(importer.run(path), std::runtime_error);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tSmartDb")), 20);
-    if (!connection().dialect().isPostgres())
+    if (!connection().dialect().isPostgres()) {
         EXPECT_EQ(count(QStringLiteral("PRAGMA wal_autocheckpoint")), 1000);
+    }
 }
 
 VERBANDO_STORE_BACKENDS(ChatLogImportTest);

@@ -2,11 +2,17 @@
 
 #include "phrases/PhraseCodec.h"
 #include "phrases/PhraseCsv.h"
+#include "store/DbConnection.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlQuery>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace {
 struct CliRun
@@ -75,4 +81,65 @@ TEST_F(PhraseCliTest, ImportsExpandsAndExports)
     run = cli({QStringLiteral("phrases"), QStringLiteral("export"), home() + QStringLiteral("x"),
                QStringLiteral("--format"), QStringLiteral("doc")});
     EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(PhraseCliTest, KilledXmlImportLeavesTheLibraryAsItWas)
+{
+    // One page of many phrases, each with a keyword, so the import runs a
+    // while and writes several tables.
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?><Shortword><Field Sort=\"1\" _Type=\"1\"><Name>" +
+        PhraseCodec::encodeField(U("大页")).toLatin1() + "</Name>";
+    const int phrases = 40000;
+    for (int i = 0; i < phrases; ++i) {
+        xml += "<Field Sort=\"" + QByteArray::number(i) + "\" _Type=\"0\"><Name>" +
+               PhraseCodec::encodeField(U("短语%1").arg(i)).toLatin1() + "</Name><WordList>" +
+               PhraseCodec::encodeField(U("词%1").arg(i)).toLatin1() + "</WordList></Field>";
+    }
+    xml += "</Field></Shortword>";
+    writeFile(QStringLiteral("big.xml"), xml);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VERBANDO_DB_URL"));
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(VERBANDO_CLI),
+                  {QStringLiteral("--home"), home(), QStringLiteral("phrases"), QStringLiteral("import"),
+                   home() + QStringLiteral("big.xml")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Killed once a good part is written.
+    QByteArray progress;
+    int done = 0;
+    while (done < phrases / 4 && process.waitForReadyRead(120000)) {
+        progress += process.readAllStandardError();
+        const int at = int(progress.lastIndexOf("importing: "));
+        if (at >= 0)
+            done = progress.mid(at + 11).split('/').front().toInt();
+    }
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the import ended before it was killed";
+
+    DbConnection connection(DbConnectionSettings::fromUrl(QString(), home()));
+    ASSERT_TRUE(connection.open()) << connection.lastError().toStdString();
+    const auto count = [&](const char* sql) {
+        QSqlQuery q(connection.database());
+        EXPECT_TRUE(q.exec(QLatin1String(sql))) << sql;
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    QSqlQuery check(connection.database());
+    ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    // The import is one transaction: nothing of it is there.
+    EXPECT_EQ(count("SELECT count(*) FROM tNodeData"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM tSmartDb"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM tWordList"), 0);
+
+    // And the same file imports whole afterwards.
+    const CliRun run =
+        cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("big.xml")});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), phrases + 1);
 }

@@ -287,6 +287,10 @@ TEST_P(PhraseFileTest, BadXmlFilesAreRefusedWhole)
         {"Base64 of bytes that are no text",
          "<Shortword><Field _Type=\"1\"><Name>gSA=</Name></Field></Shortword>", "not valid Base64"},
         {"another document", "<NodeList/>", "Shortword"},
+        {"a text field after the entry's sub-entries",
+         "<Shortword><Field _Type=\"1\"><Field _Type=\"0\">" + name + "</Field>" + name +
+             "</Field></Shortword>",
+         "after its sub-entries"},
         {"binary", QByteArray("\x00\xff\x81", 3), "code page"},
     };
     PhraseTransfer transfer(store());
@@ -309,6 +313,112 @@ TEST_P(PhraseFileTest, BadXmlFilesAreRefusedWhole)
     file.close();
     EXPECT_FALSE(transfer.InputDataFromXml(path("top.xml"), 0).ok);
     EXPECT_TRUE(transfer.InputDataFromXml(path("top.xml"), pageId(0)).ok);
+}
+
+namespace {
+QByteArray xmlField(const char* sort, const char* type, const char* name, const QByteArray& inner = {})
+{
+    return QByteArray("<Field Sort=\"") + sort + "\" _Type=\"" + type + "\"><Name>" +
+           PhraseCodec::encodeField(U(name)).toLatin1() + "</Name>" + inner + "</Field>";
+}
+
+// The entries below `parent` as the preview reads them, in the form of
+// PhraseFileTest::dump: categories first, as the library lists them.
+QStringList previewDump(const TMyFullTreeCls& reader, const tNodeData* parent, int depth = 0)
+{
+    tNodeDataList level;
+    if (parent)
+        reader.GetSubNodeList(*parent, level);
+    else
+        reader.GetRootNodeList(level);
+    QStringList categories;
+    QStringList phrases;
+    for (const auto& node : level) {
+        const QString line =
+            QStringLiteral("%1%2 %3 [%4] {%5} <%6>")
+                .arg(QString(depth, u' '), node->_Type ? QStringLiteral("C") : QStringLiteral("P"),
+                     node->GetNameText(false), node->ShortKey, node->cAdvisoryMsg.text(),
+                     node->WordList.items().join(u'|'));
+        if (node->_Type)
+            categories << line << previewDump(reader, node.get(), depth + 1);
+        else
+            phrases << line;
+    }
+    return categories + phrases;
+}
+} // namespace
+
+TEST_P(PhraseFileTest, XmlImportStoresEachLevelInTheOrderThePreviewShows)
+{
+    const auto f = [](const char* sort, const char* type, const char* name, const QByteArray& inner = {}) {
+        return xmlField(sort, type, name, inner);
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"kinds interleaved, positions out of order, levels below levels",
+         f("9", "0", "乙") + f("3", "0", "甲") +
+             f("5", "1", "类五", f("2", "0", "五二") + f("1", "0", "五一")) + f("1", "0", "丙") +
+             f("2", "1", "类二", f("7", "1", "类七", f("0", "0", "七零"))) + f("4", "0", "丁") +
+             f("0", "0", "戊")},
+        {"equal positions keep the file's order", f("1", "0", "子") + f("1", "0", "丑") + f("0", "0", "寅")},
+        {"no position, a negative one", "<Field _Type=\"0\"><Name>" +
+                                            PhraseCodec::encodeField(U("无序")).toLatin1() +
+                                            "</Name></Field>" + f("-3", "0", "负数")},
+    };
+    PhraseTransfer transfer(store());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Shortword>" +
+                               f("1", "1", "导入", c.body) + "</Shortword>";
+        writeFile(QStringLiteral("order.xml"), xml);
+        TMyFullTreeCls reader;
+        ASSERT_TRUE(reader.LoadXml(xml)) << reader.errorString().toStdString();
+        tNodeDataList top;
+        reader.GetRootNodeList(top);
+        const PhraseImportResult result = transfer.InputDataFromXml(path("order.xml"), 0);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.imported, reader.entryCount());
+        reload();
+        EXPECT_EQ(dump(pageId(m_model->pageCount() - 1)), previewDump(reader, top.begin()->get()));
+    }
+
+    // Into a page that has phrases: the file's come after them, each time.
+    const QByteArray xml = "<Shortword>" + f("2", "0", "后") + f("1", "0", "先") + "</Shortword>";
+    writeFile(QStringLiteral("phrases.xml"), xml);
+    QStringList expected = dump(pageId(1));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(transfer.InputDataFromXml(path("phrases.xml"), pageId(1)).ok);
+        expected << U("P 先 [] {} <>") << U("P 后 [] {} <>");
+    }
+    EXPECT_EQ(dump(pageId(1)), expected);
+}
+
+TEST_P(PhraseFileTest, PhrasesWithoutTextAreSkippedAndCountedInBothFormats)
+{
+    const QString empty = PhraseCodec::encodeField(QString());
+    writeFile(QStringLiteral("empty.xml"),
+              "<Shortword>" + xmlField("1", "0", "有字") + "<Field Sort=\"2\" _Type=\"0\"><Name>" +
+                  empty.toLatin1() + "</Name><ShortKey>" + PhraseCodec::encodeField(U("k")).toLatin1() +
+                  "</ShortKey></Field>" + xmlField("3", "0", " \r\n ") +
+                  "<Field Sort=\"4\" _Type=\"0\"/></Shortword>");
+    writeFile(QStringLiteral("empty.csv"),
+              PhraseCsv::headerLine() +
+                  PhraseCodec::toFileBytes(U("\"a\",\"有字\"\r\n\"k\",\"\"\r\n\"b\",\"  \"\r\n")));
+    PhraseTransfer transfer(store());
+    for (const char* name : {"empty.xml", "empty.csv"}) {
+        SCOPED_TRACE(name);
+        const int before = rows("tSmartDb");
+        const PhraseImportResult result = QByteArray(name).endsWith("xml")
+                                              ? transfer.InputDataFromXml(path(name), pageId(0))
+                                              : transfer.InputDataFromTxt(path(name), pageId(0));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.imported, 1);
+        EXPECT_EQ(result.skipped, QByteArray(name).endsWith("xml") ? 3 : 2);
+        EXPECT_EQ(rows("tSmartDb"), before + 1);
+    }
 }
 
 VERBANDO_STORE_BACKENDS(PhraseFileTest);

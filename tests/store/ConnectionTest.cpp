@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 
 #include <csignal>
@@ -51,10 +52,16 @@ TEST_P(ConnectionTest, RetiredTablesAreDroppedAndEveryIndexMadeAtOpen)
     for (const char* table : DbSchema::retiredTables())
         store().MyExecSql(
             QStringLiteral("CREATE TABLE %1 (cTerm VARCHAR(255), iDf INTEGER)").arg(QLatin1String(table)));
+    // An older version's single-column indexes, beside the wider ones.
+    store().MyExecSql(QStringLiteral("CREATE INDEX ixSmartDbClassId ON tSmartDb (iClassID)"));
+    store().MyExecSql(QStringLiteral("CREATE INDEX ixNodeDataPid ON tNodeData (PID)"));
     reopen();
     for (const char* table : DbSchema::retiredTables())
         EXPECT_FALSE(connection().dialect().tableExists(connection().database(), QLatin1String(table)))
             << table;
+    for (const char* index : DbSchema::retiredIndexes())
+        EXPECT_FALSE(connection().dialect().indexExists(connection().database(), QLatin1String(index)))
+            << index;
     for (const DbSchema::Index& index : DbSchema::indexes()) {
         EXPECT_TRUE(connection().dialect().indexExists(connection().database(), QLatin1String(index.name)))
             << index.name;
@@ -67,6 +74,42 @@ TEST_P(ConnectionTest, ReopeningKeepsDataAndDoesNotRecreateTables)
     store().SetValue(QStringLiteral("QCount"), QStringLiteral("7"));
     reopen();
     EXPECT_EQ(store().GetValue(QStringLiteral("QCount")), QStringLiteral("7"));
+}
+
+TEST_P(ConnectionTest, NextPositionOfACategoryIsReadFromAnIndex)
+{
+    open();
+    // Without it, every new phrase read the whole category: an import of
+    // one large category took time by the square of its size.
+    struct Case
+    {
+        const char* sql;
+        const char* index;
+    } cases[] = {
+        {"SELECT MAX(iSort) AS m FROM tSmartDb WHERE iClassID = 5", "ixSmartDbClassSort"},
+        {"SELECT MAX(iSort) AS m FROM tNodeData WHERE PID = 5", "ixNodeDataPidSort"},
+    };
+    QSqlQuery q(connection().database());
+    // An empty table is scanned when that is cheaper; the plan is asked for
+    // as the planner would choose it on a large one.
+    if (isPostgres()) {
+        ASSERT_TRUE(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    }
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            q.exec((isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                   QLatin1String(c.sql)));
+        QString plan;
+        while (q.next())
+            plan += q.value(q.record().count() - 1).toString() + u'\n';
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index), Qt::CaseInsensitive)) << c.sql << "\n"
+                                                                                << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("SCAN tSmartDb")) ||
+                     plan.contains(QLatin1String("Seq Scan")))
+            << plan.toStdString();
+    }
+    if (isPostgres())
+        q.exec(QStringLiteral("SET enable_seqscan = on"));
 }
 
 TEST_P(ConnectionTest, LookupsByTextIgnoreLetterCase)

@@ -316,7 +316,7 @@ void TfrmQAutoDb::LoadWWDb()
         return;
     }
     m_lastImportMessage = ChatLogImport::summary(result);
-    ShowMeg(result.error.isEmpty() ? kMegInfo : kMegError, m_lastImportMessage);
+    ShowMeg(result.failed() || !result.error.isEmpty() ? kMegError : kMegInfo, m_lastImportMessage);
     if (cursor().PageNo() > 0)
         reloadPage();
 }
