@@ -24,6 +24,7 @@
 #endif
 #include "engine/tMySearchWinThr.h"
 #include "records/TMyComm.h"
+#include "store/TMyDbCls.h"
 
 #include <QApplication>
 #include <QDir>

@@ -97,7 +97,7 @@ TEST_F(UpdaterWindowTest, ClosingDuringADownloadAsksFirst)
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !window.isVisible(); }, 30000));
     EXPECT_TRUE(messages().texts().contains(QStringLiteral("正在下载更新是否确定退出系统？")));
-    QTest::qWaitFor([&] { return !window.run().running(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.run().running(); }, 5000));
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("Big.dat")));
     EXPECT_EQ(restarted(), "1 " + home().toUtf8());
 }
@@ -142,8 +142,9 @@ TEST_F(UpdaterWindowTest, TheProgramStartedWithTheHomeFoldersIniUpdatesItsOwnFol
         << updater.readAllStandardError().toStdString();
     EXPECT_EQ(updater.exitCode(), 0);
 
-    EXPECT_EQ(readFileBytes(bin + QStringLiteral("verbando")), newProgram);
-    EXPECT_EQ(readFileBytes(bin + QStringLiteral("Update.exe.~")), packed("new updater"));
+    EXPECT_EQ(readFileBytes(bin + QStringLiteral("verbando")).toStdString(), newProgram.toStdString());
+    EXPECT_EQ(readFileBytes(bin + QStringLiteral("Update.exe.~")).toStdString(),
+              packed("new updater").toStdString());
     // Nothing of the program lands in the home folder; its INI file records the versions.
     for (const char* name : {"verbando", "Update.exe.~", "verbando.~", "update"})
         EXPECT_FALSE(QFile::exists(home() + QString::fromLatin1(name))) << name;
