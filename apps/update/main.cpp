@@ -3,10 +3,12 @@
 //
 //   update <product type> <INI file> [<program to restart> [<service endpoint>]]
 //
-// The INI file is taken beside the updater unless its path is absolute; the
-// files are installed in the INI file's folder, and the program to restart is
-// looked for beside the updater. With fewer than two arguments, a product type
-// that is not a non-negative whole number or an empty INI name it ends at once.
+// The INI file is taken beside the updater unless its path is absolute (the
+// main program passes the one in its home folder, which need not be the
+// program's folder); the files are installed beside the updater, where the
+// main program and the updater live, a new updater is left there as
+// "Update.exe.~", and the program to restart is looked for there as well. With fewer than two arguments, a
+// product type that is not a non-negative whole number or an empty INI name it ends at once.
 #include "base/AppPaths.h"
 #include "base/MessageBoxes.h"
 #include "ui/common/WidgetMessageHandler.h"
@@ -45,13 +47,13 @@ int main(int argc, char* argv[])
     TfrmUpdate::Options options;
     options.run.sysType = sysType;
     options.run.iniPath = ini;
-    options.run.programFolder = withTrailingSlash(QFileInfo(ini).absolutePath());
+    options.run.programFolder = exeFolder;
     options.run.endpoint =
         args.size() > 3 ? args[3].trimmed() : QStringLiteral("http://127.0.0.1:2410/WebUserCSrv.asmx");
     options.run.selfName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     options.restartProgram = args.size() > 2 ? args[2] : QString();
     options.restartFolder = exeFolder;
-    setSoftPath(options.run.programFolder); // the log goes to the home folder's log/
+    setSoftPath(QFileInfo(ini).absolutePath()); // the log goes to the home folder's log/
     installMessageHandler(std::make_shared<WidgetMessageHandler>());
 
     TfrmUpdate window(options);

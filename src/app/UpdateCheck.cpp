@@ -69,5 +69,8 @@ int FixUpdate()
 
 void AutoUpDateFile()
 {
-    TWebUserClsBas::AutoUpDateFile(MyComm->MySoftPath.get());
+    // The updater leaves its new copy beside itself, in the program's folder,
+    // which need not be the home folder.
+    const QFileInfo updater(updaterProgramPath());
+    TWebUserClsBas::AutoUpDateFile(updater.absolutePath(), updater.fileName());
 }

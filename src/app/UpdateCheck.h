@@ -21,5 +21,6 @@ void setUpdaterProgramPath(const QString& path);
 // the primary endpoint.
 QStringList updaterArguments(const QString& iniFileName, const QString& programName, const QString& endpoint);
 
-// Installs an updater left by the last update (the home folder's "Update.exe.~").
+// Installs an updater left by the last update ("Update.exe.~" beside the
+// updater) in the updater's place.
 void AutoUpDateFile();

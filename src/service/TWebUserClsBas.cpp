@@ -269,7 +269,7 @@ int TWebUserClsBas::FixUpdate(const QString& iniFileName, bool& bIsForceUp, bool
     return result;
 }
 
-bool TWebUserClsBas::AutoUpDateFile(const QString& folder)
+bool TWebUserClsBas::AutoUpDateFile(const QString& folder, const QString& updaterName)
 {
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
     const QString packed = dir + QStringLiteral("Update.exe.~");
@@ -280,7 +280,8 @@ bool TWebUserClsBas::AutoUpDateFile(const QString& folder)
         return false;
     // Written beside the installed updater and put in its place only when
     // complete: a full disk or a power cut leaves the old one working.
-    QSaveFile target(dir + QStringLiteral("Update.exe"));
+    const QString installed = dir + updaterName;
+    QSaveFile target(installed);
     if (!target.open(QIODevice::WriteOnly))
         return false;
     try {
@@ -292,9 +293,8 @@ bool TWebUserClsBas::AutoUpDateFile(const QString& folder)
     }
     if (!target.commit())
         return false;
-    QFile::setPermissions(dir + QStringLiteral("Update.exe"),
-                          QFile::permissions(dir + QStringLiteral("Update.exe")) | QFileDevice::ExeOwner |
-                              QFileDevice::ExeUser);
+    QFile::setPermissions(installed,
+                          QFile::permissions(installed) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     source.close();
     QFile::remove(packed);
     return true;

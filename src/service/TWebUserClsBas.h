@@ -61,9 +61,11 @@ public:
                   QList<tFileInfo>* newer = nullptr);
 
     // Installs an updater left packed as "Update.exe.~" in the folder: inflated
-    // beside "Update.exe", put in its place in one step, then the packed copy is
-    // removed. Errors leave the files as they are. True when one was installed.
-    static bool AutoUpDateFile(const QString& folder);
+    // beside the updater (`updaterName` in that folder), put in its place in
+    // one step, then the packed copy is removed. Errors leave the files as
+    // they are. True when one was installed.
+    static bool AutoUpDateFile(const QString& folder,
+                               const QString& updaterName = QStringLiteral("Update.exe"));
 
     // The running program's file name and version for FixUpdate (tests set them).
     static void setRunningProgram(const QString& fileName, const QString& version);

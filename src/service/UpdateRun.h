@@ -30,7 +30,7 @@ public:
     {
         int sysType = 1;
         QString iniPath;       // the main program's INI file
-        QString programFolder; // where files are installed (trailing '/')
+        QString programFolder; // where files are installed: the updater's own folder (trailing '/')
         QString endpoint;      // the service address from the command line
         QString selfName;      // the updater's own file name (kept as "Update.exe.~")
     };

@@ -26,6 +26,9 @@ TEST_F(Sandbox, ScenarioErrorsAreClear)
         {"{", "not valid JSON"},
         {"[]", "must be a JSON object"},
         {R"({"start": "yesterday"})", "\"start\""},
+        // a phrase library is JSON too
+        {R"({"about": "phrases", "pages": [{"name": "greetings", "phrases": []}]})", "not a scenario"},
+        {"{}", "not a scenario"},
         {R"({"sellers": [{"loggedIn": true}]})", "needs an \"account\""},
         {R"({"sellers": [{"account": "a"}, {"account": "a"}]})", "listed twice"},
         {R"({"sellers": [{"account": "a", "subAccounts": ["x"]}, {"account": "a:x"}]})", "listed twice"},

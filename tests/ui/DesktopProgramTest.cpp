@@ -17,17 +17,21 @@
 #include "ui/program/TfrmDm.h"
 #include "ui/program/TfrmMin.h"
 #include "ui/program/TfrmNew.h"
+#include "ui/workbench/WorkbenchChatWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -125,6 +129,57 @@ TEST_F(DesktopProgramTest, EndedByTheSystemItShutsDownInOrder)
     EXPECT_TRUE(QString::fromUtf8(readFileBytes(home() + QStringLiteral("desk/Show.xml")))
                     .contains(QStringLiteral("<frmMin>")));
     program.finish();
+}
+
+// However the seller or the system ends the program, the message loop ends,
+// also while the workbench's drawn chat windows are up: they leave closing to
+// the workbench's model and decline a plain close.
+TEST_F(DesktopProgramTest, EveryWayOfEndingEndsTheMessageLoopWithTheWorkbenchDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        bool asks; // the seller confirms "是否确定退出系统？"
+        std::function<void(DesktopProgram&)> end;
+    };
+    const Case cases[] = {
+        {"the exit action", true, [](DesktopProgram& p) { p.frmDm()->actExit()->trigger(); }},
+        {"closing the toolbar", true, [](DesktopProgram& p) { p.frmMin()->close(); }},
+        {"SIGTERM", false, [](DesktopProgram&) { std::raise(SIGTERM); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages().clear();
+        DesktopProgram program(options());
+        ASSERT_EQ(program.start(), -1);
+        const auto drawnChatWindowUp = [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (qobject_cast<WorkbenchChatWindow*>(window) && window->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor(drawnChatWindowUp, 30000));
+        if (c.asks)
+            messages().queueAnswer(mrYes);
+        QTimer::singleShot(0, [&] { c.end(program); });
+        // A loop that does not end is ended here, and the case fails.
+        bool hung = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            hung = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(20000);
+        const int code = QApplication::exec();
+        guard.stop();
+        EXPECT_FALSE(hung);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(MyComm->bIsExit.load());
+        program.finish();
+        EXPECT_FALSE(drawnChatWindowUp());
+    }
 }
 
 TEST_F(DesktopProgramTest, ASecondCopyIsRefused)

@@ -1,8 +1,10 @@
 // The update program's window: automatic start, log, close question, restart.
 #include "ServiceTestSupport.h"
 
+#include "base/IniFile.h"
 #include "updater/TfrmUpdate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
@@ -95,7 +97,7 @@ TEST_F(UpdaterWindowTest, ClosingDuringADownloadAsksFirst)
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !window.isVisible(); }, 30000));
     EXPECT_TRUE(messages().texts().contains(QStringLiteral("正在下载更新是否确定退出系统？")));
-    QTest::qWaitFor([&] { return !window.run().running(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.run().running(); }, 5000));
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("Big.dat")));
     EXPECT_EQ(restarted(), "1 " + home().toUtf8());
 }
@@ -112,4 +114,46 @@ TEST(UpdaterProgram, EndsAtOnceWithoutUsableArguments)
         ASSERT_TRUE(process.waitForFinished(10000)) << args.join(u' ').toStdString();
         EXPECT_EQ(process.exitCode(), 0);
     }
+}
+
+// The update program as the main program starts it in a normal install: the
+// seller's home folder (with Parlomat.ini) is not the program's folder. The
+// files go beside the updater, the versions into the home folder's INI file,
+// and the new program is the one started again.
+TEST_F(UpdaterWindowTest, TheProgramStartedWithTheHomeFoldersIniUpdatesItsOwnFolder)
+{
+    const QString bin = home() + QStringLiteral("bin/");
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VERBANDO_BINARY_DIR "/apps/verbando/update"), bin + "update"));
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(bin + QStringLiteral("update"), executable);
+    writeFile(QStringLiteral("bin/verbando"), "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran\"\n");
+    QFile::setPermissions(bin + QStringLiteral("verbando"), executable);
+    const QByteArray newProgram = "#!/bin/sh\necho \"new $1\" > \"$(dirname \"$0\")/ran\"\n";
+    service().offerFile(QStringLiteral("verbando"), QStringLiteral("2"), newProgram);
+    service().offerFile(QStringLiteral("update"), QStringLiteral("2"), "new updater");
+
+    QProcess updater;
+    updater.start(bin + QStringLiteral("update"),
+                  {QStringLiteral("1"), iniPath(), QStringLiteral("verbando"), service().endpoint()});
+    ASSERT_TRUE(updater.waitForStarted(10000));
+    // The local service answers on this thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.state() == QProcess::NotRunning; }, 60000))
+        << updater.readAllStandardError().toStdString();
+    EXPECT_EQ(updater.exitCode(), 0);
+
+    EXPECT_EQ(readFileBytes(bin + QStringLiteral("verbando")).toStdString(), newProgram.toStdString());
+    EXPECT_EQ(readFileBytes(bin + QStringLiteral("Update.exe.~")).toStdString(),
+              packed("new updater").toStdString());
+    // Nothing of the program lands in the home folder; its INI file records the versions.
+    for (const char* name : {"verbando", "Update.exe.~", "verbando.~", "update"})
+        EXPECT_FALSE(QFile::exists(home() + QString::fromLatin1(name))) << name;
+    IniFile ini(iniPath());
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString(QStringLiteral("verbando"), QStringLiteral("Version")), QStringLiteral("2"));
+    EXPECT_EQ(ini.readString(QStringLiteral("update"), QStringLiteral("Version")), QStringLiteral("2"));
+    // The program started again is the new one, told to skip its update check.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(bin + QStringLiteral("ran")); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(readFileBytes(bin + QStringLiteral("ran")).trimmed(), "new 1");
 }

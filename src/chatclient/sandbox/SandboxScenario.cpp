@@ -60,6 +60,11 @@ bool SandboxScenario::fromJson(const QByteArray& json, SandboxScenario& scenario
         if (!scenario.start.isValid())
             return fail(error, QStringLiteral("\"start\" must be a time like \"2013-05-12 10:00:00\""));
     }
+    // Another of the program's JSON files (a phrase library, say) would run
+    // as a scenario with nobody in it and end as if all went well.
+    if (!root.contains(QStringLiteral("sellers")) && !root.contains(QStringLiteral("buyers")) &&
+        !root.contains(QStringLiteral("qq")))
+        return fail(error, QStringLiteral("not a scenario: it names no \"sellers\", \"buyers\" or \"qq\""));
     scenario.clientExe = root.value(QStringLiteral("clientExe")).toString();
 
     const ScenarioSeller defaults;

@@ -13,36 +13,22 @@
 
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
-#include "app/DemoShop.h"
+#include "app/ProgramStart.h"
 #include "app/RunServices.h"
-#include "app/TGetSysSetThr.h"
-#include "app/UpdateCheck.h"
 #include "base/AppPaths.h"
 #include "base/CommonFunctions.h"
-#include "base/IniFile.h"
-#include "base/Log.h"
-#include "base/MainThread.h"
 #include "base/MessageBoxes.h"
-#include "base/SingleInstance.h"
-#include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #ifdef Q_OS_WIN
 #include "chatclient/win32/Win32WindowSystem.h"
 #endif
-#include "engine/HeadlessWindows.h"
 #include "engine/tMySearchWinThr.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLockFile>
-#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -77,65 +63,21 @@ QString DesktopProgram::demoHint()
     return QStringLiteral("Verbando（演示：沙盒工作台与演示店铺）");
 }
 
-bool DesktopProgram::prepareHome()
+QString DesktopProgram::home() const
 {
-    m_home = m_options.home;
-#ifdef Q_OS_WIN
-    // The seller's own client and data: the home folder beside a portable
-    // install, else the user's application-data folder.
-    if (m_home.isEmpty())
-        m_home = resolveHomeFolder();
-#endif
-    if (m_home.isEmpty()) {
-        // The demo never mixes with a seller's own data: it starts afresh
-        // and leaves nothing behind.
-        m_demoHome =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/verbando-demo-XXXXXX"));
-        if (!m_demoHome->isValid())
-            return false;
-        m_home = m_demoHome->path();
-    }
-    m_home = withTrailingSlash(QFileInfo(m_home).absoluteFilePath());
-    if (!ensureHomeFolders(m_home))
-        return false;
-    setSoftPath(m_home);
-    return true;
+    return m_start ? m_start->home() : QString();
 }
 
-bool DesktopProgram::startSandbox()
+bool DesktopProgram::storeOpened()
 {
-    SandboxScenario scenario;
-    QString error;
-    if (!SandboxScenario::load(m_options.demoScenario, scenario, error)) {
-        ShowMeg(kMegError, QStringLiteral("无法载入演示店铺：%1").arg(error));
-        return false;
-    }
-    m_workbench = SandboxWorkbench::create(scenario);
-    m_services->installWindowSystem(m_workbench);
-
-    // The demo's reply menus and the sample plug-in module, as a shop would
-    // have them in its menu folder.
-    if (!m_options.demoMenuFolder.isEmpty()) {
-        const QDir source(m_options.demoMenuFolder);
-        const QString target = MyComm->MyMenuPath.get();
-        for (const QString& name : source.entryList(QDir::Files)) {
-            if (!QFileInfo::exists(target + name))
-                QFile::copy(source.filePath(name), target + name);
-        }
-    }
-    QJsonObject shop;
-    QFile file(m_options.demoScenario);
-    if (file.open(QIODevice::ReadOnly))
-        shop = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("shop")).toObject();
-    if (!shop.isEmpty()) {
-        try {
-            // Learned questions are keyed with the dictionary's words.
-            m_services->loadDictionary();
-            seedDemoShop(m_services->store(), shop, QFileInfo(m_options.demoScenario).absolutePath());
-        } catch (...) {
-            logCaught("putting the demo shop into the store");
-        }
-    }
+    m_services = &m_start->services();
+    m_dm = std::make_unique<TfrmDm>([this] { PrgExit(); });
+    m_dm->setStore(&m_services->comm(), &m_services->store());
+    m_history = std::make_shared<TfrmShowDList>();
+#ifdef Q_OS_WIN
+    // The seller's own chat client, through the desktop's window system.
+    m_services->installWindowSystem(std::make_shared<winsys::Win32WindowSystem>());
+#endif
     return true;
 }
 
@@ -147,8 +89,8 @@ void DesktopProgram::installPromptAndPhraseWindows()
     m_prompt = std::make_shared<TfrmRecList>();
     m_phrase = std::make_shared<TfrmShortWord>(m_services->store());
     m_services->installWindows(m_prompt, m_phrase, m_history);
-    if (m_workbench && !m_visible) {
-        m_visible = std::make_unique<VisibleWorkbench>(m_workbench);
+    if (m_start->workbench() && !m_visible) {
+        m_visible = std::make_unique<VisibleWorkbench>(m_start->workbench());
         m_visible->start();
     }
     m_promptWidget = m_prompt.get();
@@ -164,68 +106,50 @@ void DesktopProgram::installPromptAndPhraseWindows()
 
 int DesktopProgram::start()
 {
-    if (!prepareHome()) {
-        ShowMeg(kMegError, QStringLiteral("无法创建主目录 %1").arg(m_home));
-        return 1;
-    }
-    // One running copy per executable path.
-    m_instanceLock = SingleInstance::acquire(GetExeFilePath(), m_options.instanceLockFolder);
-    if (!m_instanceLock) {
-        ShowMeg(kMegWarning, QStringLiteral("程序已经运行中，不能重复运行！"));
-        return 1;
-    }
+    // Ended by the system (log-off, kill, Ctrl+C in a terminal), the program
+    // still saves the windows' places, joins its threads and removes a demo
+    // home, as after the exit action; during start-up it ends the loading.
+    g_endRequested = false;
+    for (int signal : kEndSignals)
+        std::signal(signal, requestEnd);
+    m_signalsCaught = true;
 
-    m_splash = std::make_unique<TfrmSplash>();
-    m_splash->showSplash(GetFileVer());
-
-    m_services = std::make_unique<RunServices>(m_home);
-    QString storeError;
-    if (!m_services->openStore(m_options.dbUrl, &storeError)) {
-        logProblem("opening the database", storeError);
-        m_splash.reset();
-        ShowMeg(kMegWarning, QStringLiteral("连接数据库失败！"));
-        return 1;
-    }
-    MyComm->bIsFixUpdate = fixUpdateFromArgument(m_options.firstArgument);
-
-    m_dm = std::make_unique<TfrmDm>([this] { PrgExit(); });
-    m_dm->setStore(&m_services->comm(), &m_services->store());
-    m_history = std::make_shared<TfrmShowDList>();
-
+    ProgramStart::Options start;
+    start.home = m_options.home;
+    start.dbUrl = m_options.dbUrl;
+    start.firstArgument = m_options.firstArgument;
+    start.instanceLockFolder = m_options.instanceLockFolder;
+    start.loadWaitMs = m_options.loadWaitMs;
+    start.waitSliceMs = 50;
 #ifndef Q_OS_WIN
-    // No chat client to serve here: the sandbox workbench with the demo shop.
+    // No chat client to serve here: the sandbox workbench with the demo shop,
+    // in a fresh home folder unless one is given.
     m_demo = true;
-    if (!startSandbox()) {
-        m_splash.reset();
-        return 1;
-    }
-#else
-    // The seller's own chat client, through the desktop's window system.
-    m_services->installWindowSystem(std::make_shared<winsys::Win32WindowSystem>());
+    start.freshHomeWhenNone = true;
+    start.scenario = m_options.demoScenario;
+    start.scenarioIsDemo = true;
+    start.menuFolder = m_options.demoMenuFolder;
 #endif
 
-    TGetSysSetThr::Hooks hooks;
-    hooks.status = [this](const QString& text) {
+    ProgramStart::Hooks hooks;
+    hooks.opening = [this] {
+        m_splash = std::make_unique<TfrmSplash>();
+        m_splash->showSplash(GetFileVer());
+    };
+    hooks.storeOpened = [this] { return storeOpened(); };
+    hooks.endRequested = [] { return g_endRequested.load(); };
+    hooks.thread.status = [this](const QString& text) {
         if (m_splash)
             m_splash->setStatus(text);
     };
-    hooks.fixUpdate = [] { return FixUpdate(); };
-    hooks.initIntfMenu = [this] { m_dm->InitIntfMenu(&m_services->plugins()); };
-    hooks.createWindows = [this] { installPromptAndPhraseWindows(); };
-    hooks.netLoadSetData = [] {
-        if (MyComm->ProfileList)
-            MyComm->ProfileList->NetLoadSetData();
-    };
-    m_init = std::make_unique<TGetSysSetThr>(m_services->connection(), m_services->store(), hooks);
-
-    // Loading is waited for at most so long; what is left of it then runs
-    // through the message loop.
-    QElapsedTimer waited;
-    waited.start();
-    processEventsUntil([&] { return MyComm->bIsLoadOver.load() || waited.elapsed() > m_options.loadWaitMs; },
-                       50);
-    if (MyComm->bIsExit)
-        return 0;
+    hooks.thread.initIntfMenu = [this] { m_dm->InitIntfMenu(&m_services->plugins()); };
+    hooks.thread.createWindows = [this] { installPromptAndPhraseWindows(); };
+    m_start = std::make_unique<ProgramStart>(std::move(start), std::move(hooks));
+    const int early = m_start->start();
+    if (early != ProgramStart::kUp) {
+        m_splash.reset();
+        return early;
+    }
 
     m_min = std::make_unique<TfrmMin>(
         m_dm->pmMain(), [this] { m_dm->askExit(); },
@@ -252,12 +176,6 @@ int DesktopProgram::start()
     m_min->show();
     showNewsWhenSet();
 
-    // Ended by the system (log-off, kill, Ctrl+C in a terminal), the program
-    // still saves the windows' places, joins its threads and removes a
-    // demo home, as after the exit action.
-    g_endRequested = false;
-    for (int signal : kEndSignals)
-        std::signal(signal, requestEnd);
     m_signalWatch = new QTimer(m_min.get());
     QObject::connect(m_signalWatch, &QTimer::timeout, [this] {
         if (g_endRequested.exchange(false))
@@ -266,7 +184,7 @@ int DesktopProgram::start()
     m_signalWatch->start(200);
 
     if (m_demo && m_options.showDemoNotice) {
-        QTimer::singleShot(0, [home = m_home, fresh = static_cast<bool>(m_demoHome)] {
+        QTimer::singleShot(0, [home = m_start->home(), fresh = m_start->freshHome()] {
             ShowMeg(kMegInfo,
                     QStringLiteral("本机没有可服务的聊天客户端，Verbando 以演示方式运行：\n"
                                    "机器人服务沙盒工作台里演示店铺的买家。\n\n主目录：%1%2")
@@ -317,7 +235,13 @@ void DesktopProgram::PrgExit()
         if (window)
             window->close();
     }
-    QApplication::quit();
+    // Not quit(): it asks every visible window to close first and gives up
+    // when one declines, as a drawn chat window of the workbench does (its
+    // model decides when it closes). The program is ending whatever the
+    // windows say; finish() takes them all down. (Outside a running loop an
+    // exit would only stop the next one there is, so it waits for one.)
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void DesktopProgram::finish()
@@ -325,7 +249,7 @@ void DesktopProgram::finish()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_signalWatch) {
+    if (m_signalsCaught) {
         for (int signal : kEndSignals)
             std::signal(signal, SIG_DFL);
     }
@@ -334,20 +258,21 @@ void DesktopProgram::finish()
     // Threads first: they may be waiting for a step on this thread.
     TfrmUser::openChatWindows() = {};
     m_watcher.reset();
-    m_init.reset();
+    if (m_start)
+        m_start->stopThreads();
     if (m_news)
         delete m_news.data();
     m_splash.reset();
     m_min.reset();
     m_visible.reset();
-    m_services.reset(); // takes the windows out of the engine's reach
+    if (m_start)
+        m_start->releaseServices(); // takes the windows out of the engine's reach
+    m_services = nullptr;
     m_prompt.reset();
     m_phrase.reset();
     m_history.reset();
     m_dm.reset();
-    m_workbench.reset();
-    m_instanceLock.reset();
-    m_demoHome.reset();
+    m_start.reset(); // the workbench, the lock and a demo home
 }
 
 TfrmNew* DesktopProgram::frmNew() const

@@ -6,15 +6,12 @@
 
 #include <memory>
 
-class QLockFile;
-class QTemporaryDir;
+class ProgramStart;
 class QTimer;
 class RunServices;
-class SandboxWorkbench;
 class TfrmRecList;
 class TfrmShortWord;
 class VisibleWorkbench;
-class TGetSysSetThr;
 class TfrmDm;
 class TfrmMin;
 class TfrmNew;
@@ -61,7 +58,9 @@ public:
     int run();
     // The shutdown after "退出系统" was confirmed (or when the system asks the
     // program to end: SIGTERM, SIGINT, SIGHUP): every thread is told to end,
-    // the windows' places are saved, and the windows close, which ends the loop.
+    // the windows' places are saved, the windows close and the message loop
+    // ends, whatever a window still on screen (a drawn chat window of the
+    // workbench, say) makes of being closed.
     void PrgExit();
     // Joins every thread and takes the run's services down.
     void finish();
@@ -72,13 +71,12 @@ public:
     TfrmNew* frmNew() const;
     TfrmShortWord* frmShortWord() const { return m_phrase.get(); }
     bool runsDemo() const { return m_demo; }
-    QString home() const { return m_home; }
+    QString home() const;
 
     static QString demoHint();
 
 private:
-    bool prepareHome();
-    bool startSandbox();
+    bool storeOpened();
     // Makes the prompt window (and, on the sandbox, draws the workbench's
     // chat windows it follows) and installs it for the workers.
     void installPromptAndPhraseWindows();
@@ -86,11 +84,8 @@ private:
 
     Options m_options;
     bool m_demo = false;
-    QString m_home;
-    std::unique_ptr<QTemporaryDir> m_demoHome;
-    std::unique_ptr<QLockFile> m_instanceLock;
-    std::unique_ptr<RunServices> m_services;
-    std::shared_ptr<SandboxWorkbench> m_workbench;
+    std::unique_ptr<ProgramStart> m_start;
+    RunServices* m_services = nullptr; // the start's, once the store is open
     std::unique_ptr<TfrmSplash> m_splash;
     std::unique_ptr<TfrmDm> m_dm;
     std::shared_ptr<TfrmShowDList> m_history;
@@ -101,8 +96,8 @@ private:
     QPointer<TfrmNew> m_news;
     QPointer<QWidget> m_promptWidget;
     QPointer<QWidget> m_phraseWidget;
-    std::unique_ptr<TGetSysSetThr> m_init;
     std::unique_ptr<tMySearchWinThr> m_watcher;
     QPointer<QTimer> m_signalWatch;
+    bool m_signalsCaught = false;
     bool m_finished = false;
 };
