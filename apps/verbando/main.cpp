@@ -10,8 +10,8 @@
 
 #include "base/AppPaths.h"
 #include "base/MessageBoxes.h"
-#include "ui/DesktopProgram.h"
-#include "ui/WidgetMessageHandler.h"
+#include "ui/common/WidgetMessageHandler.h"
+#include "ui/program/DesktopProgram.h"
 
 #include <QApplication>
 #include <QCoreApplication>
