@@ -19,6 +19,7 @@
 #include "chatclient/TChatWin.h"
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
+#include "engine/HeadlessSellerAlert.h"
 #include "engine/IEngineObserver.h"
 #include "engine/tMySearchWinThr.h"
 #include "matching/TMyDict.h"
@@ -161,14 +162,6 @@ public:
         printLine(ConsoleText::labelled(QStringLiteral("      答："), answer));
         std::lock_guard lock(m_mutex);
         ++m_learned;
-    }
-    void onHandOff(const HandOff& h) override
-    {
-        printLine(QStringLiteral("[转人工] %1 → %2：%3")
-                      .arg(h.buyer, h.seller,
-                           h.askedForPerson ? QStringLiteral("买家要求人工客服")
-                                            : QStringLiteral("连续 %1 次答不上").arg(h.fallbacksInRow)));
-        printLine(QStringLiteral("      该对话改为辅助模式，请卖家接手"));
     }
     void onConversationEnded(const QString& buyer) override
     {
@@ -469,6 +462,8 @@ int main(int argc, char* argv[])
     services.installWindowSystem(workbench);
     auto observer = std::make_shared<PrintingObserver>();
     services.installObserver(observer);
+    // Hand-offs are printed for the seller in the console run and beside the drawn workbench.
+    services.installSellerAlert(std::make_shared<HeadlessSellerAlert>(printLine));
 
     printLine(QStringLiteral("Verbando %1 — 主目录 %2").arg(QStringLiteral(VERBANDO_VERSION), home));
     {

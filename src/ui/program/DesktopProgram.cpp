@@ -1,5 +1,6 @@
 #include "DesktopProgram.h"
 
+#include "DeskSellerAlert.h"
 #include "TMyShow.h"
 #include "TfrmDm.h"
 #include "TfrmMin.h"
@@ -10,6 +11,7 @@
 #include "ui/conversation/TfrmShowDList.h"
 #include "ui/phrases/TfrmShortWord.h"
 #include "ui/workbench/VisibleWorkbench.h"
+#include "ui/workbench/WorkbenchChatWindow.h"
 
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
@@ -24,6 +26,7 @@
 #include "base/MainThread.h"
 #include "base/MessageBoxes.h"
 #include "base/SingleInstance.h"
+#include "chatclient/TFunCommCls.h"
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #ifdef Q_OS_WIN
@@ -70,6 +73,16 @@ DesktopProgram::DesktopProgram(Options options) : m_options(std::move(options)) 
 DesktopProgram::~DesktopProgram()
 {
     finish();
+}
+
+QString DesktopProgram::demoPlatformNotice(const QStringList& shops)
+{
+    if (shops.isEmpty())
+        return {};
+    return QStringLiteral("\n\n本次演示没有连接淘宝开放平台（店铺 %1）：回复菜单里查订单的几项"
+                          "（物流查询、领会员卡、礼品卡充值）查不到订单，会回复查询失败。"
+                          "用 scripts/run-demo 启动演示，会带上本地的开放平台和演示订单。")
+        .arg(shops.join(QStringLiteral("、")));
 }
 
 QString DesktopProgram::demoHint()
@@ -131,7 +144,9 @@ bool DesktopProgram::startSandbox()
         try {
             // Learned questions are keyed with the dictionary's words.
             m_services->loadDictionary();
-            seedDemoShop(m_services->store(), shop, QFileInfo(m_options.demoScenario).absolutePath());
+            const DemoShopReport report =
+                seedDemoShop(m_services->store(), shop, QFileInfo(m_options.demoScenario).absolutePath());
+            m_shopsWithoutPlatform = report.shopsWithoutKeys;
         } catch (...) {
             logCaught("putting the demo shop into the store");
         }
@@ -151,6 +166,23 @@ void DesktopProgram::installPromptAndPhraseWindows()
         m_visible = std::make_unique<VisibleWorkbench>(m_workbench);
         m_visible->start();
     }
+    m_alert = std::make_shared<DeskSellerAlert>(m_dm->trycnMain(), m_history.get(),
+                                                [this](winsys::Handle chat, const QString& seller) {
+                                                    // The drawn workbench's window comes up and flashes; the
+                                                    // real client's window is only restored when minimised,
+                                                    // so the seller's typing elsewhere is never cut off.
+                                                    if (m_visible) {
+                                                        if (QWidget* window = m_visible->chatWindow(seller)) {
+                                                            window->show();
+                                                            window->raise();
+                                                            QApplication::alert(window);
+                                                        }
+                                                        return;
+                                                    }
+                                                    if (chat != 0 && TFunCommCls::WinIsMin(chat))
+                                                        TFunCommCls::WinRestore(chat);
+                                                });
+    m_services->installSellerAlert(m_alert);
     m_promptWidget = m_prompt.get();
     m_phraseWidget = m_phrase.get();
     m_prompt->setPhraseWindow(m_phrase.get());
@@ -266,12 +298,13 @@ int DesktopProgram::start()
     m_signalWatch->start(200);
 
     if (m_demo && m_options.showDemoNotice) {
-        QTimer::singleShot(0, [home = m_home, fresh = static_cast<bool>(m_demoHome)] {
+        QTimer::singleShot(0, [home = m_home, fresh = static_cast<bool>(m_demoHome),
+                               notice = demoPlatformNotice(m_shopsWithoutPlatform)] {
             ShowMeg(kMegInfo,
                     QStringLiteral("本机没有可服务的聊天客户端，Verbando 以演示方式运行：\n"
-                                   "机器人服务沙盒工作台里演示店铺的买家。\n\n主目录：%1%2")
+                                   "机器人服务沙盒工作台里演示店铺的买家。%3\n\n主目录：%1%2")
                         .arg(QDir::toNativeSeparators(home),
-                             fresh ? QStringLiteral("\n（演示用的新目录，退出时删除）") : QString()));
+                             fresh ? QStringLiteral("\n（演示用的新目录，退出时删除）") : QString(), notice));
         });
     }
     return -1;
@@ -341,6 +374,7 @@ void DesktopProgram::finish()
     m_min.reset();
     m_visible.reset();
     m_services.reset(); // takes the windows out of the engine's reach
+    m_alert.reset();
     m_prompt.reset();
     m_phrase.reset();
     m_history.reset();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +10,7 @@
 class QLockFile;
 class QTemporaryDir;
 class QTimer;
+class DeskSellerAlert;
 class RunServices;
 class SandboxWorkbench;
 class TfrmRecList;
@@ -71,10 +73,15 @@ public:
     TfrmShowDList* frmShowDList() const { return m_history.get(); }
     TfrmNew* frmNew() const;
     TfrmShortWord* frmShortWord() const { return m_phrase.get(); }
+    DeskSellerAlert* sellerAlert() const { return m_alert.get(); }
     bool runsDemo() const { return m_demo; }
     QString home() const { return m_home; }
 
     static QString demoHint();
+    // What the demo notice adds when the demo shop's orders cannot be looked
+    // up: no open platform for those shops. Empty when every shop has one.
+    static QString demoPlatformNotice(const QStringList& shops);
+    QStringList shopsWithoutPlatform() const { return m_shopsWithoutPlatform; }
 
 private:
     bool prepareHome();
@@ -96,6 +103,7 @@ private:
     std::shared_ptr<TfrmShowDList> m_history;
     std::shared_ptr<TfrmRecList> m_prompt;
     std::shared_ptr<TfrmShortWord> m_phrase;
+    std::shared_ptr<DeskSellerAlert> m_alert;
     std::unique_ptr<VisibleWorkbench> m_visible;
     std::unique_ptr<TfrmMin> m_min;
     QPointer<TfrmNew> m_news;
@@ -105,4 +113,5 @@ private:
     std::unique_ptr<tMySearchWinThr> m_watcher;
     QPointer<QTimer> m_signalWatch;
     bool m_finished = false;
+    QStringList m_shopsWithoutPlatform;
 };
