@@ -276,8 +276,8 @@ TEST_F(WorkerTest, ThePromptWindowFollowsANewQuestionInItsChatWindowWhileTheSell
     addPair(QStringLiteral("发什么快递"), QStringLiteral("亲，默认发圆通快递"));
     addProfile(QStringLiteral("shop:a1"), 1);
     startSandbox();
-    const auto chat = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
     sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    const auto chat = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
     sandbox().setForeground(chat);
     auto worker = workerFor(QStringLiteral("shop:a1"));
     cycles(*worker, 2);
@@ -286,8 +286,9 @@ TEST_F(WorkerTest, ThePromptWindowFollowsANewQuestionInItsChatWindowWhileTheSell
 
     // The seller clicks into the prompt window (not a window of the chat
     // client): the prompt window still serves this chat window.
-    sandbox().setForeground(0);
     sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("发什么快递"));
+    sandbox().setForeground(sandbox().mainWindowOf(QStringLiteral("shop:a1")));
+    ASSERT_NE(sandbox().foregroundWindow(), chat);
     cycles(*worker, 2);
     EXPECT_EQ(recorder->candidateSearches,
               (std::vector<QString>{QStringLiteral("什么时候发货"), QStringLiteral("发什么快递")}));

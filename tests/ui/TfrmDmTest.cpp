@@ -10,6 +10,7 @@
 #include "service/ServiceConfig.h"
 #include "store/TMyDbCls.h"
 #include "ui/conversation/TfrmShowDList.h"
+#include "ui/phrases/TfrmShortWord.h"
 #include "ui/program/DeskSellerAlert.h"
 #include "ui/program/MakerPages.h"
 #include "ui/program/TfrmDm.h"
@@ -25,7 +26,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -202,7 +205,7 @@ TEST_F(TfrmDmTest, SettingsDialogOpensOnceAndOnlyWithAStore)
 
 TEST_F(TfrmDmTest, TrayClickTogglesThePhraseAndPromptWindows)
 {
-    QWidget phrase;
+    TfrmShortWord phrase(run().store());
     QWidget prompt;
     m_dm.setPhraseWindow(&phrase);
     m_dm.setPromptWindow(&prompt);
