@@ -8,6 +8,7 @@
 #include "app/RunServices.h"
 #include "base/MainThread.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
+#include "engine/HeadlessSellerAlert.h"
 #include "engine/tMySearchWinThr.h"
 #include "matching/TMyDict.h"
 #include "records/TMyComm.h"
@@ -28,6 +29,9 @@ int ConsoleRun::run()
     ProgramStart::Hooks hooks;
     hooks.storeOpened = [&] {
         program->services().installObserver(observer);
+        // Hand-offs are printed for the seller in the console run and beside the drawn workbench.
+        program->services().installSellerAlert(
+            std::make_shared<HeadlessSellerAlert>(PrintingObserver::printLine));
         PrintingObserver::printLine(
             QStringLiteral("Verbando %1 — 主目录 %2").arg(QStringLiteral(VERBANDO_VERSION), program->home()));
         return true;

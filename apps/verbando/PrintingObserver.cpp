@@ -129,15 +129,6 @@ void PrintingObserver::onLearned(const QString& question, const QString& answer)
     ++m_figures.learned;
 }
 
-void PrintingObserver::onHandOff(const HandOff& h)
-{
-    printLine(QStringLiteral("[转人工] %1 → %2：%3")
-                  .arg(h.buyer, h.seller,
-                       h.askedForPerson ? QStringLiteral("买家要求人工客服")
-                                        : QStringLiteral("连续 %1 次答不上").arg(h.fallbacksInRow)));
-    printLine(QStringLiteral("      该对话改为辅助模式，请卖家接手"));
-}
-
 void PrintingObserver::onConversationEnded(const QString& buyer)
 {
     printLine(QStringLiteral("[结束] 与 %1 的对话已结束").arg(buyer));

@@ -21,7 +21,6 @@ public:
     void onAutoAnswer(const AutoAnswer& a) override;
     void onCandidates(const QString& buyer, const QString& question, int count) override;
     void onLearned(const QString& question, const QString& answer) override;
-    void onHandOff(const HandOff& h) override;
     void onConversationEnded(const QString& buyer) override;
 
     struct Figures

@@ -129,6 +129,8 @@ DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QStr
             q.bindValue(QStringLiteral(":nick"), shopNick);
             if (q.exec() && q.next())
                 apiId = q.value(0).toInt();
+            if (apiId == 0 && !report.shopsWithoutKeys.contains(shopNick))
+                report.shopsWithoutKeys << shopNick;
         }
         store.MyExecSql(
             QStringLiteral(

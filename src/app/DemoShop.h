@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class TMyDbCls;
 
@@ -18,6 +19,9 @@ struct DemoShopReport
     int settings = 0;
     int menuFiles = 0;
     int phrasesAdded = 0; // quick phrases and their categories; pages already there are left alone
+    // Shops the accounts are bound to whose open-platform keys are not stored
+    // (the local open platform was not started): their order look-ups fail.
+    QStringList shopsWithoutKeys;
 };
 
 DemoShopReport seedDemoShop(TMyDbCls& store, const QJsonObject& shop, const QString& scenarioFolder);

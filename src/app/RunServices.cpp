@@ -6,6 +6,7 @@
 #include "chatclient/TFunCommCls.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FallbackTally.h"
+#include "engine/HeadlessSellerAlert.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
 #include "matching/ShippedDictionary.h"
@@ -136,6 +137,12 @@ void RunServices::installHeadlessWindows(std::function<void(const QString&)> pri
     installWindows(std::make_shared<HeadlessPromptWindow>(print),
                    std::make_shared<HeadlessShortWordWindow>(print),
                    std::make_shared<HeadlessDialogueHistory>());
+    installSellerAlert(std::make_shared<HeadlessSellerAlert>(print));
+}
+
+void RunServices::installSellerAlert(std::shared_ptr<ISellerAlert> alert)
+{
+    installGlobal(sellerAlert, std::move(alert));
 }
 
 void RunServices::installObserver(std::shared_ptr<IEngineObserver> observer)

@@ -10,6 +10,7 @@ class DbConnection;
 class IDialogueHistory;
 class IEngineObserver;
 class IPromptWindow;
+class ISellerAlert;
 class IShortWordWindow;
 class TMyComm;
 class TMyDbCls;
@@ -64,6 +65,9 @@ public:
     // The headless windows: they do what the real ones do apart from drawing;
     // the prompt window prints what it would show through `print` when given.
     void installHeadlessWindows(std::function<void(const QString&)> print = {});
+    // What tells the seller that a conversation needs a person (the headless
+    // windows bring a printing one).
+    void installSellerAlert(std::shared_ptr<ISellerAlert> alert);
     void installObserver(std::shared_ptr<IEngineObserver> observer);
 
     TMyComm& comm() { return *m_comm; }

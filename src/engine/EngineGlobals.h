@@ -8,6 +8,7 @@ class IDialogueHistory;
 class IEngineObserver;
 class IPromptWindow;
 class IShortWordWindow;
+class ISellerAlert;
 class TChatWin;
 
 // The windows that follow the conversation. Set on the main thread at start-up
@@ -16,6 +17,8 @@ extern std::shared_ptr<IPromptWindow> frmRecList;
 extern std::shared_ptr<IShortWordWindow> frmShortWord;
 extern std::shared_ptr<IDialogueHistory> frmShowDList;
 extern std::shared_ptr<IEngineObserver> engineObserver;
+// Tells the seller at the desk that a conversation needs a person; set like the windows.
+extern std::shared_ptr<ISellerAlert> sellerAlert;
 // The fallbacks in a row per buyer, for the hand-off to a person; set by the run.
 extern std::shared_ptr<FallbackTally> fallbackTally;
 

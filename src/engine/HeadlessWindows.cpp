@@ -104,6 +104,13 @@ QString HeadlessShortWordWindow::RepShortKey(const QString& text)
 
 HeadlessDialogueHistory::HeadlessDialogueHistory(HeadlessPrinter printer) : m_printer(std::move(printer)) {}
 
+void HeadlessDialogueHistory::ShowNote(const QString& text)
+{
+    const TShowDList::Line line = m_list.ShowNote(text);
+    if (m_printer)
+        m_printer(ConsoleText::labelled(QStringLiteral("  ") + line.heading + u' ', line.text));
+}
+
 void HeadlessDialogueHistory::ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls)
 {
     const auto lines = m_list.ShowData(AdvisoryMsgCls, AnswersMsgCls);

@@ -86,6 +86,7 @@ class HeadlessDialogueHistory : public IDialogueHistory
 public:
     explicit HeadlessDialogueHistory(HeadlessPrinter printer = {});
     void ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls) override;
+    void ShowNote(const QString& text) override;
     const TShowDList& list() const { return m_list; }
 
 private:

@@ -240,6 +240,15 @@ bool TMyAutowwThr::isFront() const
     return FChatWin->ChatWinIsActive();
 }
 
+bool TMyAutowwThr::followedBySeller() const
+{
+    // The prompt window stays on the chat window the seller last worked in
+    // while the seller's focus is elsewhere (often in the prompt window
+    // itself): a new question there must reach it all the same.
+    return isFront() || ActiveChatWin.load() == FChatWin.get() ||
+           (frmRecList && frmRecList->followsEveryWindow());
+}
+
 void TMyAutowwThr::DoCycle()
 {
     runOnMainThread([this] { ReChatWinInit(); });
@@ -270,14 +279,14 @@ void TMyAutowwThr::DoCycle()
     if (FChatWin->CloseBtnEnabled()) {
         switch (FChatWin->iRunType()) {
         case 1:
-            if (isFront() || (frmRecList && frmRecList->followsEveryWindow()))
+            if (followedBySeller())
                 DoRun();
             break;
         case 2:
             if (!handedOff())
                 DoAutoRun();
-            else if (isFront() || (frmRecList && frmRecList->followsEveryWindow()))
-                DoRun();
+            else
+                DoHandedOff();
             break;
         case 3:
             // A menu that cannot be loaded turns the whole account to assist mode.
@@ -416,6 +425,8 @@ void TMyAutowwThr::DoAutoRun()
     PAnswersMsgCls->SendIdInfo.setcFullAccName(FChatWin->SeftAccInfo.cFullAccName());
     if (!PAnswersMsgCls->cSendMsg.isEmpty())
         ShowData(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+    if (FHandOffAlertDue)
+        alertHandOff();
 }
 
 void TMyAutowwThr::DoMenu()

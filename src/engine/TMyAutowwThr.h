@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IEngineObserver.h"
+#include "ISellerAlert.h"
 #include "base/JoiningThread.h"
 #include "chatclient/IWindowSystem.h"
 
@@ -84,6 +85,19 @@ private:
     void DoAutoAnswers(const QString& question);
     // This conversation was handed over to the seller and follows assist mode.
     bool handedOff() const;
+    // A handed-over conversation's cycle: assist mode for the seller, until
+    // it has waited for a person longer than the settings allow.
+    void DoHandedOff();
+    // The buyer has waited so long for a person, with nobody writing to
+    // them; `question` is what they are waiting about.
+    bool handOffWaitedTooLong(int holdMs, QString& question);
+    // Tells the buyer a person will reply, keeps the question for the seller
+    // and lets the chat window move on to the next waiting buyer.
+    void releaseHandOff(const QString& question);
+    // Tells the seller: the alert, the history's mark, the observer.
+    void alertHandOff();
+    // Whether the seller follows this chat window with the prompt window.
+    bool followedBySeller() const;
     // A fallback's report: the best entry below the score threshold, if any.
     void explainBelowThreshold(IEngineObserver::AutoAnswer& report);
     void SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
@@ -107,10 +121,14 @@ private:
     QString FAdvisoryStr;
     QString FAnswersStr;
     std::unique_ptr<tNodeData> FNodeData;
-    QString FLastLearnedAnswer; // the answer this worker learned last
-    int FFallbacksInRow = 0;    // fallbacks in a row to this buyer (kept by fallbackTally in a run)
-    QString FHandedOffBuyer;    // the buyer handed over to the seller, until the conversation ends
-    QString FHandOffText;       // what was sent when handing over (never learned as an answer)
+    QString FLastLearnedAnswer;     // the answer this worker learned last
+    int FFallbacksInRow = 0;        // fallbacks in a row to this buyer (kept by fallbackTally in a run)
+    QString FHandedOffBuyer;        // the buyer handed over to the seller, until the conversation ends
+    QString FHandOffText;           // what was sent when handing over (never learned as an answer)
+    ISellerAlert::HandOff FHandOff; // the hand-off in progress, as the seller is told it
+    bool FHandOffAlertDue = false;  // told once the pair is in the history
+    qint64 FHandOffSinceMs = 0;     // steady clock of the last sign of life in that conversation
+    QString FHandOffSeen;           // ids of the last question and answer seen there
     std::unique_ptr<TMenuInfo> FMenuInfo;
     std::unique_ptr<TMyDoMenu> FMyDoMenu;
     QString FLastClsFullName; // the last buyer the cycle has seen

@@ -177,6 +177,17 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
         FFallbacksInRow = 0;
         if (fallbackTally)
             fallbackTally->reset(seller, buyer);
+        FHandOff = ISellerAlert::HandOff();
+        FHandOff.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
+        FHandOff.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
+        FHandOff.question = question;
+        FHandOff.askedForPerson = askedForPerson;
+        FHandOff.fallbacksInRow = askedForPerson ? 0 : fallbacksInRow;
+        FHandOff.chatWindow = FChatWinH;
+        FHandOff.holdSeconds = MyComm->iHandOffHoldTime / 1000;
+        FHandOffAlertDue = true;
+        FHandOffSinceMs = clockSteadyMs();
+        FHandOffSeen.clear();
     } else if (report.sent) {
         FChatWin->DoWinClose();
     }

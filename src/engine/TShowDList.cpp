@@ -35,6 +35,31 @@ std::vector<TShowDList::Line> TShowDList::ShowData(const TMsgCls* AdvisoryMsgCls
         m_lines.push_back(std::move(line));
     }
 
+    appendToLog(logText);
+
+    if (MsgClsList.size() + 1 > kMaxListed) {
+        MsgClsList.clear();
+        m_listedFolded.clear();
+        m_lines.clear();
+    }
+    MsgClsList << AdvisoryMsgCls->cMsgId;
+    m_listedFolded.insert(AdvisoryMsgCls->cMsgId.toCaseFolded());
+    return added;
+}
+
+TShowDList::Line TShowDList::ShowNote(const QString& text)
+{
+    Line line;
+    line.note = true;
+    line.heading = QStringLiteral("【提醒】(%1):").arg(clockNow().toString(QStringLiteral("hh:mm:ss")));
+    line.text = text;
+    appendToLog(line.heading + QStringLiteral("\r\n") + line.text + QStringLiteral("\r\n"));
+    m_lines.push_back(line);
+    return line;
+}
+
+void TShowDList::appendToLog(const QString& logText)
+{
     const QString fileName = logFileName(clockNow());
     // The folder is made once; should it go away later, the failed open
     // makes it again on the next pair.
@@ -46,15 +71,6 @@ std::vector<TShowDList::Line> TShowDList::ShowData(const TMsgCls* AdvisoryMsgCls
         !file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size();
     if (m_lastLogFailed)
         m_logFolderMade = false;
-
-    if (MsgClsList.size() + 1 > kMaxListed) {
-        MsgClsList.clear();
-        m_listedFolded.clear();
-        m_lines.clear();
-    }
-    MsgClsList << AdvisoryMsgCls->cMsgId;
-    m_listedFolded.insert(AdvisoryMsgCls->cMsgId.toCaseFolded());
-    return added;
 }
 
 void TShowDList::clear()

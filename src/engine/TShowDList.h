@@ -19,6 +19,7 @@ public:
     struct Line
     {
         bool selfSent = false; // drawn green for the seller side, blue for the buyer
+        bool note = false;     // the program's own line, drawn marked
         QString heading;       // "name-and-sub(hh:mm:ss):"
         QString text;
     };
@@ -27,6 +28,9 @@ public:
     // the lines added (empty when the pair was already there). A log file that
     // cannot be written costs the file entry only; the list goes on.
     std::vector<Line> ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
+
+    // Lists and logs a line of the program's own, headed with the time.
+    Line ShowNote(const QString& text);
 
     // "清空": forget the listed ids and lines.
     void clear();
@@ -42,6 +46,8 @@ public:
     static constexpr int kMaxListed = 1000;
 
 private:
+    void appendToLog(const QString& logText);
+
     QStringList MsgClsList; // ids of the listed questions, compared ignoring case
     // The same ids case-folded: every answer of every window asks whether its
     // question is listed, and a list of a thousand ids is too long to walk.

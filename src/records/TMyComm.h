@@ -64,6 +64,11 @@ public:
     SharedValue<QString> cHandOffWords;
     std::atomic<int> iHandOffFallbacks{0};
     SharedValue<QString> cHandOffSend;
+    // How long a handed-over conversation may wait for a person (milliseconds;
+    // 0: until the seller ends it) before the buyer is told a person will
+    // reply and the chat window moves on to the next waiting buyer, and that text.
+    std::atomic<int> iHandOffHoldTime{0};
+    SharedValue<QString> cHandOffLeaveSend;
     SharedValue<QString> cNoFindSend;
     SharedValue<QString> cAutoAdd_Hand;
     SharedValue<QString> cAutoAdd_End;

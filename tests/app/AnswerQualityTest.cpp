@@ -10,8 +10,17 @@
 #include "matching/tNodeDataList.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
+#include "store/tGuestbook.h"
+
+#include "base/AnsiCodec.h"
+#include "base/Clock.h"
+#include "engine/TShowDList.h"
+
+#include <QFile>
 
 namespace {
+
+const QDateTime kLongAgo(QDate(2000, 1, 1), QTime(0, 0));
 
 class AnswerQualityTest : public EngineTest
 {
@@ -266,6 +275,127 @@ TEST_F(AnswerQualityTest, TheSecondFallbackInARowHandsOver)
     EXPECT_FALSE(recorder->handOffs.front().askedForPerson);
     EXPECT_EQ(recorder->handOffs.front().fallbacksInRow, 2);
     EXPECT_TRUE(worker->ChatWin()->ExistChatWin());
+}
+
+TEST_F(AnswerQualityTest, AHandOffTellsTheSellerAndMarksTheHistory)
+{
+    MyComm->iHandOffHoldTime = 90000;
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("我要找客服"));
+    const auto chat = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 3);
+
+    const auto told = alert->handOffs();
+    ASSERT_EQ(told.size(), 1u) << "the seller is told once";
+    EXPECT_EQ(told[0].buyer, QStringLiteral("b"));
+    EXPECT_EQ(told[0].seller, QStringLiteral("shop:a1"));
+    EXPECT_EQ(told[0].question, QStringLiteral("我要找客服"));
+    EXPECT_TRUE(told[0].askedForPerson);
+    EXPECT_EQ(told[0].chatWindow, chat);
+    EXPECT_EQ(told[0].holdSeconds, 90);
+
+    // The pair, then the mark, in the history and its log.
+    const auto& lines = history->list().lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("我要找客服"));
+    EXPECT_FALSE(lines[1].note);
+    EXPECT_TRUE(lines[2].note);
+    EXPECT_TRUE(lines[2].text.contains(QStringLiteral("b 已转人工"))) << lines[2].text.toStdString();
+    QFile log(TShowDList::logFileName(clockNow()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(fromAnsi(log.readAll()).contains(QStringLiteral("b 已转人工")));
+}
+
+// A handed-over conversation holds the chat window, and with it every buyer
+// waiting behind it, only so long with nobody answering.
+TEST_F(AnswerQualityTest, AHandedOverBuyerNobodyAnswersIsToldAPersonWillReplyAndTheNextBuyerIsServed)
+{
+    MyComm->iHandOffHoldTime = 60000;
+    MyComm->cHandOffLeaveSend = QStringLiteral("人工客服稍后回复您");
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("转人工"));
+    sandbox().buyerSays(QStringLiteral("c"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 3);
+    ASSERT_EQ(alert->handOffs().size(), 1u);
+    EXPECT_EQ(sandbox().waitingBuyers(QStringLiteral("shop:a1")), QStringList{QStringLiteral("c")});
+
+    sandbox().advanceBy(59000);
+    cycles(*worker, 2);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")).size(), 1) << "still within the time the seller has";
+    EXPECT_TRUE(sellerTexts(QStringLiteral("c")).isEmpty());
+
+    sandbox().advanceBy(2000);
+    cycles(*worker, 4);
+    EXPECT_EQ(sellerTexts(QStringLiteral("b")),
+              (QStringList{QStringLiteral("[自动回复]好的，马上为您转接人工客服，请稍候(机器人)"),
+                           QStringLiteral("[自动回复]人工客服稍后回复您(机器人)")}));
+    EXPECT_EQ(sellerTexts(QStringLiteral("c")),
+              QStringList{QStringLiteral("[自动回复]亲，下午5点前付款当天发货(机器人)")})
+        << "the next waiting buyer is served";
+    ASSERT_EQ(alert->released().size(), 1u);
+    EXPECT_EQ(alert->released()[0].buyer, QStringLiteral("b"));
+    const QList<tGuestbook> kept = store().GuestbookMessages(QStringLiteral("b"), kLongAgo);
+    ASSERT_EQ(kept.size(), 1) << "the promise to reply is kept in the guestbook";
+    EXPECT_EQ(kept[0].cMessage, QStringLiteral("转人工"));
+    EXPECT_EQ(kept[0].cSeftAccName, QStringLiteral("shop:a1"));
+}
+
+TEST_F(AnswerQualityTest, ASellerWhoTakesOverKeepsTheHandedOverConversation)
+{
+    MyComm->iHandOffHoldTime = 60000;
+    addProfile(QStringLiteral("shop:a1"), 2);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("转人工"));
+    sandbox().buyerSays(QStringLiteral("c"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 3);
+    ASSERT_EQ(alert->handOffs().size(), 1u);
+
+    // Typing in the input box counts as being there, even when it takes long.
+    ASSERT_TRUE(sandbox().sellerTypes(QStringLiteral("shop:a1"), QStringLiteral("亲，我来帮您看")));
+    sandbox().advanceBy(90000);
+    cycles(*worker, 2);
+    EXPECT_EQ(sandbox().windowText(sandbox().chatParts(QStringLiteral("shop:a1")).edit),
+              QStringLiteral("亲，我来帮您看"))
+        << "the seller's typing is never replaced";
+    EXPECT_EQ(sandbox().shownBuyer(QStringLiteral("shop:a1")), QStringLiteral("b"));
+
+    // The seller's answer last: the conversation is the seller's however long the buyer is quiet.
+    ASSERT_TRUE(sandbox().sellerSends(QStringLiteral("shop:a1"), QStringLiteral("亲，我来帮您看")));
+    cycles(*worker, 2);
+    sandbox().advanceBy(600000);
+    cycles(*worker, 2);
+    EXPECT_EQ(sandbox().shownBuyer(QStringLiteral("shop:a1")), QStringLiteral("b"));
+    EXPECT_TRUE(alert->released().empty());
+
+    // The buyer asks again and nobody answers: the wait counts from the question.
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("还在吗"));
+    cycles(*worker, 2);
+    sandbox().advanceBy(30000);
+    cycles(*worker, 2);
+    EXPECT_TRUE(alert->released().empty());
+    sandbox().advanceBy(31000);
+    cycles(*worker, 4);
+    ASSERT_EQ(alert->released().size(), 1u);
+    EXPECT_EQ(store().GuestbookMessages(QStringLiteral("b"), kLongAgo).value(0).cMessage,
+              QStringLiteral("还在吗"));
+    EXPECT_EQ(sellerTexts(QStringLiteral("c")).size(), 1) << "the next waiting buyer is served";
+
+    // No limit set: a handed-over buyer holds the window until the seller ends it.
+    MyComm->iHandOffHoldTime = 0;
+    sandbox().buyerSays(QStringLiteral("d"), QStringLiteral("shop:a1"), QStringLiteral("转人工"));
+    sandbox().buyerSays(QStringLiteral("e"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    auto next = workerFor(QStringLiteral("shop:a1"));
+    cycles(*next, 3);
+    ASSERT_EQ(alert->handOffs().size(), 2u);
+    sandbox().advanceBy(3600000);
+    cycles(*next, 3);
+    EXPECT_TRUE(sellerTexts(QStringLiteral("e")).isEmpty());
+    EXPECT_EQ(alert->released().size(), 1u);
 }
 
 } // namespace

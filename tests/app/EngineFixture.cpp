@@ -22,17 +22,18 @@ void EngineTest::SetUp()
     MyComm->bIsSeftStudy = true;
     ASSERT_TRUE(m_run->loadDictionary());
     m_prompt = std::make_shared<HeadlessPromptWindow>();
-    m_run->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(),
-                          std::make_shared<HeadlessDialogueHistory>());
+    history = std::make_shared<HeadlessDialogueHistory>();
+    m_run->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(), history);
     recorder = std::make_shared<Recorder>();
     m_run->installObserver(recorder);
+    alert = std::make_shared<HeadlessSellerAlert>();
+    m_run->installSellerAlert(alert);
 }
 
 void EngineTest::usePrintingPrompt(HeadlessPrinter printer)
 {
     m_prompt = std::make_shared<HeadlessPromptWindow>(std::move(printer));
-    m_run->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(),
-                          std::make_shared<HeadlessDialogueHistory>());
+    m_run->installWindows(m_prompt, std::make_shared<HeadlessShortWordWindow>(), history);
 }
 
 void EngineTest::TearDown()

@@ -4,6 +4,7 @@
 
 #include "app/RunServices.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
+#include "engine/HeadlessSellerAlert.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
 
@@ -69,6 +70,8 @@ protected:
         std::vector<HandOff> handOffs;
     };
     std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<HeadlessSellerAlert> alert;
+    std::shared_ptr<HeadlessDialogueHistory> history;
 
 private:
     ScopedManualClock m_clock{QDateTime(QDate(2013, 5, 12), QTime(10, 0))};

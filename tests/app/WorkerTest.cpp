@@ -270,6 +270,33 @@ TEST_F(WorkerTest, AssistModeInABackgroundWindowIsFollowedOnlyByAPromptWindowTha
     }
 }
 
+TEST_F(WorkerTest, ThePromptWindowFollowsANewQuestionInItsChatWindowWhileTheSellerWorksElsewhere)
+{
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
+    addPair(QStringLiteral("发什么快递"), QStringLiteral("亲，默认发圆通快递"));
+    addProfile(QStringLiteral("shop:a1"), 1);
+    startSandbox();
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    const auto chat = sandbox().chatWindowOf(QStringLiteral("shop:a1"));
+    sandbox().setForeground(chat);
+    auto worker = workerFor(QStringLiteral("shop:a1"));
+    cycles(*worker, 2);
+    ASSERT_EQ(ActiveChatWin.load(), worker->ChatWin());
+    ASSERT_FALSE(prompt().rows().isEmpty());
+
+    // The seller clicks into the prompt window (not a window of the chat
+    // client): the prompt window still serves this chat window.
+    sandbox().buyerSays(QStringLiteral("b"), QStringLiteral("shop:a1"), QStringLiteral("发什么快递"));
+    sandbox().setForeground(sandbox().mainWindowOf(QStringLiteral("shop:a1")));
+    ASSERT_NE(sandbox().foregroundWindow(), chat);
+    cycles(*worker, 2);
+    EXPECT_EQ(recorder->candidateSearches,
+              (std::vector<QString>{QStringLiteral("什么时候发货"), QStringLiteral("发什么快递")}));
+    ASSERT_FALSE(prompt().rows().isEmpty());
+    EXPECT_TRUE(prompt().rows().first().contains(QStringLiteral("亲，默认发圆通快递")));
+    EXPECT_NE(sandbox().foregroundWindow(), chat) << "following it does not bring it to the front";
+}
+
 TEST_F(WorkerTest, WatcherGivesEveryChatWindowOneWorkerAndExitEndsAllThreads)
 {
     addPair(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -371,3 +372,34 @@ TEST_F(PlatformClientTest, SessionKeyComesFromTheRedirectTargetOrTheBody)
     TTaobaoApiCls api;
     EXPECT_TRUE(api.GetSessionKey(QStringLiteral("DEMO-AUTH-YUNSHANG")).isEmpty());
 }
+
+namespace {
+
+// The demo's platform serves orders of this week: every stamp moves by the
+// same days, the newest to yesterday, and nothing but stamps changes.
+TEST(LocalPlatformDates, EveryStampMovesByTheSameDaysSoTheNewestIsYesterday)
+{
+    const QJsonObject fixture = QJsonDocument::fromJson(R"({
+        "users": [{"nick": "xiaomei2013", "created": "2009-03-14 09:12:45"}],
+        "shops": [{"trades": [
+            {"tid": "1", "created": "2013-05-08 21:04:11", "payment": "2013"},
+            {"tid": "2", "created": "2013-05-12 15:31:00"}],
+          "traces": {"1": {"trace_list": [{"status_time": "2013-05-09 18:20:11", "status_desc": "2013-05-09"}]}}}]
+    })")
+                                    .object();
+    const QJsonObject moved = LocalOpenPlatform::movedNearToday(fixture, QDate(2026, 3, 2));
+    const QJsonObject shop = moved.value("shops").toArray().at(0).toObject();
+    const QJsonArray trades = shop.value("trades").toArray();
+    EXPECT_EQ(trades.at(1).toObject().value("created").toString(), QStringLiteral("2026-03-01 15:31:00"));
+    EXPECT_EQ(trades.at(0).toObject().value("created").toString(), QStringLiteral("2026-02-25 21:04:11"));
+    EXPECT_EQ(trades.at(0).toObject().value("payment").toString(), QStringLiteral("2013"));
+    const QJsonObject step =
+        shop.value("traces").toObject().value("1").toObject().value("trace_list").toArray().at(0).toObject();
+    EXPECT_EQ(step.value("status_time").toString(), QStringLiteral("2026-02-26 18:20:11"));
+    EXPECT_EQ(step.value("status_desc").toString(), QStringLiteral("2013-05-09")) << "only whole stamps move";
+    const QJsonObject user = moved.value("users").toArray().at(0).toObject();
+    EXPECT_EQ(user.value("nick").toString(), QStringLiteral("xiaomei2013"));
+    EXPECT_EQ(user.value("created").toString(), QStringLiteral("2022-01-01 09:12:45"));
+}
+
+} // namespace

@@ -9,10 +9,12 @@
 #include "base/AppPaths.h"
 #include "base/SingleInstance.h"
 #include "engine/EngineGlobals.h"
+#include "engine/ISellerAlert.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
 #include "ui/conversation/TfrmShowDList.h"
 #include "ui/phrases/TfrmShortWord.h"
+#include "ui/program/DeskSellerAlert.h"
 #include "ui/program/DesktopProgram.h"
 #include "ui/program/TfrmDm.h"
 #include "ui/program/TfrmMin.h"
@@ -103,6 +105,12 @@ TEST_F(DesktopProgramTest, RunsTheDemoShopAndShutsDownInOrder)
     if (!phrases->isVisible())
         program.frmMin()->btnShortWord()->click();
     EXPECT_TRUE(phrases->isVisible());
+
+    // The seller is alerted on the desktop; the demo says it has no open platform.
+    EXPECT_EQ(dynamic_cast<DeskSellerAlert*>(sellerAlert.get()), program.sellerAlert());
+    EXPECT_EQ(program.shopsWithoutPlatform(), QStringList{QStringLiteral("yunshang")});
+    EXPECT_TRUE(DesktopProgram::demoPlatformNotice(program.shopsWithoutPlatform())
+                    .contains(QStringLiteral("没有连接淘宝开放平台（店铺 yunshang）")));
 
     // The robot serves the demo buyers; the history lists what it answered.
     EXPECT_TRUE(waitFor([&] { return !program.frmShowDList()->list().lines().empty(); }, 30000));

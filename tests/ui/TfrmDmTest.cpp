@@ -9,6 +9,9 @@
 #include "records/TMyComm.h"
 #include "service/ServiceConfig.h"
 #include "store/TMyDbCls.h"
+#include "ui/conversation/TfrmShowDList.h"
+#include "ui/phrases/TfrmShortWord.h"
+#include "ui/program/DeskSellerAlert.h"
 #include "ui/program/MakerPages.h"
 #include "ui/program/TfrmDm.h"
 #include "ui/settings/TfrmSetup.h"
@@ -23,6 +26,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -198,7 +205,7 @@ TEST_F(TfrmDmTest, SettingsDialogOpensOnceAndOnlyWithAStore)
 
 TEST_F(TfrmDmTest, TrayClickTogglesThePhraseAndPromptWindows)
 {
-    QWidget phrase;
+    TfrmShortWord phrase(run().store());
     QWidget prompt;
     m_dm.setPhraseWindow(&phrase);
     m_dm.setPromptWindow(&prompt);
@@ -226,6 +233,68 @@ TEST_F(TfrmDmTest, TrayClickTogglesThePhraseAndPromptWindows)
     prompt.show();
     m_dm.trayClicked();
     EXPECT_FALSE(prompt.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A hand-off tells the seller: the sound as set, the chat window brought to
+// the seller's attention, and, where the desktop has no tray for a balloon
+// (as here, offscreen), the dialogue history with its marked line in front.
+TEST_F(TfrmDmTest, AHandOffAlertSoundsAsSetAndBringsUpTheChatWindowAndTheHistory)
+{
+    TfrmShowDList history;
+    std::vector<std::pair<winsys::Handle, QString>> attention;
+    DeskSellerAlert alert(m_dm.trycnMain(), &history, [&](winsys::Handle chat, const QString& seller) {
+        attention.emplace_back(chat, seller);
+    });
+    int sounds = 0;
+    alert.setSound([&] { ++sounds; });
+    ISellerAlert::HandOff handOff;
+    handOff.buyer = QStringLiteral("tb_lily88");
+    handOff.seller = QStringLiteral("云裳小铺:小雨");
+    handOff.question = QStringLiteral("转人工");
+    handOff.askedForPerson = true;
+    handOff.chatWindow = 42;
+    handOff.holdSeconds = 90;
+
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        MyComm->bSound = sound;
+        sounds = 0;
+        attention.clear();
+        history.hide();
+        alert.handOff(handOff);
+        EXPECT_EQ(sounds, sound ? 1 : 0);
+        ASSERT_EQ(attention.size(), 1u);
+        EXPECT_EQ(attention[0].first, winsys::Handle(42));
+        EXPECT_EQ(attention[0].second, QStringLiteral("云裳小铺:小雨"));
+        EXPECT_EQ(alert.lastTitle(), QStringLiteral("转人工：tb_lily88"));
+        EXPECT_TRUE(alert.lastText().contains(QStringLiteral("买家 tb_lily88 要求人工客服：转人工")));
+        EXPECT_TRUE(alert.lastText().contains(QStringLiteral("90 秒内无人接手")));
+        EXPECT_EQ(history.isVisible(), !m_dm.trycnMain()->isVisible());
+    }
+
+    // Let go after the wait: told, without a sound.
+    MyComm->bSound = true;
+    sounds = 0;
+    alert.handOffReleased(handOff);
+    EXPECT_EQ(sounds, 0);
+    EXPECT_EQ(alert.lastTitle(), QStringLiteral("无人接手：tb_lily88"));
+}
+
+// The history marks a hand-off apart from the pairs.
+TEST_F(TfrmDmTest, TheHistoryMarksANoteApartFromThePairs)
+{
+    TfrmShowDList history;
+    history.ShowNote(QStringLiteral("b 已转人工（买家要求人工客服），请 shop:a1 接手"));
+    ASSERT_EQ(history.list().lines().size(), 1u);
+    EXPECT_TRUE(history.list().lines()[0].note);
+    EXPECT_TRUE(history.textView()->toPlainText().contains(QStringLiteral("b 已转人工")));
+    QTextCursor cursor(history.textView()->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::Right);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
 }
 
 } // namespace

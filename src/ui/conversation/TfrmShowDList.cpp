@@ -63,7 +63,11 @@ void TfrmShowDList::appendLine(const TShowDList::Line& line)
     QTextCursor cursor(edtList->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
-    format.setForeground(line.selfSent ? QColor(Qt::darkGreen) : QColor(Qt::blue));
+    format.setForeground(line.note       ? QColor(Qt::darkRed)
+                         : line.selfSent ? QColor(Qt::darkGreen)
+                                         : QColor(Qt::blue));
+    if (line.note)
+        format.setFontWeight(QFont::Bold);
     if (!edtList->document()->isEmpty())
         cursor.insertBlock();
     cursor.insertText(line.heading, format);
@@ -92,6 +96,12 @@ void TfrmShowDList::ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Answe
     }
     for (const auto& line : added)
         appendLine(line);
+    edtList->verticalScrollBar()->setValue(edtList->verticalScrollBar()->maximum());
+}
+
+void TfrmShowDList::ShowNote(const QString& text)
+{
+    appendLine(m_list.ShowNote(text));
     edtList->verticalScrollBar()->setValue(edtList->verticalScrollBar()->maximum());
 }
 

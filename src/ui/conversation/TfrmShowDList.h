@@ -18,6 +18,7 @@ public:
     explicit TfrmShowDList(QWidget* parent = nullptr);
 
     void ShowData(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls) override;
+    void ShowNote(const QString& text) override;
 
     // "查找": the next match of the search box's text after the selection
     // (or the caret); true when found. Not found puts the caret at the start.

@@ -1,5 +1,6 @@
 #include "DesktopProgram.h"
 
+#include "DeskSellerAlert.h"
 #include "TMyShow.h"
 #include "TfrmDm.h"
 #include "TfrmMin.h"
@@ -10,6 +11,7 @@
 #include "ui/conversation/TfrmShowDList.h"
 #include "ui/phrases/TfrmShortWord.h"
 #include "ui/workbench/VisibleWorkbench.h"
+#include "ui/workbench/WorkbenchChatWindow.h"
 
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
@@ -18,6 +20,7 @@
 #include "base/AppPaths.h"
 #include "base/CommonFunctions.h"
 #include "base/MessageBoxes.h"
+#include "chatclient/TFunCommCls.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
 #ifdef Q_OS_WIN
 #include "chatclient/win32/Win32WindowSystem.h"
@@ -58,6 +61,16 @@ DesktopProgram::~DesktopProgram()
     finish();
 }
 
+QString DesktopProgram::demoPlatformNotice(const QStringList& shops)
+{
+    if (shops.isEmpty())
+        return {};
+    return QStringLiteral("\n\n本次演示没有连接淘宝开放平台（店铺 %1）：回复菜单里查订单的几项"
+                          "（物流查询、领会员卡、礼品卡充值）查不到订单，会回复查询失败。"
+                          "用 scripts/run-demo 启动演示，会带上本地的开放平台和演示订单。")
+        .arg(shops.join(QStringLiteral("、")));
+}
+
 QString DesktopProgram::demoHint()
 {
     return QStringLiteral("Verbando（演示：沙盒工作台与演示店铺）");
@@ -93,6 +106,23 @@ void DesktopProgram::installPromptAndPhraseWindows()
         m_visible = std::make_unique<VisibleWorkbench>(m_start->workbench());
         m_visible->start();
     }
+    m_alert = std::make_shared<DeskSellerAlert>(m_dm->trycnMain(), m_history.get(),
+                                                [this](winsys::Handle chat, const QString& seller) {
+                                                    // The drawn workbench's window comes up and flashes; the
+                                                    // real client's window is only restored when minimised,
+                                                    // so the seller's typing elsewhere is never cut off.
+                                                    if (m_visible) {
+                                                        if (QWidget* window = m_visible->chatWindow(seller)) {
+                                                            window->show();
+                                                            window->raise();
+                                                            QApplication::alert(window);
+                                                        }
+                                                        return;
+                                                    }
+                                                    if (chat != 0 && TFunCommCls::WinIsMin(chat))
+                                                        TFunCommCls::WinRestore(chat);
+                                                });
+    m_services->installSellerAlert(m_alert);
     m_promptWidget = m_prompt.get();
     m_phraseWidget = m_phrase.get();
     m_prompt->setPhraseWindow(m_phrase.get());
@@ -137,6 +167,9 @@ int DesktopProgram::start()
         m_splash->showSplash(GetFileVer());
     };
     hooks.storeOpened = [this] { return storeOpened(); };
+    hooks.shopSeeded = [this](const DemoShopReport& report) {
+        m_shopsWithoutPlatform = report.shopsWithoutKeys;
+    };
     hooks.endRequested = [] { return g_endRequested.load(); };
     hooks.thread.status = [this](const QString& text) {
         if (m_splash)
@@ -184,12 +217,13 @@ int DesktopProgram::start()
     m_signalWatch->start(200);
 
     if (m_demo && m_options.showDemoNotice) {
-        QTimer::singleShot(0, [home = m_start->home(), fresh = m_start->freshHome()] {
+        QTimer::singleShot(0, [home = m_start->home(), fresh = m_start->freshHome(),
+                               notice = demoPlatformNotice(m_shopsWithoutPlatform)] {
             ShowMeg(kMegInfo,
                     QStringLiteral("本机没有可服务的聊天客户端，Verbando 以演示方式运行：\n"
-                                   "机器人服务沙盒工作台里演示店铺的买家。\n\n主目录：%1%2")
+                                   "机器人服务沙盒工作台里演示店铺的买家。%3\n\n主目录：%1%2")
                         .arg(QDir::toNativeSeparators(home),
-                             fresh ? QStringLiteral("\n（演示用的新目录，退出时删除）") : QString()));
+                             fresh ? QStringLiteral("\n（演示用的新目录，退出时删除）") : QString(), notice));
         });
     }
     return -1;
@@ -268,6 +302,7 @@ void DesktopProgram::finish()
     if (m_start)
         m_start->releaseServices(); // takes the windows out of the engine's reach
     m_services = nullptr;
+    m_alert.reset();
     m_prompt.reset();
     m_phrase.reset();
     m_history.reset();

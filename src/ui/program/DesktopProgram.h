@@ -2,12 +2,14 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
 
 class ProgramStart;
 class QTimer;
+class DeskSellerAlert;
 class RunServices;
 class TfrmRecList;
 class TfrmShortWord;
@@ -70,10 +72,15 @@ public:
     TfrmShowDList* frmShowDList() const { return m_history.get(); }
     TfrmNew* frmNew() const;
     TfrmShortWord* frmShortWord() const { return m_phrase.get(); }
+    DeskSellerAlert* sellerAlert() const { return m_alert.get(); }
     bool runsDemo() const { return m_demo; }
     QString home() const;
 
     static QString demoHint();
+    // What the demo notice adds when the demo shop's orders cannot be looked
+    // up: no open platform for those shops. Empty when every shop has one.
+    static QString demoPlatformNotice(const QStringList& shops);
+    QStringList shopsWithoutPlatform() const { return m_shopsWithoutPlatform; }
 
 private:
     bool storeOpened();
@@ -91,6 +98,7 @@ private:
     std::shared_ptr<TfrmShowDList> m_history;
     std::shared_ptr<TfrmRecList> m_prompt;
     std::shared_ptr<TfrmShortWord> m_phrase;
+    std::shared_ptr<DeskSellerAlert> m_alert;
     std::unique_ptr<VisibleWorkbench> m_visible;
     std::unique_ptr<TfrmMin> m_min;
     QPointer<TfrmNew> m_news;
@@ -100,4 +108,5 @@ private:
     QPointer<QTimer> m_signalWatch;
     bool m_signalsCaught = false;
     bool m_finished = false;
+    QStringList m_shopsWithoutPlatform;
 };

@@ -4,6 +4,7 @@
 #include "platform/GzipDecoder.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -127,6 +129,63 @@ bool LocalOpenPlatform::loadFixture(const QString& fileName)
         return false;
     setFixture(doc.object());
     return true;
+}
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QDateTime stampOf(const QJsonValue& value)
+{
+    if (!value.isString() || value.toString().size() != kStampFormat.size())
+        return {};
+    return QDateTime::fromString(value.toString(), kStampFormat);
+}
+
+// Calls `visit` on every value below `value`, letting it replace strings.
+void walkStrings(QJsonValue& value, const std::function<void(QJsonValue&)>& visit)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QJsonValue child = it.value();
+            walkStrings(child, visit);
+            it.value() = child;
+        }
+        value = object;
+    } else if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QJsonValue child = array.at(i);
+            walkStrings(child, visit);
+            array.replace(i, child);
+        }
+        value = array;
+    } else {
+        visit(value);
+    }
+}
+
+} // namespace
+
+QJsonObject LocalOpenPlatform::movedNearToday(const QJsonObject& fixture, const QDate& today)
+{
+    QJsonValue root(fixture);
+    QDate newest;
+    walkStrings(root, [&](QJsonValue& value) {
+        const QDateTime stamp = stampOf(value);
+        if (stamp.isValid() && (!newest.isValid() || stamp.date() > newest))
+            newest = stamp.date();
+    });
+    if (!newest.isValid())
+        return fixture;
+    const qint64 days = newest.daysTo(today.addDays(-1));
+    walkStrings(root, [&](QJsonValue& value) {
+        const QDateTime stamp = stampOf(value);
+        if (stamp.isValid())
+            value = stamp.addDays(days).toString(kStampFormat);
+    });
+    return root.toObject();
 }
 
 void LocalOpenPlatform::setFixture(const QJsonObject& fixture)

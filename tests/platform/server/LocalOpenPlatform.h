@@ -3,6 +3,7 @@
 #include "LoopbackListener.h"
 #include "records/PlatformSettings.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QString>
 
@@ -63,6 +64,10 @@ public:
     // Reads the fixture (see data/openplatform/shops.json); false when it is not valid JSON.
     bool loadFixture(const QString& fileName);
     void setFixture(const QJsonObject& fixture);
+    // The fixture with every time stamp ("yyyy-MM-dd hh:mm:ss") moved by the
+    // same number of days, so that the newest falls on the day before `today`:
+    // a demo shows orders of this week, in their order and at their hours.
+    static QJsonObject movedNearToday(const QJsonObject& fixture, const QDate& today);
 
     // Listens on 127.0.0.1 (port 0: any free port); false when that fails.
     bool start(int port = 0);

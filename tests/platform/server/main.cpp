@@ -12,7 +12,8 @@
 #include <thread>
 
 namespace {
-const char kUsage[] = "usage: verbando-local-platform --data shops.json [--port N] [--ini Parlomat.ini]\n";
+const char kUsage[] =
+    "usage: verbando-local-platform --data shops.json [--port N] [--ini Parlomat.ini] [--dates-near-today]\n";
 std::atomic<bool> g_stop{false};
 void onSignal(int)
 {
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     QString dataFile;
     QString iniFile;
     int port = 0;
+    bool nearToday = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString arg = args.at(i);
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -39,12 +41,15 @@ int main(int argc, char* argv[])
         } else if (arg == QLatin1String("--ini")) {
             iniFile = next;
             ++i;
+        } else if (arg == QLatin1String("--dates-near-today")) {
+            nearToday = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             QTextStream(stdout)
                 << kUsage
                 << "Serves the orders, shipments and buyers of shops.json as the open platform on "
                    "127.0.0.1 (port N, else a free one) and prints its address; with --ini it also "
-                   "points that INI file's [OpenPlatform] section at itself.\n";
+                   "points that INI file's [OpenPlatform] section at itself. With --dates-near-today "
+                   "every date of the fixture moves by the same days so the newest is yesterday.\n";
             return 0;
         } else if (arg == QLatin1String("--version")) {
             QTextStream(stdout) << "verbando-local-platform " << VERBANDO_VERSION << '\n';
@@ -59,6 +64,8 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "cannot read the fixture " << dataFile << '\n';
         return 1;
     }
+    if (nearToday)
+        platform.setFixture(LocalOpenPlatform::movedNearToday(platform.fixture(), QDate::currentDate()));
     if (!platform.start(port)) {
         QTextStream(stderr) << "cannot listen on port " << port << '\n';
         return 1;
