@@ -181,8 +181,8 @@ void TMyAutowwThr::DoAutoAnswers(const QString& question)
         FHandOff.buyer = FChatWin->ClsAccInfo.cAccNameAndSub();
         FHandOff.seller = FChatWin->SeftAccInfo.cAccNameAndSub();
         FHandOff.question = question;
-        FHandOff.askedForPerson = askedForPerson;
-        FHandOff.fallbacksInRow = askedForPerson ? 0 : fallbacksInRow;
+        FHandOff.askedForPerson = reply.askedForPerson;
+        FHandOff.fallbacksInRow = reply.askedForPerson ? 0 : reply.fallbacksInRow;
         FHandOff.chatWindow = FChatWinH;
         FHandOff.holdSeconds = MyComm->iHandOffHoldTime / 1000;
         FHandOffAlertDue = true;
