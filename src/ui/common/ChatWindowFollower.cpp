@@ -64,7 +64,7 @@ bool ChatWindowFollower::follow()
 
 void ChatWindowFollower::shown()
 {
-    if (MyComm && (MyComm->*m_autoHide).load()) {
+    if (MyComm && ((*MyComm).*m_autoHide).load()) {
         m_usedAt = clockSteadyMs();
         m_idle->start();
     }

@@ -19,6 +19,8 @@
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
 #include "ui/common/ChatWindowFollower.h"
+#include "ui/common/DialogsOnTop.h"
+#include "ui/program/TMyShow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -83,6 +85,8 @@ TfrmRecList::TfrmRecList(QWidget* parent) : QWidget(parent, Qt::Tool)
     connectWidgets();
     setCaption(QStringLiteral("Verbando"));
     resize(760, 220);
+    // Where the seller left it, else its place along the bottom.
+    TMyShow::restore(*this);
 }
 
 TfrmRecList::~TfrmRecList() = default;
@@ -797,7 +801,7 @@ void TfrmRecList::showAndFocusKey()
 {
     followChatWindow();
     show();
-    raise();
+    DialogsOnTop::raiseFloating(*this);
     m_key->setFocus();
 }
 
@@ -805,6 +809,13 @@ void TfrmRecList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_follower->shown();
+}
+
+void TfrmRecList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget::isVisible())
+        TMyShow::save(*this);
 }
 
 void TfrmRecList::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 #include "TfrmNew.h"
 #include "TfrmSplash.h"
 #include "ui/accounts/TfrmUser.h"
+#include "ui/common/DialogsOnTop.h"
 #include "ui/conversation/TfrmRecList.h"
 #include "ui/conversation/TfrmShowDList.h"
 #include "ui/phrases/TfrmShortWord.h"
@@ -175,6 +176,8 @@ int DesktopProgram::start()
         return 1;
     }
 
+    // Dialogs and message boxes open above the windows that float on top.
+    DialogsOnTop::install();
     m_splash = std::make_unique<TfrmSplash>();
     m_splash->showSplash(GetFileVer());
 

@@ -1,6 +1,7 @@
 #include "TMyShow.h"
 
 #include "base/AppPaths.h"
+#include "ui/common/ScreenLayout.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -11,8 +12,6 @@
 
 namespace {
 const QString kRoot = QStringLiteral("ShowSet");
-// Left free at the bottom for the task bar.
-constexpr int kTaskBar = 30;
 
 QRect primaryScreen()
 {
@@ -71,8 +70,18 @@ void TMyShow::GetData(const QWidget& Form)
             }
         }
     }
-    if (W <= 0 || H <= 0 || !placeIsVisible())
+    if (W <= 0 || H <= 0 || !placeIsVisible()) {
         GetDefSet(Form);
+        return;
+    }
+    // A place kept from a larger screen, or a window dragged half off it,
+    // comes back whole: its frame inside the screen's usable part.
+    const QRect place = ScreenLayout::inside(QRect(L, T, W, H), ScreenLayout::workAreaAt(QPoint(L, T)),
+                                             ScreenLayout::isFramed(Form));
+    W = place.width();
+    H = place.height();
+    T = place.top();
+    L = place.left();
 }
 
 bool TMyShow::placeIsVisible() const
@@ -92,29 +101,13 @@ bool TMyShow::placeIsVisible() const
 
 void TMyShow::GetDefSet(const QWidget& Form)
 {
-    const QRect screen = primaryScreen();
-    const QString name = Form.objectName();
-    if (name == QLatin1String("frmShortWord") || name == QLatin1String("frmShowDList")) {
-        W = 400;
-        H = screen.height() - kTaskBar;
-        T = screen.top();
-        L = screen.left() + screen.width() - 400;
-    } else if (name == QLatin1String("frmRecList")) {
-        W = screen.width() - 400;
-        H = 220;
-        T = screen.top() + screen.height() - 220 - kTaskBar;
-        L = screen.left();
-    } else if (name == QLatin1String("frmMin")) {
-        W = Form.width();
-        H = Form.height();
-        T = screen.top() + screen.height() - Form.height() - kTaskBar;
-        L = screen.left() + (screen.width() - Form.width()) / 2;
-    } else {
-        W = Form.width();
-        H = Form.height();
-        T = Form.y();
-        L = Form.x();
-    }
+    // Side by side on the screen, none covering another.
+    const QRect place = ScreenLayout::defaultPlace(Form.objectName(), ScreenLayout::workArea(),
+                                                   QRect(Form.pos(), Form.size()));
+    W = place.width();
+    H = place.height();
+    T = place.top();
+    L = place.left();
 }
 
 bool TMyShow::SetWin(QWidget& Form) const
