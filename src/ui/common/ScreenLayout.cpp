@@ -47,7 +47,7 @@ QRect ScreenLayout::workAreaAt(const QPoint& point)
 
 int ScreenLayout::columnWidth(const QRect& area)
 {
-    return std::clamp(area.width() / 4, 300, 400);
+    return std::clamp(area.width() / 4, 360, 420);
 }
 
 QRect ScreenLayout::outer(const QRect& place, bool framed)

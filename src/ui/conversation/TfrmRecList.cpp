@@ -20,6 +20,7 @@
 #include "store/MyDbCls.h"
 #include "ui/common/ChatWindowFollower.h"
 #include "ui/common/DialogsOnTop.h"
+#include "ui/common/ScreenLayout.h"
 #include "ui/program/TMyShow.h"
 
 #include <QAction>
@@ -834,8 +835,11 @@ void TfrmRecList::DoMyHide()
     hide();
 }
 
-QRect TfrmRecList::placeBeside(const QRect& chat, const QSize& size, const QRect& screen)
+QRect TfrmRecList::placeBeside(const QRect& chat, const QSize& size, const QRect& workArea)
 {
+    // Clear of the column along the right edge, where the quick-phrase
+    // window and the dialogue history stay.
+    const QRect screen = ScreenLayout::freeArea(workArea);
     QRect place(QPoint(chat.left(), chat.bottom() + 1 + kGap), size);
     if (place.bottom() > screen.bottom())
         place.moveBottom(chat.top() - 1 - kGap);

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -29,6 +30,36 @@ bool writeDocument(const QString& fileName, const QDomDocument& document)
     file.write(document.toByteArray(2));
     return file.commit();
 }
+// Puts a window's frame at its place shortly after the window is first
+// shown, then goes. A window moved in the meantime (it follows a chat
+// window) is left where it is.
+class FirstShowPlacer : public QObject
+{
+public:
+    FirstShowPlacer(QWidget& window, QPoint place) : QObject(&window), m_window(&window), m_place(place) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            QTimer::singleShot(kFramedMs, this, [this] {
+                // The inside sits at the place and the frame around it: the
+                // window manager took the place for the inside.
+                if (m_window->geometry().topLeft() == m_place &&
+                    m_window->frameGeometry().topLeft() != m_place)
+                    m_window->move(m_place);
+                deleteLater();
+            });
+            m_window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    // Long enough for the window manager to have framed the window.
+    static constexpr int kFramedMs = 300;
+    QWidget* m_window;
+    QPoint m_place;
+};
 } // namespace
 
 QString TMyShow::defaultFileName()
@@ -114,6 +145,11 @@ bool TMyShow::SetWin(QWidget& Form) const
 {
     Form.resize(W, H);
     Form.move(L, T);
+    // Before a window is first shown its frame is not known, and some window
+    // managers then put the inside at the place and the title bar above it:
+    // once shown and framed, the frame goes where it belongs.
+    if (!Form.isVisible() && ScreenLayout::isFramed(Form))
+        Form.installEventFilter(new FirstShowPlacer(Form, QPoint(L, T)));
     return true;
 }
 
