@@ -59,6 +59,26 @@ tNodeData pageNamed(PhraseTransfer& transfer, const QString& name)
     throw CliError{QStringLiteral("there is no page named '%1'").arg(name)};
 }
 
+// The page of that name, made (as "增加类组" makes one) when there is none yet:
+// an import into a named page is how a fresh library gets its first page.
+tNodeData pageNamedOrNew(PhraseTransfer& transfer, TMyDbCls& store, const QString& name, bool& made)
+{
+    made = false;
+    for (const tNodeData& page : transfer.pages()) {
+        if (page.GetNameText(true) == name)
+            return page;
+    }
+    tNodeData page;
+    page.ID = 0;
+    page.PID = 0;
+    page._Type = 1;
+    page.SetNameText(name);
+    if (!store.SaveNodeDb(page, 0) || page.ID <= 0)
+        throw CliError{QStringLiteral("cannot make the page '%1'").arg(name)};
+    made = true;
+    return page;
+}
+
 int runExport(const CliContext& context, QStringList args)
 {
     QStringList names;
@@ -99,7 +119,7 @@ int runExport(const CliContext& context, QStringList args)
 
 int runImport(const CliContext& context, QStringList args)
 {
-    const QString pageName = cliTakeOption(args, QStringLiteral("--page"));
+    const QString pageName = cliTakeOption(args, QStringLiteral("--page")).trimmed();
     const QString named = cliTakeOption(args, QStringLiteral("--format"));
     cliExpectArgs(args, 1, kUsage);
     const QString file = args.front();
@@ -108,15 +128,22 @@ int runImport(const CliContext& context, QStringList args)
     PhraseTransfer transfer(*library.store);
     int target = 0;
     QString targetName;
+    bool madePage = false;
+    if (!QFileInfo::exists(file))
+        throw CliError{QStringLiteral("there is no file '%1'").arg(file)};
+    tNodeData newPage;
     if (!pageName.isEmpty()) {
-        target = pageNamed(transfer, pageName).ID;
+        newPage = pageNamedOrNew(transfer, *library.store, pageName, madePage);
+        target = newPage.ID;
         targetName = pageName;
     } else if (format == QLatin1String("csv")) {
         // Phrases of a text file need a page; the first one, as the import
         // dialog proposes.
         const QList<tNodeData> pages = transfer.pages();
         if (pages.isEmpty())
-            throw CliError{QStringLiteral("the phrase library has no page to import into; make one first")};
+            throw CliError{
+                QStringLiteral("the phrase library has no page to import into; name one with --page "
+                               "NAME and it is made")};
         target = pages.front().ID;
         targetName = pages.front().GetNameText(true);
     }
@@ -132,13 +159,18 @@ int runImport(const CliContext& context, QStringList args)
     const PhraseImportResult result = format == QLatin1String("xml")
                                           ? transfer.InputDataFromXml(file, target)
                                           : transfer.InputDataFromTxt(file, target);
-    if (!result.ok)
+    if (!result.ok) {
+        // A page made for this import and left empty would only confuse.
+        if (madePage)
+            library.store->DelNodeDataDb(newPage);
         throw CliError{QStringLiteral("nothing imported: %1").arg(result.error)};
+    }
     QJsonObject out{{QStringLiteral("file"), file},
                     {QStringLiteral("format"), format},
                     {QStringLiteral("imported"), result.imported},
                     {QStringLiteral("skipped"), result.skipped}};
     out.insert(QStringLiteral("page"), targetName.isEmpty() ? QJsonValue() : QJsonValue(targetName));
+    out.insert(QStringLiteral("pageMade"), madePage);
     cliPrintJson(QJsonDocument(out));
     return 0;
 }

@@ -149,7 +149,8 @@ int runDesktop(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Verbando"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Verbando-Tessaly"));
+    // No display name: the platform would add it to every window title, the
+    // drawn chat client's windows included.
     QApplication::setApplicationVersion(QStringLiteral(VERBANDO_VERSION));
     // The program ends through its exit action, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);

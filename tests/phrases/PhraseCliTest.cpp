@@ -5,6 +5,7 @@
 #include "store/DbConnection.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -142,4 +143,45 @@ TEST_F(PhraseCliTest, KilledXmlImportLeavesTheLibraryAsItWas)
         cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("big.xml")});
     ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
     EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), phrases + 1);
+
+TEST_F(PhraseCliTest, ImportIntoANamedPageMakesItOnAFreshLibrary)
+{
+    writeFile(QStringLiteral("in.csv"),
+              PhraseCsv::headerLine() + PhraseCodec::toFileBytes(U("\"fh\",\"今天发货\"\r\n")));
+    writeFile(QStringLiteral("bad.csv"), "x,y\r\n");
+    const auto import = [&](const QString& file, const QString& page) {
+        return cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + file,
+                    QStringLiteral("--page"), page});
+    };
+    // "list" prints a JSON array of the pages.
+    const auto pageNames = [&] {
+        QProcess process;
+        process.start(QStringLiteral(VERBANDO_CLI),
+                      {QStringLiteral("--home"), home(), QStringLiteral("phrases"), QStringLiteral("list")});
+        process.waitForFinished(60000);
+        QStringList names;
+        for (const QJsonValue& page : QJsonDocument::fromJson(process.readAllStandardOutput()).array())
+            names << page.toObject().value(QStringLiteral("category")).toString();
+        return names;
+    };
+
+    // A file that imports nothing leaves no empty page behind.
+    CliRun run = import(QStringLiteral("bad.csv"), U("售后"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(pageNames().isEmpty());
+
+    run = import(QStringLiteral("in.csv"), U("售后"));
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(run.json.value(QStringLiteral("page")).toString(), U("售后"));
+    EXPECT_TRUE(run.json.value(QStringLiteral("pageMade")).toBool());
+    EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), 1);
+
+    // The second import finds the page instead of making another.
+    run = import(QStringLiteral("in.csv"), U("售后"));
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_FALSE(run.json.value(QStringLiteral("pageMade")).toBool());
+    EXPECT_EQ(pageNames(), QStringList{U("售后")});
+
+    run = cli({QStringLiteral("phrases"), QStringLiteral("expand"), U("&fh ")});
+    EXPECT_EQ(run.json.value(QStringLiteral("expanded")).toString(), U("今天发货"));
 }

@@ -9,6 +9,7 @@
 #include "phrases/PhraseTreeItem.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
+#include "store/tBuyerInfo.h"
 #include "store/tGuestbook.h"
 #include "ui/common/TfrmPgShow.h"
 #include "ui/conversation/TfrmTeachNext.h"
@@ -25,17 +26,20 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 
 namespace {
 QString U(const char* text)
@@ -424,8 +428,13 @@ TEST_F(ManagementWindowsTest, TeachingListAnswersAQuestionSoTheNextOneMatches)
         entry.accept();
         return d.result();
     });
+    EXPECT_EQ(window.pagePane()->text(), U("待教问题共2条"));
+    const int entriesBefore = window.cursor().RecCount();
     list.answerSelected();
     ASSERT_EQ(list.table()->rowCount(), 1);
+    // The status bar counts what is left, and the grid has the new entry.
+    EXPECT_EQ(window.pagePane()->text(), U("待教问题共1条"));
+    EXPECT_EQ(window.cursor().RecCount(), entriesBefore + 1);
     EXPECT_EQ(list.table()->item(0, 0)->text(), TMyDbCls::missKey(U("周日有人吗")));
     const AutoAnswerSelector::Choice next = AutoAnswerSelector::select(store(), question, options);
     EXPECT_NE(next.stage, AutoAnswerSelector::Stage::Fallback);
@@ -434,6 +443,9 @@ TEST_F(ManagementWindowsTest, TeachingListAnswersAQuestionSoTheNextOneMatches)
     list.table()->selectRow(0);
     list.dismissSelected();
     EXPECT_EQ(list.table()->rowCount(), 0);
+    EXPECT_EQ(window.pagePane()->text(), U("没有待教问题"));
+    window.tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(window.pagePane()->text().startsWith(U("记录数:")));
     EXPECT_TRUE(store().MissRanking(0).isEmpty());
 }
 
@@ -456,4 +468,55 @@ TEST_F(ManagementWindowsTest, TrayMenuOpensOneWindowOfEachKind)
     kb->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(dm.openAutoDb(), nullptr);
+}
+
+TEST_F(ManagementWindowsTest, WindowsFromTheTrayOpenOnTheirRowsOrSayTheyAreEmpty)
+{
+    // Each window opens with something to see: its first page, or a line
+    // that says there is nothing yet, and never a message box.
+    struct Case
+    {
+        const char* what;
+        bool withRows;
+    };
+    const Case cases[] = {{"empty store", false}, {"store with rows", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withRows) {
+            addEntries(3);
+            tBuyerInfo buyer;
+            buyer.setcAccNameAndSub(U("小鱼儿"));
+            store().SetBuyerInfo(buyer, false, U("老客户"));
+        }
+        TfrmDm dm([] {});
+        dm.setStore(&run().comm(), &run().store());
+        TfrmQAutoDb* kb = dm.openAutoDb();
+        TfrmQClsInfo* customers = dm.openClsInfo();
+        ASSERT_TRUE(kb && customers);
+        for (PagedGridWindow* window :
+             {static_cast<PagedGridWindow*>(kb), static_cast<PagedGridWindow*>(customers)}) {
+            SCOPED_TRACE(window->windowTitle().toStdString());
+            EXPECT_EQ(window->model()->rowCount(), c.withRows ? (window == kb ? 3 : 1) : 0);
+            EXPECT_EQ(window->emptyLine()->isVisibleTo(window), !c.withRows);
+            if (!c.withRows) {
+                EXPECT_FALSE(window->emptyLine()->text().isEmpty());
+            }
+            // Wholly on the screen.
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(window->frameGeometry()));
+        }
+        EXPECT_TRUE(m_messages->texts().isEmpty());
+        kb->close();
+        customers->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ManagementWindowsTest, AnEmptyGuestbookSaysSinceWhenItHasNoMessages)
+{
+    TfrmQGuestbook window(store());
+    window.query();
+    const QString shown = window.dialogue()->toPlainText();
+    EXPECT_TRUE(shown.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(U("没有客户留言"))) << shown.toStdString();
 }

@@ -219,7 +219,7 @@ TEST_F(MenuEditorTest, NamesAreCheckedBeforeAnythingIsWritten)
     EXPECT_TRUE(editor.save()); // the same menu again: allowed
 
     // A second new menu under the same name is refused; the file keeps its note.
-    TfrmAddMenu second(QString());
+    TfrmAddMenu second{QString()};
     second.nameEdit()->setText(QStringLiteral("空菜单"));
     second.addEntry(TMenuNode::Common, entry(QStringLiteral("别的")));
     EXPECT_FALSE(second.save());

@@ -5,15 +5,18 @@
 
 #include "base/MainThread.h"
 #include "base/MessageBoxes.h"
+#include "ui/common/DialogsOnTop.h"
 #include "ui/common/WidgetMessageHandler.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <functional>
@@ -113,3 +116,35 @@ TEST_F(MessageBoxTest, TheMainThreadItselfGetsTheBoxDirectly)
 }
 
 } // namespace
+
+TEST(DialogsOnTopTest, DialogsOpenAboveTheFloatingWindowsWhichStayBelowThem)
+{
+    DialogsOnTop::install();
+    DialogsOnTop::install(); // once is enough: a second install adds nothing
+
+    QWidget floating(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    floating.show();
+    EXPECT_FALSE(DialogsOnTop::dialogOpen());
+
+    // A plain dialog, one owned by the floating window, and a modal one.
+    struct Case
+    {
+        const char* what;
+        QWidget* parent;
+        bool modal;
+    };
+    const Case cases[] = {{"plain", nullptr, false}, {"owned", &floating, false}, {"modal", nullptr, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDialog dialog(c.parent);
+        dialog.setModal(c.modal);
+        EXPECT_FALSE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+        dialog.show();
+        EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(dialog.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(DialogsOnTop::dialogOpen());
+        dialog.hide();
+        EXPECT_FALSE(DialogsOnTop::dialogOpen());
+    }
+}

@@ -8,6 +8,7 @@
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 #include "store/tBuyerInfo.h"
+#include "ui/common/ScreenLayout.h"
 #include "ui/conversation/TfrmRecList.h"
 
 #include <QAction>
@@ -293,13 +294,15 @@ TEST_F(PromptWindowTest, ChatWindowClosingWhileFollowedIsNoCrash)
 {
     addPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"));
     addProfile(kSeller, 1);
+    // Small enough that no screen edge shifts it: the place is the chat window's.
+    prompt().resize(300, 200);
     startSandbox();
     auto worker = serveInFront(QStringLiteral("buyer1"), QStringLiteral("请问什么时候发货"));
     const winsys::Handle frame = sandbox().chatWindowOf(kSeller);
     winsys::Rect chat;
     ASSERT_TRUE(sandbox().windowRect(frame, chat));
 
-    const QRect screen = prompt().screen()->availableGeometry();
+    const QRect screen = ScreenLayout::workArea();
     auto besideOf = [&](const winsys::Rect& r) {
         return TfrmRecList::placeBeside(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
                                         prompt().frameGeometry().size(), screen)
@@ -346,7 +349,7 @@ TEST(PromptPlacement, BelowTheChatWindowOrAboveWhenThereIsNoRoom)
     const Case cases[] = {
         {QRect(20, 20, 500, 440), QPoint(20, 464)},    // room below
         {QRect(20, 600, 500, 380), QPoint(20, 376)},   // no room below: above
-        {QRect(1300, 20, 500, 440), QPoint(840, 464)}, // kept on the screen at the right
+        {QRect(1300, 20, 500, 440), QPoint(436, 464)}, // clear of the right-hand column
         {QRect(-200, 20, 500, 440), QPoint(0, 464)},   // and at the left
         {QRect(20, 100, 500, 880), QPoint(20, 0)},     // no room either way: kept on the screen
     };

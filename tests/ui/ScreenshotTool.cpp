@@ -32,6 +32,7 @@
 #include "ui/phrases/PhraseTreeView.h"
 #include "ui/phrases/TfrmShortWord.h"
 #include "ui/program/DesktopProgram.h"
+#include "ui/program/TMyShow.h"
 #include "ui/program/TfrmAbart.h"
 #include "ui/program/TfrmDm.h"
 #include "ui/program/TfrmMin.h"
@@ -206,6 +207,48 @@ void shootManagementWindows(TfrmDm& dm, const QRect& screen)
     shoot(&about, "about");
 }
 
+// The four long-lived windows at their default places, the whole screen
+// pictured; says which of them overlap (none should).
+int shootDefaultLayout(DesktopProgram& program, const char* name)
+{
+    settle(1500);
+    QWidget* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmRecList"))
+            prompt = w;
+    const QList<QWidget*> windows{program.frmShortWord(), prompt, program.frmMin(), program.frmShowDList()};
+    for (QWidget* window : windows) {
+        if (!window)
+            continue;
+        TMyShow show;
+        show.GetDefSet(*window);
+        show.SetWin(*window);
+        window->show();
+    }
+    settle(1500);
+    int overlaps = 0;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        for (qsizetype j = i + 1; j < windows.size(); ++j) {
+            if (windows[i] && windows[j] &&
+                windows[i]->frameGeometry().intersects(windows[j]->frameGeometry())) {
+                std::fprintf(stderr, "ui_screenshots: %s overlaps %s\n", qPrintable(windows[i]->objectName()),
+                             qPrintable(windows[j]->objectName()));
+                ++overlaps;
+            }
+        }
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (QWidget* window : windows) {
+        if (!window)
+            continue;
+        const QRect frame = window->frameGeometry();
+        std::printf("%s %d,%d %dx%d%s\n", qPrintable(window->objectName()), frame.x(), frame.y(),
+                    frame.width(), frame.height(), screen.contains(frame) ? "" : " (off the screen)");
+    }
+    save(QGuiApplication::primaryScreen()->grabWindow(0), name);
+    return overlaps == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -247,6 +290,12 @@ int main(int argc, char* argv[])
     DesktopProgram program(options);
     if (program.start() >= 0)
         return 1;
+    if (argc >= 4 && QLatin1String(argv[2]) == QLatin1String("--layout")) {
+        const int status = shootDefaultLayout(program, argv[3]);
+        MyComm->bIsExit = true;
+        program.finish();
+        return status;
+    }
 
     // Let the demo buyers be answered so that the history has something.
     QElapsedTimer waited;

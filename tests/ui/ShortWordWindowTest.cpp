@@ -7,6 +7,7 @@
 #include "phrases/PhraseTreeItem.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
+#include "ui/common/ScreenLayout.h"
 #include "ui/conversation/TfrmRecList.h"
 #include "ui/phrases/PhraseTransferWindows.h"
 #include "ui/phrases/PhraseTreeView.h"
@@ -351,7 +352,7 @@ TEST_F(ShortWordWindowTest, WindowFollowsTheChatWindowInFront)
     window().showWindow();
     chat->move(30, 40);
     ASSERT_TRUE(window().followChatWindow());
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect area = ScreenLayout::workArea();
     const QRect chatRect = chat->geometry();
     EXPECT_EQ(window().pos(),
               TfrmShortWord::placeBeside(chatRect, window().frameGeometry().size(), area).topLeft());

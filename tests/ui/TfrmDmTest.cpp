@@ -58,7 +58,7 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         {"待教问题", true},
         {"", true},
         {"回复菜单设置", true},
-        {"客服账号设置", true},
+        {"客服帐号设置", true},
         {"淘宝接口设置", true},
         {"应用接口设置", false},
         {"运行参数设置", true},
@@ -93,12 +93,20 @@ TEST_F(TfrmDmTest, PluginSubMenuListsTheLoadedModules)
     m_dm.InitIntfMenu(&plugins);
     const QAction* entry = m_dm.miMIntf()->menuAction();
     EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(TfrmDm::moduleName(QStringLiteral("cardstore.dll")), QStringLiteral("cardstore"));
     const QList<QAction*> items = m_dm.miMIntf()->actions();
     ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0]->text(), plugins.Item(0)->DllFileName());
+    // The seller sees the module's name, not a file name with its library ending.
+    EXPECT_EQ(items[0]->text(), QStringLiteral("cardstore"));
     EXPECT_EQ(items[0]->data().toInt(), 0);
+    // Choosing it runs the module's setup and says how that went: the sample
+    // module has no window, it writes its stock report.
+    const_cast<QAction*>(items[0])->trigger();
+    EXPECT_EQ(messages().texts(), QStringList{QStringLiteral("“cardstore”的接口设置已完成。")});
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("cardstore.txt")));
     // An index with no module behind it does nothing.
     m_dm.ShowIntfSet(3);
+    EXPECT_EQ(messages().texts().size(), 1);
 
     TMyIntfList none;
     m_dm.InitIntfMenu(&none);

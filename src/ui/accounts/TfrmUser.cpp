@@ -60,7 +60,7 @@ std::function<QStringList()>& TfrmAddUser::loggedInAccounts()
 TfrmAddUser::TfrmAddUser(AccountAdmin& admin, QWidget* parent) : QDialog(parent), m_admin(admin)
 {
     setObjectName(QStringLiteral("frmAddUser"));
-    setWindowTitle(QStringLiteral("增加客服账号"));
+    setWindowTitle(QStringLiteral("增加客服帐号"));
     m_user = new QComboBox(this);
     m_user->setObjectName(QStringLiteral("cbbUser"));
     auto* note = new QLabel(QStringLiteral("列表中只显示已登录卖家工作台、尚未设置的旺旺帐号。"
@@ -132,7 +132,7 @@ TfrmUser::TfrmUser(TMyDbCls& store, tAccProfileList& profiles, QWidget* parent)
     : QDialog(parent), m_store(store), m_admin(std::make_unique<AccountAdmin>(store, profiles))
 {
     setObjectName(QStringLiteral("frmUser"));
-    setWindowTitle(QStringLiteral("客服账号设置"));
+    setWindowTitle(QStringLiteral("客服帐号设置"));
     setModal(true);
     resize(620, 360);
     auto* bar = new QToolBar(this);

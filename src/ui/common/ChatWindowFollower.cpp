@@ -1,5 +1,6 @@
 #include "ChatWindowFollower.h"
 
+#include "ScreenLayout.h"
 #include "base/Clock.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TFunCommCls.h"
@@ -52,10 +53,7 @@ bool ChatWindowFollower::follow()
     const winsys::Handle before = m_followed;
     m_followed = chat->MyChatWinH;
     m_followedRect = chatRect;
-    QScreen* screen = QGuiApplication::screenAt(chatRect.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+    const QRect area = ScreenLayout::workAreaAt(chatRect.center());
     m_window->move(m_place(chatRect, m_window->frameGeometry().size(), area).topLeft());
     if (before != m_followed)
         Q_EMIT chatWindowChanged(before, m_followed);

@@ -19,6 +19,9 @@
 #include "store/IMyDbClsInt.h"
 #include "store/MyDbCls.h"
 #include "ui/common/ChatWindowFollower.h"
+#include "ui/common/DialogsOnTop.h"
+#include "ui/common/ScreenLayout.h"
+#include "ui/program/TMyShow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -83,6 +86,8 @@ TfrmRecList::TfrmRecList(QWidget* parent) : QWidget(parent, Qt::Tool)
     connectWidgets();
     setCaption(QStringLiteral("Verbando"));
     resize(760, 220);
+    // Where the seller left it, else its place along the bottom.
+    TMyShow::restore(*this);
 }
 
 TfrmRecList::~TfrmRecList() = default;
@@ -797,7 +802,7 @@ void TfrmRecList::showAndFocusKey()
 {
     followChatWindow();
     show();
-    raise();
+    DialogsOnTop::raiseFloating(*this);
     m_key->setFocus();
 }
 
@@ -805,6 +810,13 @@ void TfrmRecList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_follower->shown();
+}
+
+void TfrmRecList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget::isVisible())
+        TMyShow::save(*this);
 }
 
 void TfrmRecList::closeEvent(QCloseEvent* event)
@@ -823,8 +835,11 @@ void TfrmRecList::DoMyHide()
     hide();
 }
 
-QRect TfrmRecList::placeBeside(const QRect& chat, const QSize& size, const QRect& screen)
+QRect TfrmRecList::placeBeside(const QRect& chat, const QSize& size, const QRect& workArea)
 {
+    // Clear of the column along the right edge, where the quick-phrase
+    // window and the dialogue history stay.
+    const QRect screen = ScreenLayout::freeArea(workArea);
     QRect place(QPoint(chat.left(), chat.bottom() + 1 + kGap), size);
     if (place.bottom() > screen.bottom())
         place.moveBottom(chat.top() - 1 - kGap);

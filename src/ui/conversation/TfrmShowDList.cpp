@@ -21,10 +21,14 @@ TfrmShowDList::TfrmShowDList(QWidget* parent) : QWidget(parent, Qt::Window)
     cbbA = new QComboBox;
     cbbA->setEditable(true);
     cbbA->setInsertPolicy(QComboBox::NoInsert);
-    cbbA->setMinimumContentsLength(12);
+    cbbA->setMinimumContentsLength(6);
     m_find = new QPushButton(QStringLiteral("查找"));
     m_clear = new QPushButton(QStringLiteral("清空"));
     m_exit = new QPushButton(QStringLiteral("退出"));
+    // Narrow enough for the column beside the screen's edge it shares with
+    // the quick-phrase window.
+    for (QPushButton* button : {m_find, m_clear, m_exit})
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 20);
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("查询内容：")));
     bar->addWidget(cbbA, 1);

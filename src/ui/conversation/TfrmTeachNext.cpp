@@ -73,6 +73,8 @@ void TfrmTeachNext::refresh()
         m_table->selectRow(0);
     m_answer->setEnabled(!m_misses.isEmpty());
     m_dismiss->setEnabled(!m_misses.isEmpty());
+    if (m_changed)
+        m_changed(false);
 }
 
 int TfrmTeachNext::selectedRow() const
@@ -106,6 +108,8 @@ void TfrmTeachNext::answerSelected()
         }))
         return;
     refresh();
+    if (m_changed)
+        m_changed(true);
 }
 
 void TfrmTeachNext::dismissSelected()

@@ -28,6 +28,8 @@ public:
     QTableWidget* table() const { return m_table; }
     const QList<MissedQuestion>& misses() const { return m_misses; }
     void setDialogRunner(std::function<int(QDialog&)> runner) { m_dialogRunner = std::move(runner); }
+    // Told after the list was read again; `answered` when an answer was stored.
+    void setChanged(std::function<void(bool answered)> changed) { m_changed = std::move(changed); }
 
     // The question as the buyer typed it, from the example line.
     static QString typedQuestion(const MissedQuestion& miss);
@@ -44,4 +46,5 @@ private:
     QPushButton* m_dismiss;
     QList<MissedQuestion> m_misses;
     std::function<int(QDialog&)> m_dialogRunner;
+    std::function<void(bool)> m_changed;
 };

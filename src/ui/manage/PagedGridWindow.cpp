@@ -42,6 +42,12 @@ PagedGridWindow::PagedGridWindow(TMyDbCls& store, PagedTable table, int pageSize
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_emptyLine = new QLabel(this);
+    m_emptyLine->setObjectName(QStringLiteral("lblEmpty"));
+    m_emptyLine->setContentsMargins(8, 6, 8, 6);
+    m_emptyLine->setStyleSheet(QStringLiteral("QLabel { color: #606060; }"));
+    m_emptyLine->hide();
+    layout->addWidget(m_emptyLine);
     layout->addWidget(m_grid, 1);
     m_statusBar = new QStatusBar(this);
     m_pagePane = new QLabel(this);
@@ -72,6 +78,24 @@ int PagedGridWindow::runDialog(QDialog& dialog)
 
 bool PagedGridWindow::applyFilter(BrowseFilter filter)
 {
+    return countAndShow(std::move(filter), true);
+}
+
+void PagedGridWindow::showAll()
+{
+    countAndShow({}, false);
+}
+
+void PagedGridWindow::updateEmptyLine(bool filtered)
+{
+    const bool empty = m_cursor.RecCount() == 0;
+    m_emptyLine->setText(filtered ? QStringLiteral("没有符合条件的记录。") : noRowsText());
+    m_emptyLine->setVisible(empty);
+}
+
+bool PagedGridWindow::countAndShow(BrowseFilter filter, bool askedFor)
+{
+    const bool filtered = !filter.isEmpty();
     m_table.setFilter(std::move(filter));
     int count = 0;
     if (!storeCall("counting the rows", [&] { count = m_table.count(); }))
@@ -86,12 +110,15 @@ bool PagedGridWindow::applyFilter(BrowseFilter filter)
                 a->setEnabled(false);
         setRecordButtonsEnabled(false);
         updatePanes();
-        ShowMeg(kMegError, QStringLiteral("未找到符合条件的记录！"));
+        updateEmptyLine(filtered);
+        if (askedFor)
+            ShowMeg(kMegError, QStringLiteral("未找到符合条件的记录！"));
         return false;
     }
     m_pageOpen = true;
     fillPage(0, true);
     setRecordButtonsEnabled(true);
+    updateEmptyLine(filtered);
     return true;
 }
 
@@ -153,8 +180,10 @@ void PagedGridWindow::reloadPage()
         setRecordButtonsEnabled(false);
         updatePageButtons();
         updatePanes();
+        updateEmptyLine(false);
         return;
     }
+    m_emptyLine->hide();
     m_model->removeRows(0, m_model->rowCount());
     m_cursor.reloadAt(std::clamp(pageNo, 1, m_cursor.SumPage()));
     fillPage(from > 0 ? from - 1 : 0, true);

@@ -41,6 +41,11 @@ public:
     // Counts the rows the filter finds and shows the first page; false (and
     // the message) when there is none.
     bool applyFilter(BrowseFilter filter);
+    // What the window shows when it opens: the first page of every row, or
+    // the empty line when there is none yet (no message box).
+    void showAll();
+    // The line above the grid that says why it is empty; hidden while rows show.
+    QLabel* emptyLine() const { return m_emptyLine; }
     // Loads the page after (forward) or before `fromKey`.
     void fillPage(int fromKey, bool forward);
     void nextPage();
@@ -64,12 +69,16 @@ protected:
     virtual QList<QStandardItem*> rowItems(const QSqlRecord& record) const = 0;
     // Buttons that need rows ("修改", "删除", ...), enabled once a page shows.
     virtual QStringList recordButtons() const = 0;
+    // The empty line's text when there is no row at all yet.
+    virtual QString noRowsText() const = 0;
     void setRecordButtonsEnabled(bool enabled);
     void updatePanes();
     void selectionChanged();
 
 private:
     void updatePageButtons();
+    bool countAndShow(BrowseFilter filter, bool askedFor);
+    void updateEmptyLine(bool filtered);
 
     TMyDbCls& m_store;
     PagedTable m_table;
@@ -81,6 +90,7 @@ private:
     QStatusBar* m_statusBar;
     QLabel* m_pagePane;
     QLabel* m_selectionPane;
+    QLabel* m_emptyLine;
     QHash<QString, QAction*> m_actions;
     bool m_pageOpen = false;
     std::function<int(QDialog&)> m_dialogRunner;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlRecord>
@@ -105,7 +106,34 @@ TfrmQAutoDb::TfrmQAutoDb(TMyDbCls& store, int pageSize, const TMyDict* dict, QWi
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_tabs->widget(index) == m_teachNext)
             m_teachNext->refresh();
+        else
+            updatePanes();
     });
+    // An answered question is a new entry of the grid; the status bar counts
+    // what the tab shown lists.
+    m_teachNext->setChanged([this](bool answered) {
+        if (answered) {
+            if (cursor().RecCount() == 0)
+                showAll();
+            else
+                reloadPage();
+        }
+        if (m_tabs->currentWidget() == m_teachNext)
+            showTeachCount();
+    });
+}
+
+void TfrmQAutoDb::showTeachCount()
+{
+    const int left = int(m_teachNext->misses().size());
+    pagePane()->setText(left > 0 ? QStringLiteral("待教问题共%1条").arg(left)
+                                 : QStringLiteral("没有待教问题"));
+    selectionPane()->clear();
+}
+
+QString TfrmQAutoDb::noRowsText() const
+{
+    return QStringLiteral("智能库里还没有问答：用“新建”添加，或用“导入”从旺旺聊天记录导入。");
 }
 
 QList<QStandardItem*> TfrmQAutoDb::rowItems(const QSqlRecord& record) const
@@ -153,7 +181,7 @@ void TfrmQAutoDb::newEntry()
     // The new entry is shown on the first page of an unfiltered view when
     // nothing was shown, else the page is read again.
     if (cursor().RecCount() == 0)
-        applyFilter(BrowseFilter());
+        showAll();
     else
         reloadPage();
 }

@@ -46,8 +46,11 @@ public:
 protected:
     QList<QStandardItem*> rowItems(const QSqlRecord& record) const override;
     QStringList recordButtons() const override;
+    QString noRowsText() const override;
 
 private:
+    void showTeachCount();
+
     const TMyDict* m_dict;
     QTabWidget* m_tabs;
     TfrmTeachNext* m_teachNext;

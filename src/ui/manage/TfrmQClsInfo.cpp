@@ -171,6 +171,11 @@ QStringList TfrmQClsInfo::recordButtons() const
     return {QStringLiteral("修改"), QStringLiteral("全选"), QStringLiteral("删除")};
 }
 
+QString TfrmQClsInfo::noRowsText() const
+{
+    return QStringLiteral("还没有客户信息：买家的资料在提示窗口查到或保存备注时记下。");
+}
+
 void TfrmQClsInfo::query()
 {
     TfrmQClsInfoSub dialog(this);

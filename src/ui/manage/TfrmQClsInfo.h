@@ -36,4 +36,5 @@ public:
 protected:
     QList<QStandardItem*> rowItems(const QSqlRecord& record) const override;
     QStringList recordButtons() const override;
+    QString noRowsText() const override;
 };

@@ -111,6 +111,12 @@ void TfrmQGuestbook::query()
     if (!buyers.isEmpty()) {
         m_accounts->setCurrentRow(0);
         showAccount(buyers.first());
+    } else {
+        // Nothing to list: say so, and how to look further back.
+        m_dialogue->setTextColor(Qt::darkGray);
+        m_dialogue->append(QStringLiteral("自%1起没有客户留言。要看更早的留言，把开始时间改早再查询。")
+                               .arg(m_start->date().toString(QStringLiteral("yyyy-MM-dd"))));
+        m_dialogue->setTextColor(Qt::black);
     }
     updateButtons();
 }

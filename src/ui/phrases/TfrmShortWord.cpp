@@ -5,6 +5,7 @@
 #include "PhraseTreeView.h"
 #include "ui/common/ChatInputWriter.h"
 #include "ui/common/ChatWindowFollower.h"
+#include "ui/common/DialogsOnTop.h"
 #include "ui/common/StoreCall.h"
 #include "ui/program/TMyShow.h"
 
@@ -807,7 +808,7 @@ void TfrmShortWord::showWindow()
 {
     followChatWindow();
     show();
-    raise();
+    DialogsOnTop::raiseFloating(*this);
 }
 
 void TfrmShortWord::showEvent(QShowEvent* event)

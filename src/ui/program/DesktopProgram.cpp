@@ -7,6 +7,7 @@
 #include "TfrmNew.h"
 #include "TfrmSplash.h"
 #include "ui/accounts/TfrmUser.h"
+#include "ui/common/DialogsOnTop.h"
 #include "ui/conversation/TfrmRecList.h"
 #include "ui/conversation/TfrmShowDList.h"
 #include "ui/phrases/TfrmShortWord.h"
@@ -163,6 +164,8 @@ int DesktopProgram::start()
 
     ProgramStart::Hooks hooks;
     hooks.opening = [this] {
+        // Dialogs and message boxes open above the windows that float on top.
+        DialogsOnTop::install();
         m_splash = std::make_unique<TfrmSplash>();
         m_splash->showSplash(GetFileVer());
     };

@@ -1,18 +1,18 @@
 #include "TMyShow.h"
 
 #include "base/AppPaths.h"
+#include "ui/common/ScreenLayout.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QRect>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 const QString kRoot = QStringLiteral("ShowSet");
-// Left free at the bottom for the task bar.
-constexpr int kTaskBar = 30;
 
 QRect primaryScreen()
 {
@@ -30,6 +30,36 @@ bool writeDocument(const QString& fileName, const QDomDocument& document)
     file.write(document.toByteArray(2));
     return file.commit();
 }
+// Puts a window's frame at its place shortly after the window is first
+// shown, then goes. A window moved in the meantime (it follows a chat
+// window) is left where it is.
+class FirstShowPlacer : public QObject
+{
+public:
+    FirstShowPlacer(QWidget& window, QPoint place) : QObject(&window), m_window(&window), m_place(place) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            QTimer::singleShot(kFramedMs, this, [this] {
+                // The inside sits at the place and the frame around it: the
+                // window manager took the place for the inside.
+                if (m_window->geometry().topLeft() == m_place &&
+                    m_window->frameGeometry().topLeft() != m_place)
+                    m_window->move(m_place);
+                deleteLater();
+            });
+            m_window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    // Long enough for the window manager to have framed the window.
+    static constexpr int kFramedMs = 300;
+    QWidget* m_window;
+    QPoint m_place;
+};
 } // namespace
 
 QString TMyShow::defaultFileName()
@@ -71,8 +101,18 @@ void TMyShow::GetData(const QWidget& Form)
             }
         }
     }
-    if (W <= 0 || H <= 0 || !placeIsVisible())
+    if (W <= 0 || H <= 0 || !placeIsVisible()) {
         GetDefSet(Form);
+        return;
+    }
+    // A place kept from a larger screen, or a window dragged half off it,
+    // comes back whole: its frame inside the screen's usable part.
+    const QRect place = ScreenLayout::inside(QRect(L, T, W, H), ScreenLayout::workAreaAt(QPoint(L, T)),
+                                             ScreenLayout::isFramed(Form));
+    W = place.width();
+    H = place.height();
+    T = place.top();
+    L = place.left();
 }
 
 bool TMyShow::placeIsVisible() const
@@ -92,35 +132,24 @@ bool TMyShow::placeIsVisible() const
 
 void TMyShow::GetDefSet(const QWidget& Form)
 {
-    const QRect screen = primaryScreen();
-    const QString name = Form.objectName();
-    if (name == QLatin1String("frmShortWord") || name == QLatin1String("frmShowDList")) {
-        W = 400;
-        H = screen.height() - kTaskBar;
-        T = screen.top();
-        L = screen.left() + screen.width() - 400;
-    } else if (name == QLatin1String("frmRecList")) {
-        W = screen.width() - 400;
-        H = 220;
-        T = screen.top() + screen.height() - 220 - kTaskBar;
-        L = screen.left();
-    } else if (name == QLatin1String("frmMin")) {
-        W = Form.width();
-        H = Form.height();
-        T = screen.top() + screen.height() - Form.height() - kTaskBar;
-        L = screen.left() + (screen.width() - Form.width()) / 2;
-    } else {
-        W = Form.width();
-        H = Form.height();
-        T = Form.y();
-        L = Form.x();
-    }
+    // Side by side on the screen, none covering another.
+    const QRect place = ScreenLayout::defaultPlace(Form.objectName(), ScreenLayout::workArea(),
+                                                   QRect(Form.pos(), Form.size()));
+    W = place.width();
+    H = place.height();
+    T = place.top();
+    L = place.left();
 }
 
 bool TMyShow::SetWin(QWidget& Form) const
 {
     Form.resize(W, H);
     Form.move(L, T);
+    // Before a window is first shown its frame is not known, and some window
+    // managers then put the inside at the place and the title bar above it:
+    // once shown and framed, the frame goes where it belongs.
+    if (!Form.isVisible() && ScreenLayout::isFramed(Form))
+        Form.installEventFilter(new FirstShowPlacer(Form, QPoint(L, T)));
     return true;
 }
 

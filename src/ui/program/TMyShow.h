@@ -23,7 +23,8 @@ public:
 
     // Loads the window's entry; sizes that are not positive, and a place
     // that lies on no screen there is now (a monitor unplugged since), give
-    // the window's defaults instead.
+    // the window's defaults instead; a place that lies partly off the
+    // screen is moved (and shrunk where it must be) to lie wholly on it.
     void GetData(const QWidget& Form);
     // Applies W, H, T, L to the window.
     bool SetWin(QWidget& Form) const;
@@ -31,7 +32,8 @@ public:
     bool GetWin(const QWidget* Form);
     // Writes the window's entry and saves the file; false when saving failed.
     bool SetData(const QWidget& Form);
-    // The window's default size and place (by its name).
+    // The window's default size and place (by its name): the four windows
+    // side by side, none covering another.
     void GetDefSet(const QWidget& Form);
 
     // Read when the window is made, then placed.

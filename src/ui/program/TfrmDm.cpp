@@ -4,7 +4,9 @@
 #include "TfrmAbart.h"
 #include "ui/accounts/ShopKeyWindows.h"
 #include "ui/accounts/TfrmUser.h"
+#include "ui/common/DialogsOnTop.h"
 #include "ui/common/ProgramIcon.h"
+#include "ui/common/ScreenLayout.h"
 #include "ui/conversation/TfrmTeachNext.h"
 #include "ui/manage/TfrmQAutoDb.h"
 #include "ui/manage/TfrmQClsInfo.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -83,7 +86,7 @@ void TfrmDm::createMenu()
     m_pmMain->addSeparator();
     m_actSetMenu =
         add(QStringLiteral("actSetMenu"), QStringLiteral("回复菜单设置"), [this] { openMenuList(); });
-    m_actUser = add(QStringLiteral("actUser"), QStringLiteral("客服账号设置"), [this] { openAccounts(); });
+    m_actUser = add(QStringLiteral("actUser"), QStringLiteral("客服帐号设置"), [this] { openAccounts(); });
     m_actMAppInfo =
         add(QStringLiteral("actMAppInfo"), QStringLiteral("淘宝接口设置"), [this] { openShopKeys(); });
     m_miMIntf = new QMenu(QStringLiteral("应用接口设置"), m_pmMain);
@@ -122,8 +125,12 @@ namespace {
 // Shows the one window of its kind in front, making it first when needed.
 template <typename W, typename Make> W* showSingle(QPointer<W>& window, Make&& make)
 {
-    if (!window)
+    if (!window) {
         window = make();
+        // Wholly on the screen, beside the windows that float on top.
+        if (window)
+            ScreenLayout::placeInFreeArea(*window);
+    }
     if (window) {
         window->show();
         window->raise();
@@ -138,7 +145,11 @@ TfrmQClsInfo* TfrmDm::openClsInfo()
     TMyDbCls* store = m_store;
     if (!store || !m_comm)
         return nullptr;
-    return showSingle(m_clsInfo, [&] { return new TfrmQClsInfo(*store, m_comm->iPageMaxCount); });
+    return showSingle(m_clsInfo, [&] {
+        auto* window = new TfrmQClsInfo(*store, m_comm->iPageMaxCount);
+        window->showAll();
+        return window;
+    });
 }
 
 TfrmQGuestbook* TfrmDm::openGuestbook()
@@ -160,6 +171,7 @@ TfrmQAutoDb* TfrmDm::openAutoDb()
         return nullptr;
     return showSingle(m_autoDb, [&] {
         auto* window = new TfrmQAutoDb(*store, m_comm->iPageMaxCount, m_comm->MyDict);
+        window->showAll();
         // An answer copied to the quick phrases is shown there, selected on its page.
         window->setPhraseAdded([this](int id) {
             auto* phrases = qobject_cast<TfrmShortWord*>(m_phrase.data());
@@ -188,6 +200,7 @@ TfrmMenu* TfrmDm::openMenuList()
     if (!m_menuList) {
         m_menuList = new TfrmMenu;
         m_menuList->setAttribute(Qt::WA_DeleteOnClose);
+        ScreenLayout::placeInFreeArea(*m_menuList);
     } else {
         m_menuList->reload();
     }
@@ -204,6 +217,7 @@ TfrmUser* TfrmDm::openAccounts()
     if (!m_accounts) {
         m_accounts = new TfrmUser(*store, *m_comm->ProfileList);
         m_accounts->setAttribute(Qt::WA_DeleteOnClose);
+        ScreenLayout::placeInFreeArea(*m_accounts);
     } else {
         m_accounts->reload();
     }
@@ -220,6 +234,7 @@ TfrmMAppInfo* TfrmDm::openShopKeys()
     if (!m_shopKeys) {
         m_shopKeys = new TfrmMAppInfo(*store);
         m_shopKeys->setAttribute(Qt::WA_DeleteOnClose);
+        ScreenLayout::placeInFreeArea(*m_shopKeys);
     } else {
         m_shopKeys->reload();
     }
@@ -234,7 +249,8 @@ void TfrmDm::InitIntfMenu(TMyIntfList* plugins)
     m_miMIntf->clear();
     const int count = plugins ? plugins->Count() : 0;
     for (int i = 0; i < count; ++i) {
-        QAction* item = m_miMIntf->addAction(plugins->Item(i)->DllFileName());
+        QAction* item = m_miMIntf->addAction(moduleName(plugins->Item(i)->DllFileName()));
+        item->setToolTip(plugins->Item(i)->DllFileName());
         item->setData(i);
         connect(item, &QAction::triggered, this, [this, i] { ShowIntfSet(i); });
     }
@@ -245,8 +261,25 @@ void TfrmDm::ShowIntfSet(int index)
 {
     if (!m_plugins || index < 0 || index >= m_plugins->Count())
         return;
-    if (TMyIntfCls* module = m_plugins->Item(index))
-        module->ShowSetup();
+    TMyIntfCls* module = m_plugins->Item(index);
+    if (!module)
+        return;
+    // A module with a settings window has shown it by now; one without says
+    // through its result whether its setup did its work. Either way the
+    // seller hears the outcome instead of nothing.
+    const QString name = moduleName(module->DllFileName());
+    if (module->ShowSetup())
+        ShowMeg(kMegInfo, QStringLiteral("“%1”的接口设置已完成。").arg(name));
+    else
+        ShowMeg(kMegWarning, QStringLiteral("“%1”的接口设置未能打开。").arg(name));
+}
+
+QString TfrmDm::moduleName(const QString& fileName)
+{
+    // The module's own name: its file name without the library ending.
+    const QFileInfo file(fileName);
+    const QString base = file.completeBaseName();
+    return base.isEmpty() ? fileName : base;
 }
 
 void TfrmDm::setHint(const QString& hint)
@@ -280,10 +313,10 @@ void TfrmDm::trayClicked()
             return;
         }
         m_phrase->show();
-        m_phrase->raise();
+        DialogsOnTop::raiseFloating(*m_phrase);
         if (m_prompt && activeChatWinVisible()) {
             m_prompt->show();
-            m_prompt->raise();
+            DialogsOnTop::raiseFloating(*m_prompt);
         }
         return;
     }
@@ -294,7 +327,7 @@ void TfrmDm::trayClicked()
         m_prompt->close();
     } else if (activeChatWinVisible()) {
         m_prompt->show();
-        m_prompt->raise();
+        DialogsOnTop::raiseFloating(*m_prompt);
     }
 }
 
@@ -313,6 +346,7 @@ TfrmSetup* TfrmDm::openSetup()
     if (!m_setup) {
         m_setup = new TfrmSetup(*m_comm, *m_store);
         m_setup->setWindowIcon(ProgramIcon::icon());
+        ScreenLayout::placeInFreeArea(*m_setup);
     }
     m_setup->show();
     m_setup->raise();

@@ -41,11 +41,15 @@ public:
     // and the store; their items are enabled once both are there.
     void setStore(TMyComm* comm, TMyDbCls* store);
 
-    // One sub-item per loaded plug-in module, captioned with its file name;
-    // the sub-menu is hidden when there is none.
+    // One sub-item per loaded plug-in module, captioned with its name (the
+    // file name as a tip); the sub-menu is hidden when there is none.
     void InitIntfMenu(TMyIntfList* plugins);
-    // The module at `index` shows its own settings window.
+    // The module at `index` shows its own settings window; the seller is
+    // told whether that worked.
     void ShowIntfSet(int index);
+    // How a module is named in the menu: its file name without the library
+    // ending ("cardstore.so" is "cardstore").
+    static QString moduleName(const QString& fileName);
 
     // The windows a tray click shows and hides; null while they do not exist.
     void setPhraseWindow(QWidget* window);
@@ -62,7 +66,7 @@ public:
     // "运行参数设置": the one settings dialog, in front.
     TfrmSetup* openSetup();
     TfrmSetup* setupDialog() const;
-    // "回复菜单设置", "客服账号设置", "淘宝接口设置": each one window, in front.
+    // "回复菜单设置", "客服帐号设置", "淘宝接口设置": each one window, in front.
     TfrmMenu* openMenuList();
     TfrmUser* openAccounts();
     TfrmMAppInfo* openShopKeys();

@@ -1,5 +1,6 @@
 #include "TfrmMin.h"
 
+#include "ui/common/DialogsOnTop.h"
 #include "ui/common/ProgramIcon.h"
 
 #include "records/TMyComm.h"
@@ -119,15 +120,15 @@ void TfrmMin::toggle(QWidget* window)
         window->hide();
     } else {
         window->show();
-        window->raise();
+        DialogsOnTop::raiseFloating(*window);
     }
-    raise();
+    DialogsOnTop::raiseFloating(*this);
 }
 
 void TfrmMin::keepOnTop()
 {
     if (isVisible() && !isActiveWindow())
-        raise();
+        DialogsOnTop::raiseFloating(*this);
 }
 
 void TfrmMin::closeEvent(QCloseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "WorkbenchChatWindow.h"
 #include "WorkbenchControl.h"
+#include "ui/common/ScreenLayout.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -12,6 +13,29 @@ namespace {
 
 // The control window's list changes seldom; it is looked at less often.
 constexpr int kControlEveryLooks = 5;
+
+// The part of the screen our long-lived windows leave to the chat windows:
+// left of the phrase column and above the prompt window.
+QRect chatArea()
+{
+    const QRect free = ScreenLayout::freeArea(ScreenLayout::workArea());
+    const QMargins frame = ScreenLayout::frameAllowance(true);
+    const int prompt = ScreenLayout::kPromptHeight + frame.top() + frame.bottom() + ScreenLayout::kGap;
+    return free.adjusted(0, 0, 0, -prompt);
+}
+
+// The model's chat window moved (and shrunk where it must be) into the chat
+// area, frame included; the model's rectangle is the window's inner one.
+winsys::Rect fittedChatRect(const winsys::Rect& rect)
+{
+    const QMargins frame = ScreenLayout::frameAllowance(true);
+    const QRect place(rect.left - frame.left(), rect.top - frame.top(), rect.right - rect.left,
+                      rect.bottom - rect.top);
+    const QRect fitted = ScreenLayout::inside(place, chatArea(), true);
+    const int left = fitted.left() + frame.left();
+    const int top = fitted.top() + frame.top();
+    return winsys::Rect{left, top, left + fitted.width(), top + fitted.height()};
+}
 
 } // namespace
 
@@ -32,11 +56,12 @@ VisibleWorkbench::~VisibleWorkbench()
 
 void VisibleWorkbench::start()
 {
-    // In the bottom right corner, below the chat windows and the windows
-    // that follow them.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
-    m_control->move(area.right() - m_control->width() - 20, area.bottom() - m_control->height() - 10);
+    // In the bottom right corner of the chat windows' part of the screen,
+    // clear of our own windows.
+    const QRect area = chatArea();
+    const QMargins frame = ScreenLayout::frameAllowance(true);
+    m_control->move(area.right() + 1 - m_control->width() - frame.left() - frame.right(),
+                    area.bottom() + 1 - m_control->height() - frame.top() - frame.bottom());
     m_control->show();
     refresh();
     m_look.start();
@@ -56,7 +81,7 @@ void VisibleWorkbench::refresh()
     m_turn = views.empty() ? 0 : (m_turn + kWindowsPerLook) % views.size();
     int made = 0;
     for (size_t i = 0; i < views.size(); ++i) {
-        const SandboxWorkbench::ChatWindowView& view = views[i];
+        SandboxWorkbench::ChatWindowView view = views[i];
         open.insert(view.seller);
         if (!SandboxWorkbench::inRange(i, views.size(), kWindowsPerLook, turn))
             continue; // its turn comes on a later look
@@ -66,6 +91,15 @@ void VisibleWorkbench::refresh()
                 continue; // made on a later look
             ++made;
             window = new WorkbenchChatWindow(m_workbench, view.seller);
+        }
+        // The model lays its windows out for a wide desktop: on this screen
+        // they go where our own windows leave room, and the model learns it.
+        const winsys::Rect fitted = fittedChatRect(view.rect);
+        if (view.parts.frame != 0 && m_fitted.insert(view.parts.frame).second &&
+            (fitted.left != view.rect.left || fitted.top != view.rect.top ||
+             fitted.right != view.rect.right || fitted.bottom != view.rect.bottom)) {
+            m_workbench->setWindowRect(view.parts.frame, fitted);
+            view.rect = fitted;
         }
         // A login's chat window that the model closed and opened again is
         // drawn by the same window: making windows is the dear part.

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class WorkbenchChatWindow;
@@ -56,4 +57,6 @@ private:
     int m_looks = 0;
     size_t m_turn = 0;          // where the next look starts rendering transcripts
     winsys::Handle m_front = 0; // the model's window in front at the last look
+    // Chat windows already fitted to the screen: the seller may move them after.
+    std::set<winsys::Handle> m_fitted;
 };

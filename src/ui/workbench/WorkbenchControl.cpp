@@ -17,7 +17,7 @@ WorkbenchControl::WorkbenchControl(std::shared_ptr<SandboxWorkbench> workbench, 
     setObjectName(QStringLiteral("WorkbenchControl"));
     setWindowTitle(QStringLiteral("Verbando－模拟工作台"));
     m_buyers = new QTreeWidget(this);
-    m_buyers->setHeaderLabels({QStringLiteral("买家"), QStringLiteral("客服账号")});
+    m_buyers->setHeaderLabels({QStringLiteral("买家"), QStringLiteral("客服帐号")});
     m_buyers->setRootIsDecorated(false);
     m_buyers->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_buyer = new QComboBox(this);
@@ -32,7 +32,7 @@ WorkbenchControl::WorkbenchControl(std::shared_ptr<SandboxWorkbench> workbench, 
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("买家："), m_buyer);
-    form->addRow(QStringLiteral("客服账号："), m_seller);
+    form->addRow(QStringLiteral("客服帐号："), m_seller);
     form->addRow(QStringLiteral("消息："), m_message);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_pause);
@@ -93,7 +93,7 @@ bool WorkbenchControl::sendAsBuyer()
     const QString seller = m_seller->currentText();
     const QString text = m_message->text();
     if (buyer.isEmpty() || seller.isEmpty() || text.trimmed().isEmpty()) {
-        m_status->setText(QStringLiteral("请填写买家、客服账号和消息"));
+        m_status->setText(QStringLiteral("请填写买家、客服帐号和消息"));
         return false;
     }
     m_workbench->buyerSays(buyer, seller, text);
