@@ -143,6 +143,7 @@ TEST_F(PhraseCliTest, KilledXmlImportLeavesTheLibraryAsItWas)
         cli({QStringLiteral("phrases"), QStringLiteral("import"), home() + QStringLiteral("big.xml")});
     ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
     EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), phrases + 1);
+}
 
 TEST_F(PhraseCliTest, ImportIntoANamedPageMakesItOnAFreshLibrary)
 {
