@@ -438,7 +438,7 @@ int main(int argc, char* argv[])
     setSoftPath(home);
 
     // One running copy per executable path.
-    const std::unique_ptr<QLockFile> instanceLock = SingleInstance::acquire(GetExeFilePath());
+    const auto instanceLock = SingleInstance::acquire(GetExeFilePath());
     if (!instanceLock) {
         ShowMeg(1, QStringLiteral("程序已经运行中，不能重复运行！"));
         return 1;

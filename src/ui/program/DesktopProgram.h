@@ -4,9 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "base/SingleInstance.h"
+
 #include <memory>
 
-class QLockFile;
 class QTemporaryDir;
 class QTimer;
 class RunServices;
@@ -88,7 +89,7 @@ private:
     bool m_demo = false;
     QString m_home;
     std::unique_ptr<QTemporaryDir> m_demoHome;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<SingleInstance::Lock> m_instanceLock;
     std::unique_ptr<RunServices> m_services;
     std::shared_ptr<SandboxWorkbench> m_workbench;
     std::unique_ptr<TfrmSplash> m_splash;
