@@ -37,17 +37,31 @@
 #include <random>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// windows.h first
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
-// The process's resident memory, from Linux's /proc.
+// The process's resident memory, from Linux's /proc (the working set on
+// Windows).
 long long residentKb()
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return 0;
+    return static_cast<long long>(counters.WorkingSetSize / 1024);
+#else
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+#endif
 }
 
 using Clock = std::chrono::steady_clock;

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QTemporaryDir>
 
 ProgramStart::ProgramStart(Options options, Hooks hooks)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SingleInstance.h"
+
 #include "DemoShop.h"
 #include "TGetSysSetThr.h"
 
@@ -8,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
 class QTemporaryDir;
 class RunServices;
 class SandboxWorkbench;
@@ -101,7 +102,7 @@ private:
     Hooks m_hooks;
     QString m_home;
     std::unique_ptr<QTemporaryDir> m_freshHome;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<SingleInstance::Lock> m_instanceLock;
     std::unique_ptr<RunServices> m_services;
     std::shared_ptr<SandboxWorkbench> m_workbench;
     QJsonObject m_shop;

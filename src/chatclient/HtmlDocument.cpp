@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory_resource>
+#include <string_view>
 
 // gumbo frees its tree recursively, which a deeply nested (hostile) document
 // turns into a stack overflow. Every node therefore lives in an arena that is
@@ -518,11 +519,10 @@ int estimateNestingDepth(const char* data, qsizetype size)
             break;
         if (data[i] == '!') {
             if (i + 2 < size && data[i + 1] == '-' && data[i + 2] == '-') {
-                const char* end =
-                    static_cast<const char*>(memmem(data + i + 3, size_t(size - i - 3), "-->", 3));
-                if (!end)
+                const size_t end = std::string_view(data + i + 3, size_t(size - i - 3)).find("-->");
+                if (end == std::string_view::npos)
                     break;
-                i = end - data + 3;
+                i = i + 3 + decltype(i)(end) + 3;
             }
             continue;
         }

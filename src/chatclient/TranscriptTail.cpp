@@ -276,10 +276,10 @@ std::vector<qsizetype> findMessageStarts(const QByteArray& snapshot, int count)
     const qsizetype n = snapshot.size();
     qsizetype limit = n;
     while (limit > 0 && int(starts.size()) < count) {
-        const void* lt = memrchr(d, '<', size_t(limit));
-        if (!lt)
+        const size_t lt = std::string_view(d, size_t(limit)).rfind('<');
+        if (lt == std::string_view::npos)
             break;
-        const qsizetype pos = static_cast<const char*>(lt) - d;
+        const qsizetype pos = qsizetype(lt);
         limit = pos;
         if (pos + 4 >= n || lower(d[pos + 1]) != 'd' || lower(d[pos + 2]) != 'i' ||
             lower(d[pos + 3]) != 'v' || !isSpace(d[pos + 4]))
@@ -324,12 +324,12 @@ bool isSelfContained(const QByteArray& snapshot, qsizetype start, qsizetype pars
                 if (bodyStart < n && (d[bodyStart] == '>' ||
                                       (d[bodyStart] == '-' && bodyStart + 1 < n && d[bodyStart + 1] == '>')))
                     return false;
-                const char* close =
-                    static_cast<const char*>(memmem(d + bodyStart, size_t(n - bodyStart), "-->", 3));
-                if (!close)
+                const std::string_view body(d + bodyStart, size_t(n - bodyStart));
+                const size_t close = body.find("-->");
+                if (close == std::string_view::npos)
                     return false;
-                const qsizetype closeAt = close - d;
-                if (memmem(d + bodyStart, size_t(closeAt + 3 - bodyStart), "--!>", 4))
+                const qsizetype closeAt = bodyStart + qsizetype(close);
+                if (body.substr(0, close + 3).find("--!>") != std::string_view::npos)
                     return false;
                 i = closeAt + 3;
                 continue;

@@ -11,10 +11,6 @@
 #include <QProcess>
 #include <QSqlQuery>
 
-#include <csignal>
-
-#include <sys/types.h>
-
 namespace {
 QString U(const char* text)
 {
@@ -126,7 +122,7 @@ TEST_F(ChatLogCliTest, KilledImportLeavesAConsistentStoreWithEveryBatchItCommitt
     while (!progress.contains("importing: 30%") && process.waitForReadyRead(120000))
         progress += process.readAllStandardError();
     ASSERT_TRUE(progress.contains("importing: 30%")) << progress.toStdString();
-    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.kill(); // as abruptly as a power cut: SIGKILL, TerminateProcess on Windows
     ASSERT_TRUE(process.waitForFinished(10000));
 
     DbConnection connection(DbConnectionSettings::fromUrl(QString(), home()));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <sys/stat.h> // named pipes and /dev/zero are POSIX's
+#endif
 
 TEST(InputFile, ReadsOnlyRegularFilesWithinTheCap)
 {
@@ -24,7 +26,9 @@ TEST(InputFile, ReadsOnlyRegularFilesWithinTheCap)
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(InputFile::kDefaultMaxBytes + 1)); // sparse: costs no disk
     }
+#ifndef Q_OS_WIN
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+#endif
 
     struct Case
     {
@@ -42,9 +46,11 @@ TEST(InputFile, ReadsOnlyRegularFilesWithinTheCap)
         {"missing", dir.filePath(QStringLiteral("missing")), InputFile::kDefaultMaxBytes, std::nullopt,
          "no such file"},
         {"folder", dir.path(), InputFile::kDefaultMaxBytes, std::nullopt, "it is a folder"},
+#ifndef Q_OS_WIN
         {"named pipe", pipe, InputFile::kDefaultMaxBytes, std::nullopt, "not a regular file"},
         {"endless device", QStringLiteral("/dev/zero"), InputFile::kDefaultMaxBytes, std::nullopt,
          "not a regular file"},
+#endif
     };
     for (const Case& c : cases) {
         QString error;
@@ -65,14 +71,19 @@ TEST(InputFile, SettingsFileThatCannotBeReadIsNeitherUsedNorOverwritten)
     ASSERT_TRUE(dir.isValid());
     const QString pipe = dir.filePath(QStringLiteral("pipe.ini"));
     const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+#ifndef Q_OS_WIN
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList unreadable = {pipe, huge};
+#else
+    const QStringList unreadable = {huge};
+#endif
     {
         QFile file(huge);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Database]\r\nUrl=shared.db\r\n");
         ASSERT_TRUE(file.resize(IniFile::kMaxBytes + 1));
     }
-    for (const QString& path : {pipe, huge}) {
+    for (const QString& path : unreadable) {
         IniFile ini(path);
         EXPECT_FALSE(ini.load()) << path.toStdString();
         EXPECT_TRUE(ini.errorString().contains(path)) << ini.errorString().toStdString();

@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -74,6 +76,8 @@ TEST_F(CliParseTest, NothingFoundIsNotAnError)
     EXPECT_TRUE(json.value(QStringLiteral("answer")).isNull());
 }
 
+#ifndef Q_OS_WIN
+// Named pipes and /dev/zero are POSIX's; Windows has neither in its file system.
 TEST_F(CliParseTest, UnreadableFileFailsWithAMessage)
 {
     const QString pipe = home() + QStringLiteral("pipe");
@@ -97,5 +101,6 @@ TEST_F(CliParseTest, UnreadableFileFailsWithAMessage)
         EXPECT_TRUE(r.err.contains(c.inMessage)) << r.err.toStdString();
     }
 }
+#endif
 
 } // namespace

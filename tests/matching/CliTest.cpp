@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 QString U(const char* text)
@@ -41,6 +43,8 @@ protected:
 };
 } // namespace
 
+#ifndef Q_OS_WIN
+// Named pipes and /dev/zero are POSIX's; Windows has neither in its file system.
 TEST_F(MatchingCliTest, BuildRefusesWhatIsNotARegularFile)
 {
     const QString pipe = home() + QStringLiteral("pipe");
@@ -53,6 +57,7 @@ TEST_F(MatchingCliTest, BuildRefusesWhatIsNotARegularFile)
         EXPECT_FALSE(QFile::exists(home() + "Out.dat"));
     }
 }
+#endif
 
 TEST_F(MatchingCliTest, BuildSegmentLearnAndSearch)
 {

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <thread>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 QStringList segment(const TMyDict& dict, const QString& text)
@@ -255,6 +257,8 @@ TEST_F(DictTest, BadFilesLeaveTheDictionaryEmpty)
     EXPECT_TRUE(messages().entries().empty());
 }
 
+#ifndef Q_OS_WIN
+// Named pipes and /dev/zero are POSIX's; Windows has neither in its file system.
 // The file is inflated as a stream: a pipe in its place would block the
 // start-up and a device would feed it without end.
 TEST_F(DictTest, OnlyARegularFileIsLoaded)
@@ -266,6 +270,7 @@ TEST_F(DictTest, OnlyARegularFileIsLoaded)
     EXPECT_FALSE(dict.LoadDictFromFile(QStringLiteral("/dev/zero")));
     EXPECT_EQ(dict.DictLen(), 0);
 }
+#endif
 
 TEST_F(DictTest, MissingFileKeepsWhatWasLoaded)
 {

@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 struct CliRun
@@ -149,6 +151,8 @@ TEST_F(MenuCliTest, PluginModulesComeFromTheHomesMenuFolderOnly)
     qunsetenv("VERBANDO_TESTMOD_MARKER");
 }
 
+#ifndef Q_OS_WIN
+// Named pipes and /dev/zero are POSIX's; Windows has neither in its file system.
 TEST_F(MenuCliTest, LastFileMustBeARegularFileOfChatSize)
 {
     const QString pipe = home() + QStringLiteral("pipe");
@@ -172,3 +176,4 @@ TEST_F(MenuCliTest, LastFileMustBeARegularFileOfChatSize)
         EXPECT_TRUE(run.errors.contains(QString::fromLatin1(c.inMessage))) << run.errors.toStdString();
     }
 }
+#endif

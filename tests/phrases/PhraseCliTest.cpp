@@ -11,10 +11,6 @@
 #include <QProcess>
 #include <QSqlQuery>
 
-#include <csignal>
-
-#include <sys/types.h>
-
 namespace {
 struct CliRun
 {
@@ -118,7 +114,7 @@ TEST_F(PhraseCliTest, KilledXmlImportLeavesTheLibraryAsItWas)
         if (at >= 0)
             done = progress.mid(at + 11).split('/').front().toInt();
     }
-    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.kill(); // as abruptly as a power cut: SIGKILL, TerminateProcess on Windows
     ASSERT_TRUE(process.waitForFinished(10000));
     ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the import ended before it was killed";
 

@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include <csignal>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 namespace {
 QString md5Of(const QByteArray& bytes)
@@ -234,6 +236,8 @@ TEST_F(UpdateRunTest, CancelDuringADownloadStopsAfterIt)
     EXPECT_EQ(outcome.log.last(), QStringLiteral("更新完成,成功更新0个文件！"));
 }
 
+#ifndef Q_OS_WIN
+// A cap on the size of written files is POSIX's (RLIMIT_FSIZE).
 TEST_F(UpdateRunTest, AFullDiskDuringUnpackingLeavesTheInstalledFileIntact)
 {
     writeFile(QStringLiteral("A.dat"), "installed A");
@@ -253,6 +257,7 @@ TEST_F(UpdateRunTest, AFullDiskDuringUnpackingLeavesTheInstalledFileIntact)
     EXPECT_EQ(readFileBytes(home() + QStringLiteral("A.dat")), "installed A");
     EXPECT_EQ(version(QStringLiteral("A.dat")), QString());
 }
+#endif
 
 TEST_F(UpdateRunTest, AServiceThatFailsOrOffersNothing)
 {

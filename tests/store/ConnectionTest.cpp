@@ -16,11 +16,12 @@
 #include <QSqlRecord>
 #include <QTcpServer>
 
-#include <csignal>
 #include <memory>
 #include <vector>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 class ConnectionTest : public StoreTest
 {
@@ -251,6 +252,8 @@ TEST_F(SqliteFileTest, FolderInPlaceOfTheFileFailsToOpen)
     EXPECT_FALSE(connection.open());
 }
 
+#ifndef Q_OS_WIN
+// File modes bind by user id, and the child changes user: POSIX only.
 TEST_F(SqliteFileTest, ReadOnlyFileFailsToOpenWhileAWritableOneOpens)
 {
     createDatabase();
@@ -284,6 +287,7 @@ TEST_F(SqliteFileTest, ReadOnlyFileFailsToOpenWhileAWritableOneOpens)
     QFile::setPermissions(home(), all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     EXPECT_EQ(runChild(), 0);
 }
+#endif
 
 TEST_F(SqliteFileTest, DatabaseLockedByAnotherProcessFailsToOpen)
 {
@@ -316,7 +320,7 @@ TEST_F(SqliteFileTest, KilledWriterLeavesAnIntactDatabaseWithEveryCommittedRow)
         committed = lines.isEmpty() ? 0 : lines.last().toInt();
     }
     ASSERT_GE(committed, 300) << writer.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.kill(); // SIGKILL, TerminateProcess on Windows
     ASSERT_TRUE(writer.waitForFinished(10000));
     output += writer.readAllStandardOutput();
     // The last complete line is the last row known to be committed.

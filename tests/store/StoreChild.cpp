@@ -140,7 +140,13 @@ int holdLock(const QString& path)
 
 int openAs(const QString& path, int uid)
 {
-    if (uid >= 0 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)) {
+#ifdef Q_OS_WIN
+    const bool changed = uid < 0; // Windows changes no process's user
+#else
+    const bool changed =
+        uid < 0 || (setgid(static_cast<gid_t>(uid)) == 0 && setuid(static_cast<uid_t>(uid)) == 0);
+#endif
+    if (!changed) {
         std::fprintf(stderr, "cannot change user\n");
         return 4;
     }

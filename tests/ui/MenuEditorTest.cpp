@@ -28,8 +28,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -261,6 +263,11 @@ class UnwritableFolder
 public:
     explicit UnwritableFolder(const QString& path) : m_path(path)
     {
+#ifdef Q_OS_WIN
+        // A read-only attribute does not stop new files in a Windows folder,
+        // and there is nothing to mount: such a folder cannot be made here.
+        return;
+#else
         if (::geteuid() != 0) {
             m_ok = ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
             m_chmod = m_ok;
@@ -280,15 +287,21 @@ public:
         for (const QString& file : QDir(m_stash).entryList(QDir::Files))
             QFile::copy(m_stash + file, path + file);
         m_ok = QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", path}) == 0;
+#endif
     }
     ~UnwritableFolder()
     {
+#ifndef Q_OS_WIN
         if (m_chmod)
             ::chmod(QFile::encodeName(m_path).constData(), 0755);
+#endif
         if (m_mounted)
             QProcess::execute(QStringLiteral("umount"), {m_path});
     }
-    bool ok() const { return m_ok; }
+    bool ok() const
+    {
+        return m_ok;
+    }
 
 private:
     QString m_path;

@@ -38,6 +38,10 @@
 #include <atomic>
 #include <csignal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 // Set by the signal handler, looked at by a timer on the main thread: a
 // handler may do nothing more than that.
@@ -52,6 +56,26 @@ void requestEnd(int)
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 #else
 constexpr int kEndSignals[] = {SIGTERM, SIGINT}; // Windows has no hang-up signal
+#endif
+
+#ifdef Q_OS_WIN
+// Set once finish() is through, so the console handler can hold a closing
+// console until the program has saved what it keeps.
+std::atomic<bool> g_finished{false};
+
+// Windows ends a console program through this handler rather than signals: a
+// closed console window, Ctrl+C or Ctrl+Break, log-off and shutdown. After
+// the last three the system ends the process once the handler returns, so it
+// waits (within the system's few seconds) for the main thread to finish.
+BOOL WINAPI consoleEnd(DWORD event)
+{
+    g_endRequested = true;
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        for (int waited = 0; waited < 4500 && !g_finished; waited += 50)
+            Sleep(50);
+    }
+    return TRUE;
+}
 #endif
 } // namespace
 
@@ -143,6 +167,10 @@ int DesktopProgram::start()
     g_endRequested = false;
     for (int signal : kEndSignals)
         std::signal(signal, requestEnd);
+#ifdef Q_OS_WIN
+    g_finished = false;
+    SetConsoleCtrlHandler(consoleEnd, TRUE);
+#endif
     m_signalsCaught = true;
 
     ProgramStart::Options start;
@@ -289,6 +317,9 @@ void DesktopProgram::finish()
     if (m_signalsCaught) {
         for (int signal : kEndSignals)
             std::signal(signal, SIG_DFL);
+#ifdef Q_OS_WIN
+        SetConsoleCtrlHandler(consoleEnd, FALSE);
+#endif
     }
     if (MyComm)
         MyComm->bIsExit = true;
@@ -311,6 +342,9 @@ void DesktopProgram::finish()
     m_history.reset();
     m_dm.reset();
     m_start.reset(); // the workbench, the lock and a demo home
+#ifdef Q_OS_WIN
+    g_finished = true;
+#endif
 }
 
 TfrmNew* DesktopProgram::frmNew() const

@@ -12,6 +12,20 @@
 #include <QFileInfo>
 
 #include <csignal>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+namespace {
+HANDLE g_ending = nullptr;
+
+BOOL WINAPI consoleEnd(DWORD)
+{
+    SetEvent(g_ending);
+    return TRUE;
+}
+} // namespace
+#endif
 #include <cstdio>
 
 namespace {
@@ -64,12 +78,18 @@ int main(int argc, char* argv[])
     if (!home.endsWith(u'/'))
         home += u'/';
 
+#ifndef Q_OS_WIN
     // Until terminated; the signals are taken before any thread starts.
     sigset_t ending;
     sigemptyset(&ending);
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGINT);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+#else
+    // Until Ctrl+C, Ctrl+Break or the console closes.
+    g_ending = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(consoleEnd, TRUE);
+#endif
 
     LocalService service;
     service.setSigningKey(readKey());
@@ -105,8 +125,12 @@ int main(int argc, char* argv[])
     }
     std::printf("%s\n", qPrintable(base));
     std::fflush(stdout);
+#ifndef Q_OS_WIN
     int signal = 0;
     sigwait(&ending, &signal);
+#else
+    WaitForSingleObject(g_ending, INFINITE);
+#endif
     service.stop();
     return 0;
 }
