@@ -385,8 +385,9 @@ int main(int argc, char** argv)
     MyComm->iAutoSendMinPP = 50;
     MyComm->iAutoSendMinWeight = 1;
     services.loadDictionary();
-    tNodeData node = tNodeData::LearnedPair(
-        QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"), &services.dictionary());
+    tNodeData node =
+        tNodeData::LearnedPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"),
+                               &services.dictionary(), nullptr);
     store->SaveNodeDb(node, 1);
     services.installHeadlessWindows();
 

@@ -6,18 +6,32 @@
 // the right answer, a wrong one or the fallback, for the tuning half and the
 // held-out half apart, with the median and p99 selection time.
 //
-//   eval_quality [--misses] [--sweep] [--margins] [KNOWLEDGE.tsv QUESTIONS.tsv]
+// Then the learning curve: day by day the seller answers, in assist mode, the
+// tuning half's questions the robot got wrong or could not answer (each
+// entry's next one a day), learned as the worker learns them; after each day
+// the held-out half is measured again, with the questions of filler.tsv:
+// questions the shop cannot answer that share the small words (这个, 可以,
+// 会不会) of what was learned, which must keep getting the fallback. A buyer
+// who asks for a person (key "@person") is answered right by the hand-off.
+// Last, how often the right answer is among the first three candidates the
+// prompt window offers in assist mode, before and after the learning.
+//
+//   eval_quality [--misses] [--sweep] [--margins] [--curve-misses]
+//                [KNOWLEDGE.tsv QUESTIONS.tsv [FILLER.tsv]]
 //
 // --misses lists the tuning half's wrong answers and fallbacks of the whole
 // selection; --sweep the tuning half at other similarity thresholds;
 // --margins the two most alike entries of each tuning question. None looks
-// at the held-out half.
+// at the held-out half. --curve-misses lists, after the last day, the
+// held-out and filler questions that were not right (to read, not to tune on).
 #include "app/RunServices.h"
+#include "engine/AssistCandidates.h"
 #include "engine/AutoAnswerSelector.h"
 #include "matching/SimilarAnswer.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
 #include "matching/tNodeData.h"
+#include "matching/tNodeDataList.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
 
@@ -29,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -36,10 +51,13 @@ using Clock = std::chrono::steady_clock;
 
 struct Question
 {
-    QString key; // the knowledge-base key of the right answer; "-" none
+    QString key; // the knowledge-base key of the right answer; "-" none; "@person" the hand-off
     QString text;
     bool heldOut = false;
 };
+
+const QString kNone = QStringLiteral("-");
+const QString kPerson = QStringLiteral("@person");
 
 struct Outcome
 {
@@ -84,9 +102,11 @@ int main(int argc, char** argv)
     const bool misses = args.removeAll(QStringLiteral("--misses")) > 0;
     const bool sweep = args.removeAll(QStringLiteral("--sweep")) > 0;
     const bool margins = args.removeAll(QStringLiteral("--margins")) > 0;
+    const bool curveMisses = args.removeAll(QStringLiteral("--curve-misses")) > 0;
     const QString folder = QStringLiteral(VERBANDO_SOURCE_DIR "/bench/quality/");
     const QString knowledgePath = args.size() >= 1 ? args.at(0) : folder + QStringLiteral("knowledge.tsv");
     const QString questionsPath = args.size() >= 2 ? args.at(1) : folder + QStringLiteral("questions.tsv");
+    const QString fillerPath = args.size() >= 3 ? args.at(2) : folder + QStringLiteral("filler.tsv");
 
     QTemporaryDir home;
     RunServices services(home.path());
@@ -104,14 +124,16 @@ int main(int argc, char** argv)
 
     // The shop, learned pair by pair as self-learning and `kb add` learn.
     QHash<QString, QString> keyOfAnswer;
+    QHash<QString, QString> answerOfKey;
     int pairs = 0;
     for (const QString& line : readLines(knowledgePath)) {
         const QStringList f = line.split(u'\t');
         if (line.startsWith(u'#') || f.size() < 3)
             continue;
-        tNodeData node = tNodeData::LearnedPair(f.at(1), f.at(2), MyComm->MyDict);
+        tNodeData node = tNodeData::LearnedPair(f.at(1), f.at(2), MyComm->MyDict, MyComm->MyCommonWords);
         store.SaveNodeDb(node, 1);
         keyOfAnswer.insert(node.GetNameText(false), f.at(0));
+        answerOfKey.insert(f.at(0), node.GetNameText(false));
         ++pairs;
     }
     std::vector<Question> questions;
@@ -126,9 +148,14 @@ int main(int argc, char** argv)
             continue;
         questions.push_back({f.at(0), f.at(1), heldOut});
     }
+    std::vector<Question> fillers;
+    for (const QString& line : readLines(fillerPath)) {
+        if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
+            fillers.push_back({kNone, line.trimmed(), true});
+    }
     int outOfScope = 0;
     for (const Question& q : questions)
-        outOfScope += q.key == QLatin1String("-") ? 1 : 0;
+        outOfScope += q.key == kNone ? 1 : 0;
     print(QStringLiteral("Knowledge base: %1 pairs, %2 entries. Questions: %3 (%4 out of scope, %5%), "
                          "%6 held out.")
               .arg(pairs)
@@ -140,19 +167,36 @@ int main(int argc, char** argv)
                                  [](const Question& q) { return q.heldOut; })));
 
     SynonymTable* synonyms = MyComm->MySynonyms;
-    // half: 0 the tuning half, 1 the held-out half, 2 both.
-    auto run = [&](const AutoAnswerSelector::Options& options, int half, bool listMisses) {
+    const AutoAnswerSelector::Wording wording = AutoAnswerSelector::Wording::current();
+    const AutoAnswerSelector::StoreAccess access = [&](const std::function<void(IMyDbClsInt&)>& step) {
+        step(store);
+    };
+    // What auto mode sends for a question, as the key of the entry it comes
+    // from, kPerson for the hand-off and "" for the fallback.
+    auto answerKey = [&](const AutoAnswerSelector::Reply& reply) {
+        if (reply.kind == ReplyKind::HandOff)
+            return kPerson;
+        if (reply.kind == ReplyKind::Fallback)
+            return QString();
+        return keyOfAnswer.value(reply.choice.answer, QStringLiteral("?"));
+    };
+    // Scores `list` (half: 0 the tuning half, 1 the held-out half, 2 both).
+    auto score = [&](const std::vector<Question>& list, const AutoAnswerSelector::Options& options, int half,
+                     bool listMisses) {
         Outcome o;
-        for (const Question& q : questions) {
+        for (const Question& q : list) {
             if (half != 2 && q.heldOut != (half == 1))
                 continue;
             const auto start = Clock::now();
-            const AutoAnswerSelector::Choice choice = AutoAnswerSelector::select(store, q.text, options);
+            const AutoAnswerSelector::Reply reply =
+                AutoAnswerSelector::reply(access, q.text, options, wording);
             o.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            const bool scoped = q.key != QLatin1String("-");
+            const bool scoped = q.key != kNone;
             (scoped ? o.answerable : o.outOfScope) += 1;
-            const bool answered = choice.stage != AutoAnswerSelector::Stage::Fallback;
-            const QString got = answered ? keyOfAnswer.value(choice.answer, QStringLiteral("?")) : QString();
+            const QString got = answerKey(reply);
+            // A hand-off the buyer did not ask for sends no wrong answer: it
+            // counts as the fallback it stands for.
+            const bool answered = !got.isEmpty() && (got != kPerson || q.key == kPerson);
             if (!answered) {
                 ++o.fallback;
                 o.outOfScopeFallback += scoped ? 0 : 1;
@@ -164,10 +208,13 @@ int main(int argc, char** argv)
             if (listMisses && (!answered || got != q.key))
                 print(QStringLiteral("  %1 %2  expected %3, got %4 (%5, similarity %6)")
                           .arg(answered ? QStringLiteral("WRONG   ") : QStringLiteral("FALLBACK"), q.text,
-                               q.key, answered ? got : QStringLiteral("-"), replyKindName(choice.stage))
-                          .arg(choice.similarity, 0, 'f', 2));
+                               q.key, answered ? got : QStringLiteral("-"), replyKindName(reply.kind))
+                          .arg(reply.choice.similarity, 0, 'f', 2));
         }
         return o;
+    };
+    auto run = [&](const AutoAnswerSelector::Options& options, int half, bool listMisses) {
+        return score(questions, options, half, listMisses);
     };
 
     const AutoAnswerSelector::Options defaults = AutoAnswerSelector::Options::current();
@@ -273,5 +320,131 @@ int main(int argc, char** argv)
         print(QStringLiteral("\nTuning half, whole selection, not right:"));
         run(defaults, 0, true);
     }
+
+    // Assist mode: is the right answer among the prompt window's first three?
+    auto assistTopThree = [&]() {
+        int answerable = 0, found = 0;
+        for (const Question& q : questions) {
+            if (!q.heldOut || q.key == kNone || q.key == kPerson)
+                continue;
+            ++answerable;
+            tNodeDataList candidates;
+            AssistCandidates::find(store, q.text, store.questionKeywords(q.text), candidates);
+            for (int i = 0; i < std::min(3, candidates.Count()); ++i) {
+                if (keyOfAnswer.value(candidates.item(i)->GetNameText(false)) == q.key) {
+                    ++found;
+                    break;
+                }
+            }
+        }
+        return std::pair<int, int>{found, answerable};
+    };
+
+    // The learning curve.
+    std::map<QString, std::vector<QString>> toLearn; // key -> its tuning questions, a day each
+    std::size_t days = 0;
+    for (const Question& q : questions) {
+        if (q.heldOut || q.key == kNone || q.key == kPerson)
+            continue;
+        std::vector<QString>& list = toLearn[q.key];
+        list.push_back(q.text);
+        days = std::max(days, list.size());
+    }
+    QSet<QString> learnedKeys;
+    struct Day
+    {
+        Outcome heldOut, filler;
+        int learned = 0, byLearned = 0;
+    };
+    auto measure = [&](int learned) {
+        Day day;
+        day.learned = learned;
+        day.heldOut = score(questions, defaults, 1, false);
+        day.filler = score(fillers, defaults, 2, false);
+        for (const Question& q : fillers) {
+            const QString got = answerKey(AutoAnswerSelector::reply(access, q.text, defaults, wording));
+            day.byLearned += learnedKeys.contains(got) ? 1 : 0;
+        }
+        return day;
+    };
+    print(
+        QStringLiteral("\nLearning curve: each day the seller answers the tuning half's questions the robot "
+                       "got wrong or missed, an entry's next question a day; measured on the held-out half "
+                       "and on %1 filler questions the shop cannot answer.\n")
+            .arg(fillers.size()));
+    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+              .arg(QStringLiteral("day"), -4)
+              .arg(QStringLiteral("learned"), 8)
+              .arg(QStringLiteral("right"), 7)
+              .arg(QStringLiteral("wrong"), 7)
+              .arg(QStringLiteral("fallback"), 9)
+              .arg(QStringLiteral("out of scope"), 13)
+              .arg(QStringLiteral("filler answered"), 16)
+              .arg(QStringLiteral("by a learned entry"), 19));
+    std::vector<Day> curve;
+    auto printDay = [&](std::size_t index, const Day& d) {
+        const int all = d.heldOut.answerable + d.heldOut.outOfScope;
+        const int fillerAnswered = d.filler.outOfScope - d.filler.outOfScopeFallback;
+        print(
+            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                .arg(int(index), -4)
+                .arg(d.learned, 8)
+                .arg(percent(d.heldOut.right, d.heldOut.answerable), 7)
+                .arg(percent(d.heldOut.wrong, all), 7)
+                .arg(percent(d.heldOut.fallback, all), 9)
+                .arg(QStringLiteral("%1/%2").arg(d.heldOut.outOfScopeFallback).arg(d.heldOut.outOfScope), 13)
+                .arg(QStringLiteral("%1/%2").arg(fillerAnswered).arg(d.filler.outOfScope), 16)
+                .arg(d.byLearned, 19));
+    };
+    const std::pair<int, int> assistCold = assistTopThree();
+    curve.push_back(measure(0));
+    printDay(0, curve.back());
+    for (std::size_t day = 0; day < days; ++day) {
+        int learned = 0;
+        for (const auto& [key, list] : toLearn) {
+            if (day >= list.size())
+                continue;
+            const QString& question = list[day];
+            const AutoAnswerSelector::Reply reply =
+                AutoAnswerSelector::reply(access, question, defaults, wording);
+            if (answerKey(reply) == key)
+                continue;
+            // As the worker learns what the seller sent.
+            tNodeData node = tNodeData::LearnedPair(question, answerOfKey.value(key), MyComm->MyDict,
+                                                    MyComm->MyCommonWords);
+            store.SaveNodeDb(node, 1);
+            learnedKeys.insert(key);
+            ++learned;
+        }
+        curve.push_back(measure(learned));
+        printDay(day + 1, curve.back());
+    }
+    const std::pair<int, int> assistLearned = assistTopThree();
+    if (curveMisses) {
+        print(QStringLiteral("\nAfter the last day, held-out half and filler questions not right:"));
+        score(questions, defaults, 1, true);
+        score(fillers, defaults, 2, true);
+    }
+
+    const Day& cold = curve.front();
+    const Day& last = curve.back();
+    auto figures = [&](const char* name, const Day& d, std::pair<int, int> assist) {
+        const int all = d.heldOut.answerable + d.heldOut.outOfScope;
+        print(
+            QStringLiteral("%1 right %2 of answerable (target %3), wrong %4 of all (< 1%), out of scope "
+                           "fallback %5 (>= 97%), filler answered %6 (< 1%), assist right in first three %7 "
+                           "(>= 95%)")
+                .arg(QString::fromLatin1(name), -8)
+                .arg(percent(d.heldOut.right, d.heldOut.answerable).trimmed())
+                .arg(d.learned == 0 && &d == &cold ? QStringLiteral(">= 80%") : QStringLiteral(">= 90%"))
+                .arg(percent(d.heldOut.wrong, all).trimmed())
+                .arg(percent(d.heldOut.outOfScopeFallback, d.heldOut.outOfScope).trimmed())
+                .arg(
+                    percent(d.filler.outOfScope - d.filler.outOfScopeFallback, d.filler.outOfScope).trimmed())
+                .arg(percent(assist.first, assist.second).trimmed()));
+    };
+    print(QStringLiteral("\nFigures (held-out half):"));
+    figures("cold", cold, assistCold);
+    figures("learned", last, assistLearned);
     return 0;
 }

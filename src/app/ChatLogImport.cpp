@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "chatclient/ChatLogParser.h"
 #include "matching/tNodeData.h"
+#include "records/TMyComm.h"
 #include "store/DbError.h"
 #include "store/DbTransaction.h"
 #include "store/TMyDbCls.h"
@@ -82,8 +83,8 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
                 if (!parser.feedLine(line, pair))
                     continue;
                 ++read.pairs;
-                tNodeData node =
-                    tNodeData::LearnedPair(pair.question.left(kQuestionLength), pair.answer, m_dict);
+                tNodeData node = tNodeData::LearnedPair(pair.question.left(kQuestionLength), pair.answer,
+                                                        m_dict, MyComm ? MyComm->MyCommonWords : nullptr);
                 node.iFrequency = 0;
                 if (node.WordList.count() == 0) {
                     ++read.skipped;

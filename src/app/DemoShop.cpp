@@ -38,7 +38,7 @@ int seedKnowledge(TMyDbCls& store, const QString& path, DemoShopReport& report)
             ++report.pairsKnown;
             continue;
         }
-        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
+        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
         if (store.SaveNodeDb(node, 1))
             ++report.pairsAdded;
     }

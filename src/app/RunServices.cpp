@@ -12,6 +12,7 @@
 #include "matching/ShippedDictionary.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
+#include "matching/WordCommonness.h"
 #include "menus/TMyIntfList.h"
 #include "records/TMyComm.h"
 #include "store/DbConnection.h"
@@ -27,7 +28,8 @@
 
 RunServices::RunServices(const QString& home)
     : m_profiles(std::make_unique<tAccProfileList>()), m_dictionary(std::make_unique<TMyDict>()),
-      m_synonyms(std::make_unique<SynonymTable>()), m_plugins(std::make_unique<TMyIntfList>())
+      m_synonyms(std::make_unique<SynonymTable>()), m_commonWords(std::make_unique<WordCommonness>()),
+      m_plugins(std::make_unique<TMyIntfList>())
 {
     auto comm = std::make_unique<TMyComm>();
     m_comm = comm.get();
@@ -35,6 +37,7 @@ RunServices::RunServices(const QString& home)
     comm->ProfileList = m_profiles.get();
     comm->MyDict = m_dictionary.get();
     comm->MySynonyms = m_synonyms.get();
+    comm->MyCommonWords = m_commonWords.get();
     comm->MyIntfList = m_plugins.get();
     std::shared_ptr<std::unique_ptr<TMyComm>> previous =
         std::make_shared<std::unique_ptr<TMyComm>>(std::exchange(MyComm, std::move(comm)));
@@ -107,6 +110,7 @@ bool RunServices::openStore(const QString& dbUrl, QString* error)
 bool RunServices::loadDictionary()
 {
     SynonymTable::loadHome(*m_synonyms, m_comm->MySoftPath.get());
+    WordCommonness::loadShipped(*m_commonWords);
     return loadHomeDictionary(*m_dictionary, m_comm->MySoftPath.get());
 }
 

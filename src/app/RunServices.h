@@ -15,6 +15,7 @@ class IShortWordWindow;
 class TMyComm;
 class TMyDbCls;
 class SynonymTable;
+class WordCommonness;
 class TMyDict;
 class TMyIntfList;
 class tAccProfileList;
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<tAccProfileList> m_profiles;
     std::unique_ptr<TMyDict> m_dictionary;
     std::unique_ptr<SynonymTable> m_synonyms;
+    std::unique_ptr<WordCommonness> m_commonWords;
     std::unique_ptr<TMyIntfList> m_plugins;
     std::unique_ptr<DbConnection> m_connection;
     std::shared_ptr<TMyDbCls> m_store;

@@ -12,6 +12,7 @@
 #include "matching/ShippedDictionary.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
+#include "matching/WordCommonness.h"
 #include "menus/TMyIntfList.h"
 #include "store/DbConnection.h"
 #include "store/IMyDbClsInt.h"
@@ -58,6 +59,8 @@ void TGetSysSetThr::startUpValues()
     loadHomeDictionary(*MyComm->MyDict, MyComm->MySoftPath.get());
     if (MyComm->MySynonyms)
         SynonymTable::loadHome(*MyComm->MySynonyms, MyComm->MySoftPath.get());
+    if (MyComm->MyCommonWords)
+        WordCommonness::loadShipped(*MyComm->MyCommonWords);
     MyComm->GetProxyInfo();
     MyComm->MyIntfList->LoadData(MyComm->MyMenuPath.get());
 }

@@ -12,14 +12,56 @@
 
 #include <algorithm>
 
+namespace {
+// How many candidates beyond those shown are read to break ties among the last.
+constexpr int kTieRoom = 10;
+
+// Candidates of the same kind and keyword score are put in the order of the
+// similar-question search's measure of them; the keyword order stands
+// otherwise (an exact match first, quick phrases before the knowledge base).
+void orderTies(IMyDbClsInt& store, const QString& question, tNodeDataList& found)
+{
+    std::vector<int> ids;
+    for (const auto& node : found)
+        ids.push_back(node->ID);
+    const QHash<int, double> alike = store.SimilarityOf(question, ids);
+    if (alike.isEmpty())
+        return;
+    std::vector<std::shared_ptr<tNodeData>> nodes(found.begin(), found.end());
+    std::stable_sort(nodes.begin(), nodes.end(), [&](const auto& a, const auto& b) {
+        const bool exactA = a->fScore.raw() < 0, exactB = b->fScore.raw() < 0;
+        if (exactA != exactB)
+            return exactA;
+        if (a->iCateType != b->iCateType)
+            return a->iCateType > b->iCateType;
+        if (a->fScore != b->fScore)
+            return a->fScore > b->fScore;
+        return alike.value(a->ID) > alike.value(b->ID);
+    });
+    found.ClearData();
+    for (std::shared_ptr<tNodeData>& node : nodes) {
+        node->Sort = found.Count();
+        found.Add(std::move(node));
+    }
+}
+} // namespace
+
 bool AssistCandidates::find(IMyDbClsInt& store, const QString& question, const QStringList& words,
                             tNodeDataList& found)
 {
     try {
+        const int shown = std::max(1, MyComm->QSunCount.load());
+        // A few more than are shown: candidates tied on their keyword score
+        // (often several at one match degree) come in the order of how alike
+        // their stored questions are to the buyer's, and the list is cut after.
         if (!words.isEmpty() &&
-            store.QAnswersMsgListOfWord(question, words, found, MyComm->QSunCount, MyComm->iMinWeight) &&
-            found.Count() > 0)
+            store.QAnswersMsgListOfWord(question, words, found, shown + kTieRoom, MyComm->iMinWeight) &&
+            found.Count() > 0) {
+            orderTies(store, question, found);
+            while (found.Count() > shown)
+                found.Delete(found.Count() - 1);
             return true;
+        }
     } catch (...) {
         logCaught("searching candidate answers");
     }
@@ -36,7 +78,7 @@ bool AssistCandidates::find(IMyDbClsInt& store, const QString& question, const Q
             const double next = i + 1 < list.size() ? list[i + 1].similarity : 0.0;
             const bool taken = i == 0 ? AutoAnswerSelector::similarTaken(similar.similarity, next, options)
                                       : int(similar.similarity * 100.0 + 1e-9) >= options.similarMin;
-            if (!similar.node || !taken)
+            if (!similar.node || !taken || !similar.meaningful)
                 continue;
             // Shown with its similarity where a keyword candidate shows its score.
             similar.node->fScore = Currency::fromDouble(similar.similarity * 100.0);

@@ -107,7 +107,10 @@ AutoAnswerSelector::Choice AutoAnswerSelector::select(IMyDbClsInt& store, const 
         if (!similar.empty()) {
             choice.similarity = similar.front().similarity;
             const double second = similar.size() > 1 ? similar[1].similarity : 0.0;
-            if (similarTaken(choice.similarity, second, options) && similar.front().node) {
+            // A match made only of words said about anything (这件, 会不会)
+            // is no answer, however alike the questions look.
+            if (similar.front().meaningful && similarTaken(choice.similarity, second, options) &&
+                similar.front().node) {
                 choice.stage = Stage::Similar;
                 choice.entry = similar.front().node;
                 choice.answer = choice.entry->GetNameText(false);

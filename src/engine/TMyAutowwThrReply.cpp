@@ -251,7 +251,7 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
         return;
 
     FLastLearnedAnswer = answer;
-    *FNodeData = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
+    *FNodeData = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
 
     runOnMainThread([this] {
         try {

@@ -1,5 +1,8 @@
 #include "QuestionIndex.h"
 
+#include "TDictH.h"
+#include "WordCommonness.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +36,29 @@ double termWeight(double tf, double length, double averageLength)
 }
 } // namespace
 
+void QuestionIndex::setCommonness(const WordCommonness* table)
+{
+    m_commonSource = table;
+    m_commonDigest = table ? table->digest() : QByteArray();
+    m_commonness = table && !table->isEmpty() ? table : nullptr;
+    for (auto it = m_termIds.cbegin(); it != m_termIds.cend(); ++it)
+        m_informative[std::size_t(it.value())] = informative(it.key());
+}
+
+bool QuestionIndex::weighsBy(const WordCommonness* table) const
+{
+    return m_commonSource == table && (!table || table->digest() == m_commonDigest);
+}
+
+bool QuestionIndex::informative(const QString& text) const
+{
+    // A lone character is too little to match on; a run of letters or digits
+    // (a model name, a size) is not.
+    if (text.size() == 1 && isCommonIdeograph(text.at(0).unicode()))
+        return false;
+    return !m_commonness || m_commonness->carriesMeaning(text);
+}
+
 int QuestionIndex::termId(const QString& text)
 {
     const auto found = m_termIds.constFind(text);
@@ -41,6 +67,7 @@ int QuestionIndex::termId(const QString& text)
     const int id = int(m_postings.size());
     m_termIds.insert(text, id);
     m_postings.emplace_back();
+    m_informative.push_back(informative(text));
     return id;
 }
 
@@ -103,7 +130,9 @@ void QuestionIndex::removeEntry(int entry)
 
 void QuestionIndex::clear()
 {
+    const WordCommonness* source = m_commonSource;
     *this = QuestionIndex();
+    setCommonness(source);
 }
 
 int QuestionIndex::documentFrequency(const QString& term) const
@@ -112,44 +141,93 @@ int QuestionIndex::documentFrequency(const QString& term) const
     return found == m_termIds.cend() ? 0 : int(m_postings[std::size_t(*found)].size());
 }
 
+QuestionIndex::Query QuestionIndex::query(const std::vector<QuestionTerms::Term>& terms) const
+{
+    Query query;
+    query.questions = double(m_phrasingCount);
+    query.averageLength = std::max(1.0, double(m_totalLength) / std::max(1.0, query.questions));
+    // The question's terms by id (-1: no stored question holds it).
+    query.ids.reserve(terms.size());
+    query.informative.reserve(terms.size());
+    for (const QuestionTerms::Term& term : terms) {
+        const auto found = m_termIds.constFind(term.text);
+        const int id = found == m_termIds.cend() ? -1 : *found;
+        query.ids.push_back(id);
+        query.informative.push_back(id >= 0 ? m_informative[std::size_t(id)] : informative(term.text));
+        query.anyInformative = query.anyInformative || query.informative.back();
+    }
+    // What this question scores against itself; terms no stored question
+    // holds count here too.
+    const int length = QuestionTerms::length(terms);
+    for (std::size_t at = 0; at < terms.size(); ++at) {
+        query.perfect += idf(query.questions, double(dfOf(query.ids[at]))) *
+                         termWeight(terms[at].count, length, query.averageLength);
+        if (query.ids[at] >= 0)
+            query.askedCount.emplace(query.ids[at], terms[at].count);
+    }
+    return query;
+}
+
+QuestionIndex::Scored QuestionIndex::measure(const Query& query, std::uint32_t slot) const
+{
+    // Measured against both questions' own scores (a weighted Dice): a short
+    // stored question inside a long buyer question, or a short buyer question
+    // inside a long stored one, is only half a match.
+    const Phrasing& p = m_phrasings[slot];
+    double storedLength = 0;
+    for (const Posting& term : p.terms)
+        storedLength += double(term.count);
+    double own = 0, shared = 0;
+    bool storedInformative = false, sharedInformative = false;
+    for (const Posting& term : p.terms) {
+        // A stored term is held by its own question at least.
+        const bool telling = m_informative[term.slot] != 0;
+        const double w = idf(query.questions, double(std::max<qint64>(1, dfOf(int(term.slot)))));
+        own += w * termWeight(term.count, storedLength, query.averageLength);
+        storedInformative = storedInformative || telling;
+        const auto asked = query.askedCount.find(int(term.slot));
+        if (asked != query.askedCount.end()) {
+            shared +=
+                w * termWeight(std::min(int(term.count), asked->second), storedLength, query.averageLength);
+            sharedInformative = sharedInformative || telling;
+        }
+    }
+    const double similarity = std::min(1.0, 2.0 * shared / (query.perfect + std::max(own, shared)));
+    return {p.entry, similarity, sharedInformative || (!query.anyInformative && !storedInformative)};
+}
+
+void QuestionIndex::keepBest(std::vector<Scored>& byEntry, const Scored& scored)
+{
+    const auto same = std::find_if(byEntry.begin(), byEntry.end(),
+                                   [&](const Scored& s) { return s.entry == scored.entry; });
+    if (same == byEntry.end())
+        byEntry.push_back(scored);
+    else if (scored.meaningful != same->meaningful ? scored.meaningful : scored.score > same->score)
+        *same = scored; // a phrasing that carries the match counts before one that does not
+}
+
 std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<QuestionTerms::Term>& terms,
                                                          int max) const
 {
     std::vector<Scored> result;
     if (terms.empty() || max <= 0 || m_phrasingCount < 1)
         return result;
-    const double questions = double(m_phrasingCount);
-    const double averageLength = std::max(1.0, double(m_totalLength) / questions);
-
-    // The question's terms by id (-1: no stored question holds it).
-    std::vector<int> ids;
-    ids.reserve(terms.size());
-    for (const QuestionTerms::Term& term : terms) {
-        const auto found = m_termIds.constFind(term.text);
-        ids.push_back(found == m_termIds.cend() ? -1 : *found);
-    }
-    const auto dfOf = [&](int id) { return id < 0 ? qint64(0) : qint64(m_postings[std::size_t(id)].size()); };
-
-    // What this question scores against itself; terms no stored question
-    // holds count here too.
-    const int length = QuestionTerms::length(terms);
-    double perfect = 0;
-    const qint64 skipAbove = std::max<qint64>(kMinSkippedDf, qint64(questions / 20));
-    std::vector<std::size_t> rarestFirst;
-    for (std::size_t at = 0; at < terms.size(); ++at) {
-        const qint64 df = dfOf(ids[at]);
-        perfect += idf(questions, double(df)) * termWeight(terms[at].count, length, averageLength);
-        if (df > 0 && df <= skipAbove)
-            rarestFirst.push_back(at);
-    }
-    if (perfect <= 0)
+    const Query q = query(terms);
+    if (q.perfect <= 0)
         return result;
     // The candidates come from the rarest terms' stored questions, as many as
     // the budget allows: those terms tell the questions apart, and a large
     // base would otherwise have every common term's thousands gathered.
     // Every candidate is then scored on all of its terms below.
+    const qint64 skipAbove = std::max<qint64>(kMinSkippedDf, qint64(q.questions / 20));
+    std::vector<std::size_t> rarestFirst;
+    for (std::size_t at = 0; at < terms.size(); ++at) {
+        const qint64 df = dfOf(q.ids[at]);
+        if (df > 0 && df <= skipAbove)
+            rarestFirst.push_back(at);
+    }
     std::stable_sort(rarestFirst.begin(), rarestFirst.end(),
-                     [&](std::size_t a, std::size_t b) { return dfOf(ids[a]) < dfOf(ids[b]); });
+                     [&](std::size_t a, std::size_t b) { return dfOf(q.ids[a]) < dfOf(q.ids[b]); });
 
     struct Part
     {
@@ -160,17 +238,16 @@ std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<Quest
     std::vector<Part> parts;
     qint64 gathered = 0;
     for (const std::size_t at : rarestFirst) {
-        const std::vector<Posting>& postings = m_postings[std::size_t(ids[at])];
+        const std::vector<Posting>& postings = m_postings[std::size_t(q.ids[at])];
         const qint64 df = qint64(postings.size());
         if (gathered > 0 && gathered + df > kPostingBudget)
             break;
         gathered += df;
-        const double weight = idf(questions, double(df));
+        const double w = idf(q.questions, double(df));
         for (const Posting& posting : postings) {
             const Phrasing& p = m_phrasings[posting.slot];
             const double tf = double(std::min<qint64>(posting.count, terms[at].count));
-            parts.push_back(
-                {keyOf(p), posting.slot, weight * termWeight(tf, double(p.length), averageLength)});
+            parts.push_back({keyOf(p), posting.slot, w * termWeight(tf, double(p.length), q.averageLength)});
         }
     }
     // Summed per stored question in the order the terms were gathered.
@@ -185,47 +262,16 @@ std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<Quest
     if (best.empty())
         return result;
 
-    // The best few are measured against both questions' own scores (a
-    // weighted Dice): a short stored question inside a long buyer question,
-    // or a short buyer question inside a long stored one, is only half a match.
+    // The best few are measured whole.
     const auto higher = [](const Part& a, const Part& b) {
         return a.score != b.score ? a.score > b.score : a.key < b.key;
     };
     const std::size_t considered = std::min(kCandidates, best.size());
     std::partial_sort(best.begin(), best.begin() + std::ptrdiff_t(considered), best.end(), higher);
     best.resize(considered);
-
-    // The question's count of each term id it holds.
-    std::unordered_map<int, int> askedCount;
-    for (std::size_t at = 0; at < terms.size(); ++at) {
-        if (ids[at] >= 0)
-            askedCount.emplace(ids[at], terms[at].count);
-    }
     std::vector<Scored> byEntry;
-    for (const Part& candidate : best) {
-        const Phrasing& p = m_phrasings[candidate.slot];
-        double storedLength = 0;
-        for (const Posting& term : p.terms)
-            storedLength += double(term.count);
-        double own = 0, shared = 0;
-        for (const Posting& term : p.terms) {
-            // A stored term is held by its own question at least.
-            const double weight =
-                idf(questions, double(std::max<qint64>(1, qint64(m_postings[term.slot].size()))));
-            own += weight * termWeight(term.count, storedLength, averageLength);
-            const auto asked = askedCount.find(int(term.slot));
-            if (asked != askedCount.end())
-                shared += weight *
-                          termWeight(std::min(int(term.count), asked->second), storedLength, averageLength);
-        }
-        const double similarity = std::min(1.0, 2.0 * shared / (perfect + std::max(own, shared)));
-        const auto same =
-            std::find_if(byEntry.begin(), byEntry.end(), [&](const Scored& s) { return s.entry == p.entry; });
-        if (same == byEntry.end())
-            byEntry.push_back({p.entry, similarity});
-        else
-            same->score = std::max(same->score, similarity);
-    }
+    for (const Part& candidate : best)
+        keepBest(byEntry, measure(q, candidate.slot));
     const std::size_t taken = std::min<std::size_t>(std::size_t(max), byEntry.size());
     std::partial_sort(byEntry.begin(), byEntry.begin() + std::ptrdiff_t(taken), byEntry.end(),
                       [](const Scored& a, const Scored& b) {
@@ -233,6 +279,28 @@ std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<Quest
                       });
     byEntry.resize(taken);
     return byEntry;
+}
+
+std::vector<QuestionIndex::Scored> QuestionIndex::similarityTo(const std::vector<QuestionTerms::Term>& terms,
+                                                               const std::vector<int>& entries) const
+{
+    std::vector<Scored> result;
+    if (terms.empty() || m_phrasingCount < 1)
+        return result;
+    const Query q = query(terms);
+    if (q.perfect <= 0)
+        return result;
+    for (const int entry : entries) {
+        const auto found = m_slotsOfEntry.find(entry);
+        if (found == m_slotsOfEntry.end())
+            continue;
+        std::vector<Scored> one;
+        for (const std::uint32_t slot : found->second)
+            keepBest(one, measure(q, slot));
+        if (!one.empty())
+            result.push_back(one.front());
+    }
+    return result;
 }
 
 namespace {

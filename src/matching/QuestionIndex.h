@@ -2,6 +2,7 @@
 
 #include "QuestionTerms.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -18,6 +19,8 @@
 //
 // A stored question is one entry's phrasing, keyed by (entry, phrase); the
 // same key added twice counts once.
+class WordCommonness;
+
 class QuestionIndex
 {
 public:
@@ -25,7 +28,19 @@ public:
     {
         int entry;
         double score; // 0 to 1: how much of both questions the shared terms weigh
+        // The match rests on a term that tells something (a word or pair of
+        // characters that is not common in the language), or both questions
+        // hold none (a greeting matched with a greeting). A match of 这件 and
+        // 会不会 alone is not one.
+        bool meaningful = true;
     };
+
+    // Which terms may carry a match: a pair of characters, a dictionary word
+    // or a run of letters or digits that is not common in the language at
+    // large (by the table; without one every term but a lone character).
+    void setCommonness(const WordCommonness* table);
+    // Whether the index weighs by this table as it stands.
+    bool weighsBy(const WordCommonness* table) const;
 
     void add(int entry, int phrase, int length, const std::vector<QuestionTerms::Term>& terms);
     void removeEntry(int entry);
@@ -35,6 +50,10 @@ public:
     // terms (QuestionTerms::of), best first, at most `max`, each with its best
     // phrasing's similarity.
     std::vector<Scored> search(const std::vector<QuestionTerms::Term>& terms, int max) const;
+    // The similarity of each of `entries` that has a stored question (its
+    // best phrasing's, measured as search measures it), in the order given.
+    std::vector<Scored> similarityTo(const std::vector<QuestionTerms::Term>& terms,
+                                     const std::vector<int>& entries) const;
 
     // Stored questions indexed, and how many of them hold a term.
     int phrasings() const { return m_phrasingCount; }
@@ -63,9 +82,27 @@ private:
     };
 
     int termId(const QString& text);
+    bool informative(const QString& text) const;
+    // A question as every stored question is measured against it.
+    struct Query
+    {
+        double questions = 0, averageLength = 1, perfect = 0;
+        std::vector<int> ids;          // by the question's terms; -1 where no stored question holds it
+        std::vector<char> informative; // by the question's terms
+        std::unordered_map<int, int> askedCount; // term id -> count in the question
+        bool anyInformative = false;             // any term that may carry a match
+    };
+    Query query(const std::vector<QuestionTerms::Term>& terms) const;
+    Scored measure(const Query& query, std::uint32_t slot) const;
+    static void keepBest(std::vector<Scored>& byEntry, const Scored& scored);
+    qint64 dfOf(int id) const { return id < 0 ? 0 : qint64(m_postings[std::size_t(id)].size()); }
     qint64 keyOf(const Phrasing& p) const { return (qint64(p.entry) << 31) | qint64(p.phrase); }
 
+    const WordCommonness* m_commonness = nullptr;
+    const WordCommonness* m_commonSource = nullptr;
+    QByteArray m_commonDigest;
     QHash<QString, int> m_termIds;
+    std::vector<char> m_informative;              // by term id
     std::vector<std::vector<Posting>> m_postings; // by term id
     std::vector<Phrasing> m_phrasings;
     std::vector<std::uint32_t> m_freeSlots;

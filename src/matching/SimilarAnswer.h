@@ -10,4 +10,7 @@ struct SimilarAnswer
 {
     std::shared_ptr<tNodeData> node;
     double similarity = 0;
+    // Whether the match rests on a term that tells something (see
+    // QuestionIndex::Scored): one that does not is never answered by.
+    bool meaningful = true;
 };

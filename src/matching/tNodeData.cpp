@@ -3,6 +3,7 @@
 #include "TextNormaliser.h"
 
 #include "TMyDict.h"
+#include "WordCommonness.h"
 
 #include "TextLines.h"
 
@@ -107,7 +108,8 @@ void tNodeData::SetNameText(const QString& text)
     Name = splitTextLines(text);
 }
 
-tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer, const TMyDict* dict)
+tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer, const TMyDict* dict,
+                                 const WordCommonness* commonness)
 {
     tNodeData node;
     node.SetNameText(answer);
@@ -118,7 +120,12 @@ tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer,
     node.fScore = Currency();
     node.iFrequency = 1;
     node.cAdvisoryMsg = question;
-    if (dict)
-        dict->GetMaxWordList(TextNormaliser::normalise(question), node.WordList);
+    if (dict) {
+        QStringList words;
+        dict->GetMaxWordList(TextNormaliser::normalise(question), words);
+        if (commonness)
+            words.removeIf([commonness](const QString& w) { return !commonness->carriesMeaning(w); });
+        node.WordList = KeywordList(words);
+    }
     return node;
 }

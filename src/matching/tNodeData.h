@@ -11,14 +11,19 @@
 // One knowledge-base entry, quick phrase, quick-phrase category or search
 // result in memory.
 class TMyDict;
+class WordCommonness;
 
 class tNodeData
 {
 public:
     // A new knowledge-base entry for a question and its answer, keyed with the
-    // dictionary words of the question (none without a dictionary): what
+    // dictionary words of the question (none without a dictionary) that carry
+    // meaning: words common in any talk (这件, 可以, 不会) are left out when
+    // `commonness` is given, else every learned question about anything would
+    // add them to its entry and match the next question that has them. What
     // self-learning and every import store.
-    static tNodeData LearnedPair(const QString& question, const QString& answer, const TMyDict* dict);
+    static tNodeData LearnedPair(const QString& question, const QString& answer, const TMyDict* dict,
+                                 const WordCommonness* commonness);
 
     int ID = 0;       // tSmartDb.iSmartId of an entry, tNodeData.ID of a category; 0 until stored
     int PID = 0;      // entry: iClassID (-1 for a knowledge-base entry); category: parent category

@@ -12,6 +12,7 @@
 
 class SynonymTable;
 class TMyDict;
+class WordCommonness;
 class TMyIntfList;
 class tAccProfileList;
 
@@ -95,6 +96,8 @@ public:
     TMyDict* MyDict = nullptr;
     // The shop's synonym table of the similar-question search (home folder's Synonyms.txt).
     SynonymTable* MySynonyms = nullptr;
+    // How common words are in the language at large (the shipped WordFreq.txt).
+    WordCommonness* MyCommonWords = nullptr;
     TMyIntfList* MyIntfList = nullptr;
 
     // Sets MySoftPath (trailing '/'), MyMenuPath = home + "Menu/" and

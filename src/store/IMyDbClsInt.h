@@ -3,6 +3,7 @@
 #include "matching/SimilarAnswer.h"
 #include "records/StoredAccount.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,6 +108,10 @@ public:
     // few stored questions hold each term), best first. Runs where the
     // exact and keyword stages found nothing good enough.
     virtual std::vector<SimilarAnswer> SimilarAnswers(const QString& question, int Max);
+    // How alike `question` is to each of these entries' stored questions,
+    // measured as SimilarAnswers measures (0 for a match that rests on no
+    // telling word); an entry without a stored question is left out.
+    virtual QHash<int, double> SimilarityOf(const QString& question, const std::vector<int>& entries);
     // Makes the first similar-question search as fast as the next ones.
     virtual void prepareSimilarSearch() {}
 };

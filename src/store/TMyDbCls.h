@@ -105,6 +105,7 @@ public:
     // All look-ups on one snapshot of the database (one read transaction).
     QStringList questionKeywords(const QString& question) override;
     std::vector<SimilarAnswer> SimilarAnswers(const QString& question, int Max) override;
+    QHash<int, double> SimilarityOf(const QString& question, const std::vector<int>& entries) override;
     // Indexes every entry's stored questions afresh for the similar-question
     // search (one transaction). The upgrade does it when the way questions are
     // cut has changed; a bulk import that writes rows itself calls it after.
@@ -259,6 +260,8 @@ private:
     // Brings the index in memory up to the store's last committed change:
     // the changes since the one it holds, or every stored question.
     void syncQuestionIndex();
+    // The index brought up to date and weighing terms by the word counts in use.
+    const QuestionIndex& currentQuestionIndex();
     void loadQuestionIndex();
 
     std::unique_ptr<QuestionIndex> m_questionIndex;

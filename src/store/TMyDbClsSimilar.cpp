@@ -16,6 +16,7 @@
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
 #include "matching/TextNormaliser.h"
+#include "matching/WordCommonness.h"
 #include "matching/tNodeData.h"
 #include "records/TMyComm.h"
 
@@ -216,6 +217,7 @@ void TMyDbCls::refreshQuestionIndex()
 void TMyDbCls::loadQuestionIndex()
 {
     auto index = std::make_unique<QuestionIndex>();
+    index->setCommonness(MyComm ? MyComm->MyCommonWords : nullptr);
     StoreRows rows = storeRows();
     const qint64 seq = LearnedRows(rows, dialect()).lastIndexSeq();
     rows.run(QStringLiteral("SELECT %1 FROM tSmartQuestion").arg(kRowColumns), QVariantList{},
@@ -278,6 +280,15 @@ void TMyDbCls::syncQuestionIndex()
     m_questionIndexSeq = seq;
 }
 
+const QuestionIndex& TMyDbCls::currentQuestionIndex()
+{
+    syncQuestionIndex();
+    const WordCommonness* commonness = MyComm ? MyComm->MyCommonWords : nullptr;
+    if (!m_questionIndex->weighsBy(commonness))
+        m_questionIndex->setCommonness(commonness);
+    return *m_questionIndex;
+}
+
 void TMyDbCls::prepareSimilarSearch()
 {
     ReadSnapshot snapshot(FconData);
@@ -291,8 +302,8 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
     if (terms.empty() || Max <= 0)
         return result;
     ReadSnapshot snapshot(FconData);
-    syncQuestionIndex();
-    for (const QuestionIndex::Scored& s : m_questionIndex->search(terms, Max)) {
+    const QuestionIndex& index = currentQuestionIndex();
+    for (const QuestionIndex::Scored& s : index.search(terms, Max)) {
         QSqlQuery& q = runCached(QStringLiteral("SELECT s.iSmartId, s.iClassID, s.iCateType, s.cShortKey, "
                                                 "s.cAnswersMsg, s.cAdvisoryMsg, s.iFrequency FROM tSmartDb s "
                                                 "WHERE s.iSmartId = :id"),
@@ -301,14 +312,32 @@ std::vector<SimilarAnswer> TMyDbCls::SimilarAnswers(const QString& question, int
             auto node = std::make_shared<tNodeData>();
             readEntryNode(q, *node);
             node->Sort = int(result.size());
-            result.push_back({std::move(node), s.score});
+            result.push_back({std::move(node), s.score, s.meaningful});
         }
         q.finish();
     }
     return result;
 }
 
+QHash<int, double> TMyDbCls::SimilarityOf(const QString& question, const std::vector<int>& entries)
+{
+    QHash<int, double> result;
+    const std::vector<QuestionTerms::Term> terms = StoredQuestion::termsOf(question);
+    if (terms.empty() || entries.empty())
+        return result;
+    ReadSnapshot snapshot(FconData);
+    const QuestionIndex& index = currentQuestionIndex();
+    for (const QuestionIndex::Scored& s : index.similarityTo(terms, entries))
+        result.insert(s.entry, s.meaningful ? s.score : 0.0);
+    return result;
+}
+
 std::vector<SimilarAnswer> IMyDbClsInt::SimilarAnswers(const QString&, int)
+{
+    return {};
+}
+
+QHash<int, double> IMyDbClsInt::SimilarityOf(const QString&, const std::vector<int>&)
 {
     return {};
 }

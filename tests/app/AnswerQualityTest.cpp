@@ -175,6 +175,64 @@ TEST_F(AnswerQualityTest, InputThatFitsNothingGetsTheFallback)
     EXPECT_NE(select(surrogates).stage, AutoAnswerSelector::Stage::Fallback);
 }
 
+// A pair learned in assist mode answers its own kind of question, and nothing
+// that only shares its small words: after the seller answered "这件洗了会不会
+// 掉色" with the colour-fastness answer, "这件会不会太短" once got that answer.
+TEST_F(AnswerQualityTest, ALearnedPairAnswersItsOwnKindOfQuestionAndNothingThatOnlySharesItsSmallWords)
+{
+    const QString fastness = QStringLiteral("亲，深色衣服第一次洗会有轻微浮色，属于正常现象，建议冷水手洗。");
+    const QString sizes = QStringLiteral("亲，尺码是标准码，按平时穿的选就可以。");
+    addPair(QStringLiteral("会掉色吗"), fastness);
+    addPair(QStringLiteral("尺码标准吗"), sizes);
+    // What the seller answered in assist mode, learned as the worker learns it.
+    const QString learned[] = {QStringLiteral("这件洗了会不会掉色"), QStringLiteral("这个可以机洗吗会不会缩水"),
+                               QStringLiteral("请问一下我应该选什么尺码")};
+    addPair(learned[0], fastness);
+    addPair(learned[1], fastness);
+    addPair(learned[2], sizes);
+
+    // The learned entries keep only the words that tell what was asked.
+    tNodeDataList entry;
+    ASSERT_TRUE(store().QAnswersMsgListOfKey(fastness, entry, 1));
+    const QStringList keywords = store().KbKeywords(entry[0].ID);
+    for (const char16_t* filler : {u"这件", u"不会", u"这个", u"可以", u"一下", u"应该", u"什么"})
+        EXPECT_FALSE(keywords.contains(QString::fromUtf16(filler))) << QString::fromUtf16(filler).toStdString();
+    EXPECT_TRUE(keywords.contains(QStringLiteral("掉色")));
+
+    struct Case
+    {
+        const char16_t* question;
+        const QString* answer; // nullptr: the fallback
+    };
+    const Case cases[] = {
+        // the learned questions and their kind
+        {u"这件洗了会不会掉色", &fastness},
+        {u"这件会不会掉色", &fastness},
+        {u"洗了掉不掉色", &fastness},
+        {u"我应该选什么尺码", &sizes},
+        // sharing only 这件, 会不会, 这个, 可以, 请问一下, 我应该, 能不能, 是不是
+        {u"这件会不会太短", nullptr},
+        {u"这件会不会起球", nullptr},
+        {u"这个可以送人吗", nullptr},
+        {u"这个会不会太厚", nullptr},
+        {u"请问一下你们周末上班吗", nullptr},
+        {u"我应该找谁投诉", nullptr},
+        {u"能不能便宜一点", nullptr},
+        {u"这件是不是纯棉的", nullptr},
+        // filler words alone, one character, traditional characters
+        {u"这件可以吗", nullptr},
+        {u"会不会", nullptr},
+        {u"这", nullptr},
+        {u"這件會不會太短", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString question = QString::fromUtf16(c.question);
+        SCOPED_TRACE(question.toStdString());
+        const AutoAnswerSelector::Choice choice = select(question);
+        EXPECT_EQ(choice.answer, c.answer ? *c.answer : QString());
+    }
+}
+
 TEST_F(AnswerQualityTest, AssistModeOffersSimilarQuestionsOnlyWhereTheKeywordSearchFindsNothing)
 {
     struct Case

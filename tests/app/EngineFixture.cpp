@@ -73,7 +73,7 @@ void EngineTest::addProfile(const QString& account, int runType)
 
 void EngineTest::addPair(const QString& question, const QString& answer)
 {
-    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
+    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
     ASSERT_TRUE(store().SaveNodeDb(node, 1));
 }
 

@@ -76,8 +76,9 @@ int learn(const QString& path, const QString& tag, int count)
     }
     TMyDbCls store(connection);
     for (int i = 1; i <= count; ++i) {
-        tNodeData pair = tNodeData::LearnedPair(QStringLiteral("%1 question %2").arg(tag).arg(i),
-                                                QStringLiteral("%1 answer %2").arg(tag).arg(i), nullptr);
+        tNodeData pair =
+            tNodeData::LearnedPair(QStringLiteral("%1 question %2").arg(tag).arg(i),
+                                   QStringLiteral("%1 answer %2").arg(tag).arg(i), nullptr, nullptr);
         try {
             if (!store.SaveNodeDb(pair, 1)) {
                 std::fprintf(stderr, "pair %d not saved\n", i);

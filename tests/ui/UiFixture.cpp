@@ -75,7 +75,7 @@ int UiTest::storedRunType(const QString& account)
 
 void UiTest::addPair(const QString& question, const QString& answer)
 {
-    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict);
+    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
     ASSERT_TRUE(store().SaveNodeDb(node, 1));
 }
 
