@@ -95,7 +95,8 @@ int runAdd(const CliContext& context, QStringList args)
     }
     kb.services.loadDictionary();
 
-    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
+    tNodeData node =
+        tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords, MyComm->MySynonyms);
     const bool saved = kb.store->SaveNodeDb(node, 1);
     cliPrintJson(QJsonDocument(
         QJsonObject{{QStringLiteral("learned"), saved},

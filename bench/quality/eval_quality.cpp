@@ -130,7 +130,8 @@ int main(int argc, char** argv)
         const QStringList f = line.split(u'\t');
         if (line.startsWith(u'#') || f.size() < 3)
             continue;
-        tNodeData node = tNodeData::LearnedPair(f.at(1), f.at(2), MyComm->MyDict, MyComm->MyCommonWords);
+        tNodeData node = tNodeData::LearnedPair(f.at(1), f.at(2), MyComm->MyDict, MyComm->MyCommonWords,
+                                                MyComm->MySynonyms);
         store.SaveNodeDb(node, 1);
         keyOfAnswer.insert(node.GetNameText(false), f.at(0));
         answerOfKey.insert(f.at(0), node.GetNameText(false));
@@ -411,7 +412,7 @@ int main(int argc, char** argv)
                 continue;
             // As the worker learns what the seller sent.
             tNodeData node = tNodeData::LearnedPair(question, answerOfKey.value(key), MyComm->MyDict,
-                                                    MyComm->MyCommonWords);
+                                                    MyComm->MyCommonWords, MyComm->MySynonyms);
             store.SaveNodeDb(node, 1);
             learnedKeys.insert(key);
             ++learned;

@@ -163,8 +163,8 @@ void BM_ImportOneByOne(benchmark::State& state)
         const int stopAt = std::max(1, g_logPairs / oneByOneShare());
         forEachPair([&](const ChatLogPair& pair) {
             ++pairsRead;
-            tNodeData node =
-                tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict, MyComm->MyCommonWords);
+            tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict,
+                                                    MyComm->MyCommonWords, MyComm->MySynonyms);
             node.iFrequency = 0;
             if (node.WordList.count() > 0 && fresh.store->SaveNodeDb(node, 1))
                 ++imported;
@@ -195,8 +195,8 @@ std::vector<PreparedPair> g_prepared;
 void prepareRows()
 {
     forEachPair([](const ChatLogPair& pair) {
-        const tNodeData node =
-            tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict, MyComm->MyCommonWords);
+        const tNodeData node = tNodeData::LearnedPair(pair.question.left(255), pair.answer, g_dict,
+                                                      MyComm->MyCommonWords, MyComm->MySynonyms);
         if (node.WordList.count() > 0)
             g_prepared.push_back({node.GetNameText(false), TMyDbCls::learnedQuestionText(node),
                                   node.WordList.items(), TMyDbCls::learnedQuestionOf(node)});

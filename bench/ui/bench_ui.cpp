@@ -327,7 +327,7 @@ int main(int argc, char** argv)
     services.loadDictionary();
     tNodeData node =
         tNodeData::LearnedPair(QStringLiteral("什么时候发货"), QStringLiteral("亲，下午4点前付款当天发货"),
-                               &services.dictionary(), nullptr);
+                               &services.dictionary(), nullptr, nullptr);
     store->SaveNodeDb(node, 1);
     for (int i = 0; i < windows; ++i) {
         store->MyExecSql(

@@ -84,7 +84,8 @@ ChatLogImport::Result ChatLogImport::run(const QString& path, const Progress& pr
                     continue;
                 ++read.pairs;
                 tNodeData node = tNodeData::LearnedPair(pair.question.left(kQuestionLength), pair.answer,
-                                                        m_dict, MyComm ? MyComm->MyCommonWords : nullptr);
+                                                        m_dict, MyComm ? MyComm->MyCommonWords : nullptr,
+                                                        MyComm ? MyComm->MySynonyms : nullptr);
                 node.iFrequency = 0;
                 if (node.WordList.count() == 0) {
                     ++read.skipped;

@@ -38,7 +38,8 @@ int seedKnowledge(TMyDbCls& store, const QString& path, DemoShopReport& report)
             ++report.pairsKnown;
             continue;
         }
-        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
+        tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords,
+                                                MyComm->MySynonyms);
         if (store.SaveNodeDb(node, 1))
             ++report.pairsAdded;
     }

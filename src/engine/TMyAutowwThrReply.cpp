@@ -251,7 +251,8 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
         return;
 
     FLastLearnedAnswer = answer;
-    *FNodeData = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
+    *FNodeData =
+        tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords, MyComm->MySynonyms);
 
     runOnMainThread([this] {
         try {

@@ -67,6 +67,7 @@ int QuestionIndex::termId(const QString& text)
     const int id = int(m_postings.size());
     m_termIds.insert(text, id);
     m_postings.emplace_back();
+    m_answerPostings.emplace_back();
     m_informative.push_back(informative(text));
     return id;
 }
@@ -103,8 +104,39 @@ void QuestionIndex::add(int entry, int phrase, int length, const std::vector<Que
     m_totalLength += length;
 }
 
+void QuestionIndex::setAnswer(int entry, const std::vector<QuestionTerms::Term>& terms)
+{
+    removeAnswer(entry);
+    if (terms.empty() || m_slotsOfEntry.find(entry) == m_slotsOfEntry.end())
+        return;
+    std::vector<Posting>& answer = m_answers[entry];
+    answer.reserve(terms.size());
+    for (const QuestionTerms::Term& term : terms) {
+        const int id = termId(term.text);
+        answer.push_back({std::uint32_t(id), std::uint32_t(term.count)});
+        m_answerPostings[std::size_t(id)].push_back(entry);
+    }
+}
+
+void QuestionIndex::removeAnswer(int entry)
+{
+    const auto found = m_answers.find(entry);
+    if (found == m_answers.end())
+        return;
+    for (const Posting& term : found->second) {
+        std::vector<int>& entries = m_answerPostings[term.slot];
+        const auto at = std::find(entries.begin(), entries.end(), entry);
+        if (at != entries.end()) {
+            *at = entries.back();
+            entries.pop_back();
+        }
+    }
+    m_answers.erase(found);
+}
+
 void QuestionIndex::removeEntry(int entry)
 {
+    removeAnswer(entry);
     const auto found = m_slotsOfEntry.find(entry);
     if (found == m_slotsOfEntry.end())
         return;
@@ -158,10 +190,10 @@ QuestionIndex::Query QuestionIndex::query(const std::vector<QuestionTerms::Term>
     }
     // What this question scores against itself; terms no stored question
     // holds count here too.
-    const int length = QuestionTerms::length(terms);
+    query.length = QuestionTerms::length(terms);
     for (std::size_t at = 0; at < terms.size(); ++at) {
         query.perfect += idf(query.questions, double(dfOf(query.ids[at]))) *
-                         termWeight(terms[at].count, length, query.averageLength);
+                         termWeight(terms[at].count, query.length, query.averageLength);
         if (query.ids[at] >= 0)
             query.askedCount.emplace(query.ids[at], terms[at].count);
     }
@@ -194,6 +226,23 @@ QuestionIndex::Scored QuestionIndex::measure(const Query& query, std::uint32_t s
     }
     const double similarity = std::min(1.0, 2.0 * shared / (query.perfect + std::max(own, shared)));
     return {p.entry, similarity, sharedInformative || (!query.anyInformative && !storedInformative)};
+}
+
+QuestionIndex::Scored QuestionIndex::measureAnswer(const Query& query, int entry,
+                                                   const std::vector<Posting>& answer) const
+{
+    // How much of the question's own weight the answer holds.
+    double held = 0;
+    bool telling = false;
+    for (const Posting& term : answer) {
+        const auto asked = query.askedCount.find(int(term.slot));
+        if (asked == query.askedCount.end())
+            continue;
+        held += idf(query.questions, double(dfOf(int(term.slot)))) *
+                termWeight(std::min(int(term.count), asked->second), query.length, query.averageLength);
+        telling = telling || m_informative[term.slot] != 0;
+    }
+    return {entry, std::min(1.0, held / query.perfect) * kAnswerWeight, telling};
 }
 
 void QuestionIndex::keepBest(std::vector<Scored>& byEntry, const Scored& scored)
@@ -272,6 +321,36 @@ std::vector<QuestionIndex::Scored> QuestionIndex::search(const std::vector<Quest
     std::vector<Scored> byEntry;
     for (const Part& candidate : best)
         keepBest(byEntry, measure(q, candidate.slot));
+    // The answers that hold one of the question's telling terms, the rarest
+    // terms' first, as many as the budget allows.
+    std::vector<std::size_t> tellingFirst;
+    for (std::size_t at = 0; at < terms.size(); ++at) {
+        if (q.ids[at] >= 0 && q.informative[at] && !m_answerPostings[std::size_t(q.ids[at])].empty())
+            tellingFirst.push_back(at);
+    }
+    std::stable_sort(tellingFirst.begin(), tellingFirst.end(), [&](std::size_t a, std::size_t b) {
+        return m_answerPostings[std::size_t(q.ids[a])].size() <
+               m_answerPostings[std::size_t(q.ids[b])].size();
+    });
+    std::vector<int> answers;
+    gathered = 0;
+    for (const std::size_t at : tellingFirst) {
+        const std::vector<int>& entries = m_answerPostings[std::size_t(q.ids[at])];
+        if (gathered > 0 && gathered + qint64(entries.size()) > kPostingBudget)
+            break;
+        gathered += qint64(entries.size());
+        answers.insert(answers.end(), entries.begin(), entries.end());
+    }
+    std::sort(answers.begin(), answers.end());
+    answers.erase(std::unique(answers.begin(), answers.end()), answers.end());
+    for (const int entry : answers) {
+        const Scored scored = measureAnswer(q, entry, m_answers.at(entry));
+        // An answer counts where it says more than the entry's questions do.
+        const auto same =
+            std::find_if(byEntry.begin(), byEntry.end(), [&](const Scored& s) { return s.entry == entry; });
+        if (scored.meaningful && (same == byEntry.end() || !same->meaningful || scored.score > same->score))
+            keepBest(byEntry, scored);
+    }
     const std::size_t taken = std::min<std::size_t>(std::size_t(max), byEntry.size());
     std::partial_sort(byEntry.begin(), byEntry.begin() + std::ptrdiff_t(taken), byEntry.end(),
                       [](const Scored& a, const Scored& b) {
@@ -297,6 +376,12 @@ std::vector<QuestionIndex::Scored> QuestionIndex::similarityTo(const std::vector
         std::vector<Scored> one;
         for (const std::uint32_t slot : found->second)
             keepBest(one, measure(q, slot));
+        const auto answer = m_answers.find(entry);
+        if (answer != m_answers.end()) {
+            const Scored scored = measureAnswer(q, entry, answer->second);
+            if (scored.meaningful && (!one.front().meaningful || scored.score > one.front().score))
+                one.front() = scored;
+        }
         if (!one.empty())
             result.push_back(one.front());
     }

@@ -43,6 +43,13 @@ public:
     bool weighsBy(const WordCommonness* table) const;
 
     void add(int entry, int phrase, int length, const std::vector<QuestionTerms::Term>& terms);
+    // The entry's answer, whose terms take part in the search too: a buyer
+    // often names what only the answer says (可以发顺丰吗 for an answer about
+    // 顺丰 and 圆通). It counts by how much of the question's weight it holds,
+    // times kAnswerWeight, and only through a telling term. Replaces the
+    // entry's answer; an entry without stored questions keeps none.
+    void setAnswer(int entry, const std::vector<QuestionTerms::Term>& terms);
+    static constexpr double kAnswerWeight = 0.5;
     void removeEntry(int entry);
     void clear();
 
@@ -87,6 +94,7 @@ private:
     struct Query
     {
         double questions = 0, averageLength = 1, perfect = 0;
+        int length = 0;                // of the question, in terms
         std::vector<int> ids;          // by the question's terms; -1 where no stored question holds it
         std::vector<char> informative; // by the question's terms
         std::unordered_map<int, int> askedCount; // term id -> count in the question
@@ -94,6 +102,8 @@ private:
     };
     Query query(const std::vector<QuestionTerms::Term>& terms) const;
     Scored measure(const Query& query, std::uint32_t slot) const;
+    Scored measureAnswer(const Query& query, int entry, const std::vector<Posting>& answer) const;
+    void removeAnswer(int entry);
     static void keepBest(std::vector<Scored>& byEntry, const Scored& scored);
     qint64 dfOf(int id) const { return id < 0 ? 0 : qint64(m_postings[std::size_t(id)].size()); }
     qint64 keyOf(const Phrasing& p) const { return (qint64(p.entry) << 31) | qint64(p.phrase); }
@@ -107,6 +117,8 @@ private:
     std::vector<Phrasing> m_phrasings;
     std::vector<std::uint32_t> m_freeSlots;
     std::unordered_map<int, std::vector<std::uint32_t>> m_slotsOfEntry;
+    std::unordered_map<int, std::vector<Posting>> m_answers; // entry -> its answer's terms (slot: term id)
+    std::vector<std::vector<int>> m_answerPostings;          // by term id: the entries whose answer holds it
     int m_phrasingCount = 0;
     qint64 m_totalLength = 0;
 };

@@ -99,6 +99,11 @@ QString SynonymTable::canonical(const QString& text) const
     return out;
 }
 
+bool SynonymTable::isFiller(const QString& word) const
+{
+    return !word.isEmpty() && (m_fillers.contains(word) || m_fillers.contains(canonical(word)));
+}
+
 QString SynonymTable::dropFillers(const QString& text, bool particlesOnly) const
 {
     if (m_fillers.isEmpty())

@@ -36,6 +36,9 @@ public:
     // single characters go: what is left of a greeting like 你好呀.
     QString dropFillers(const QString& text, bool particlesOnly = false) const;
 
+    // Whether a word, read as its group's first word, is one of the fillers.
+    bool isFiller(const QString& word) const;
+
     bool isEmpty() const { return m_variants.isEmpty() && m_fillers.isEmpty(); }
     // Changes whenever the table's meaning does: stored questions are indexed
     // with the table, and a changed table has them indexed again.

@@ -2,6 +2,7 @@
 
 #include "TextNormaliser.h"
 
+#include "SynonymTable.h"
 #include "TMyDict.h"
 #include "WordCommonness.h"
 
@@ -109,7 +110,7 @@ void tNodeData::SetNameText(const QString& text)
 }
 
 tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer, const TMyDict* dict,
-                                 const WordCommonness* commonness)
+                                 const WordCommonness* commonness, const SynonymTable* synonyms)
 {
     tNodeData node;
     node.SetNameText(answer);
@@ -123,8 +124,9 @@ tNodeData tNodeData::LearnedPair(const QString& question, const QString& answer,
     if (dict) {
         QStringList words;
         dict->GetMaxWordList(TextNormaliser::normalise(question), words);
-        if (commonness)
-            words.removeIf([commonness](const QString& w) { return !commonness->carriesMeaning(w); });
+        words.removeIf([&](const QString& w) {
+            return (commonness && !commonness->carriesMeaning(w)) || (synonyms && synonyms->isFiller(w));
+        });
         node.WordList = KeywordList(words);
     }
     return node;

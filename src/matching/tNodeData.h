@@ -10,6 +10,7 @@
 
 // One knowledge-base entry, quick phrase, quick-phrase category or search
 // result in memory.
+class SynonymTable;
 class TMyDict;
 class WordCommonness;
 
@@ -18,12 +19,12 @@ class tNodeData
 public:
     // A new knowledge-base entry for a question and its answer, keyed with the
     // dictionary words of the question (none without a dictionary) that carry
-    // meaning: words common in any talk (这件, 可以, 不会) are left out when
-    // `commonness` is given, else every learned question about anything would
-    // add them to its entry and match the next question that has them. What
-    // self-learning and every import store.
+    // meaning: words common in any talk (可以, 不会) by `commonness` and the
+    // synonym table's fillers (这件, 请问) are left out when given, else every
+    // learned question about anything would add them to its entry and match
+    // the next question that has them. What self-learning and every import store.
     static tNodeData LearnedPair(const QString& question, const QString& answer, const TMyDict* dict,
-                                 const WordCommonness* commonness);
+                                 const WordCommonness* commonness, const SynonymTable* synonyms);
 
     int ID = 0;       // tSmartDb.iSmartId of an entry, tNodeData.ID of a category; 0 until stored
     int PID = 0;      // entry: iClassID (-1 for a knowledge-base entry); category: parent category

@@ -64,6 +64,24 @@ void addRow(QuestionIndex& index, const StoreRow& row, int first)
 
 const QString kRowColumns = QStringLiteral("iSmartId, iPhrase, iLength, cQuestion, cTerms");
 
+// The answers of the entries the index holds questions of: all of them, or
+// those of `entries`.
+void readAnswers(StoreRows& rows, QuestionIndex& index, const QSet<int>* entries = nullptr)
+{
+    const auto add = [&](std::size_t, const StoreRow& row) {
+        index.setAnswer(int(row.integer(0)), StoredQuestion::termsOf(row.text(1)));
+    };
+    if (!entries) {
+        rows.run(QStringLiteral("SELECT s.iSmartId, s.cAnswersMsg FROM tSmartDb s WHERE s.iSmartId IN "
+                                "(SELECT q.iSmartId FROM tSmartQuestion q)"),
+                 QVariantList{}, add);
+        return;
+    }
+    for (const int entry : *entries)
+        rows.run(QStringLiteral("SELECT iSmartId, cAnswersMsg FROM tSmartDb WHERE iSmartId = ?"),
+                 QVariantList{entry}, add);
+}
+
 } // namespace
 
 void TMyDbCls::writeQuestionRow(LearnedRows& rows, int iSmartId, StoredQuestion& stored,
@@ -222,6 +240,7 @@ void TMyDbCls::loadQuestionIndex()
     const qint64 seq = LearnedRows(rows, dialect()).lastIndexSeq();
     rows.run(QStringLiteral("SELECT %1 FROM tSmartQuestion").arg(kRowColumns), QVariantList{},
              [&](std::size_t, const StoreRow& row) { addRow(*index, row, 0); });
+    readAnswers(rows, *index);
     m_questionIndex = std::move(index);
     m_questionIndexSeq = seq;
 }
@@ -262,12 +281,17 @@ void TMyDbCls::syncQuestionIndex()
         QVariantList{m_questionIndexSeq, seq},
         [&](std::size_t, const StoreRow& row) { gone.emplace_back(row.integer(0), int(row.integer(1))); });
     std::size_t nextGone = 0;
+    bool cleared = false;
+    QSet<int> touched; // entries whose answer is read again
     const auto removeUpTo = [&](qint64 upTo) {
         for (; nextGone < gone.size() && gone[nextGone].first <= upTo; ++nextGone) {
-            if (gone[nextGone].second == 0)
+            if (gone[nextGone].second == 0) {
                 m_questionIndex->clear();
-            else
+                cleared = true;
+            } else {
                 m_questionIndex->removeEntry(gone[nextGone].second);
+                touched.insert(gone[nextGone].second);
+            }
         }
     };
     rows.run(QStringLiteral("SELECT iSeq, %1 FROM tSmartQuestion WHERE iSeq > ? AND iSeq <= ? ORDER BY iSeq")
@@ -275,8 +299,10 @@ void TMyDbCls::syncQuestionIndex()
              QVariantList{m_questionIndexSeq, seq}, [&](std::size_t, const StoreRow& row) {
                  removeUpTo(row.integer(0));
                  addRow(*m_questionIndex, row, 1);
+                 touched.insert(int(row.integer(1)));
              });
     removeUpTo(seq);
+    readAnswers(rows, *m_questionIndex, cleared ? nullptr : &touched);
     m_questionIndexSeq = seq;
 }
 

@@ -73,7 +73,8 @@ void EngineTest::addProfile(const QString& account, int runType)
 
 void EngineTest::addPair(const QString& question, const QString& answer)
 {
-    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
+    tNodeData node =
+        tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords, MyComm->MySynonyms);
     ASSERT_TRUE(store().SaveNodeDb(node, 1));
 }
 

@@ -398,7 +398,7 @@ TEST_P(ConnectionTest, NestedTransactionIsRefusedAndTheOuterOneDecides)
         tGuestbook entry;
         entry.cMessage = QStringLiteral("inside");
         store().SaveGuestbook(entry);
-        tNodeData pair = tNodeData::LearnedPair(QStringLiteral("问题"), answer, nullptr, nullptr);
+        tNodeData pair = tNodeData::LearnedPair(QStringLiteral("问题"), answer, nullptr, nullptr, nullptr);
         EXPECT_TRUE(store().SaveNodeDb(pair, 1));
         EXPECT_TRUE(connection().inTransaction());
         if (commitOuter)

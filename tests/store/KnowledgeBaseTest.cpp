@@ -32,7 +32,7 @@ protected:
     // What self-learning hands to the store for a question and the answer typed.
     tNodeData learned(const QString& question, const QString& answer)
     {
-        return tNodeData::LearnedPair(question, answer, &m_dict, nullptr);
+        return tNodeData::LearnedPair(question, answer, &m_dict, nullptr, nullptr);
     }
 
     struct KeywordRow

@@ -92,7 +92,7 @@ protected:
 
     tNodeData learned(const QString& question, const QString& answer)
     {
-        tNodeData node = tNodeData::LearnedPair(question, answer, &m_dict, nullptr);
+        tNodeData node = tNodeData::LearnedPair(question, answer, &m_dict, nullptr, nullptr);
         node.iFrequency = 0; // as the import hands them over
         return node;
     }

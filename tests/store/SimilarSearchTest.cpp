@@ -23,7 +23,7 @@ protected:
 
     int learn(const QString& question, const QString& answer)
     {
-        tNodeData node = tNodeData::LearnedPair(question, answer, &m_dict, nullptr);
+        tNodeData node = tNodeData::LearnedPair(question, answer, &m_dict, nullptr, nullptr);
         EXPECT_TRUE(store().SaveNodeDb(node, 1));
         return node.ID;
     }
@@ -134,8 +134,8 @@ TEST_P(SimilarSearchTest, TheIndexFollowsSavesAndDeletesAndARebuildGivesTheSame)
     EXPECT_EQ(found(store()), afterDelete);
 
     // An edit by identifier says what the entry's question now is.
-    tNodeData edited =
-        tNodeData::LearnedPair(QStringLiteral("快递到哪了"), QStringLiteral("中通"), &m_dict, nullptr);
+    tNodeData edited = tNodeData::LearnedPair(QStringLiteral("快递到哪了"), QStringLiteral("中通"), &m_dict,
+                                              nullptr, nullptr);
     edited.ID = count(QStringLiteral("SELECT iSmartId FROM tSmartQuestion WHERE cQuestion = '用的哪家快递'"));
     ASSERT_TRUE(store().SaveNodeDb(edited, 0));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tSmartQuestion WHERE iSmartId = %1").arg(edited.ID)),
@@ -158,8 +158,8 @@ TEST_P(SimilarSearchTest, WhatAnotherConnectionSavesOrDeletesIsFoundAtTheNextSea
     DbConnection other(settings());
     ASSERT_TRUE(other.open()) << qPrintable(other.lastError());
     TMyDbCls otherStore(other);
-    tNodeData courier =
-        tNodeData::LearnedPair(QStringLiteral("发什么快递"), QStringLiteral("中通"), &m_dict, nullptr);
+    tNodeData courier = tNodeData::LearnedPair(QStringLiteral("发什么快递"), QStringLiteral("中通"), &m_dict,
+                                               nullptr, nullptr);
     ASSERT_TRUE(otherStore.SaveNodeDb(courier, 1));
     std::vector<SimilarAnswer> hits = store().SimilarAnswers(QStringLiteral("發什麼快递"), 1);
     ASSERT_FALSE(hits.empty());
@@ -181,8 +181,8 @@ TEST_P(SimilarSearchTest, WhatAnotherConnectionSavesOrDeletesIsFoundAtTheNextSea
 
     // The two indexes agree after learning on both sides.
     learn(QStringLiteral("包邮吗"), QStringLiteral("满39包邮"));
-    tNodeData courierAgain =
-        tNodeData::LearnedPair(QStringLiteral("用的哪家快递"), QStringLiteral("中通"), &m_dict, nullptr);
+    tNodeData courierAgain = tNodeData::LearnedPair(QStringLiteral("用的哪家快递"), QStringLiteral("中通"),
+                                                    &m_dict, nullptr, nullptr);
     ASSERT_TRUE(otherStore.SaveNodeDb(courierAgain, 1));
     EXPECT_EQ(found(store()), found(otherStore));
     other.close();
@@ -194,8 +194,8 @@ TEST_P(SimilarSearchTest, ASaveRolledBackLeavesNothingInTheIndex)
     const QStringList before = found(store());
     {
         DbTransaction transaction(connection());
-        tNodeData node =
-            tNodeData::LearnedPair(QStringLiteral("包邮吗"), QStringLiteral("满39包邮"), &m_dict, nullptr);
+        tNodeData node = tNodeData::LearnedPair(QStringLiteral("包邮吗"), QStringLiteral("满39包邮"), &m_dict,
+                                                nullptr, nullptr);
         ASSERT_TRUE(store().SaveNodeDb(node, 1));
         // Inside the transaction the index is used as it stood.
         store().SimilarAnswers(QStringLiteral("包邮吗"), 1);

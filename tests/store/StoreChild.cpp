@@ -78,7 +78,7 @@ int learn(const QString& path, const QString& tag, int count)
     for (int i = 1; i <= count; ++i) {
         tNodeData pair =
             tNodeData::LearnedPair(QStringLiteral("%1 question %2").arg(tag).arg(i),
-                                   QStringLiteral("%1 answer %2").arg(tag).arg(i), nullptr, nullptr);
+                                   QStringLiteral("%1 answer %2").arg(tag).arg(i), nullptr, nullptr, nullptr);
         try {
             if (!store.SaveNodeDb(pair, 1)) {
                 std::fprintf(stderr, "pair %d not saved\n", i);

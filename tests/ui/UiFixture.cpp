@@ -75,7 +75,8 @@ int UiTest::storedRunType(const QString& account)
 
 void UiTest::addPair(const QString& question, const QString& answer)
 {
-    tNodeData node = tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords);
+    tNodeData node =
+        tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords, MyComm->MySynonyms);
     ASSERT_TRUE(store().SaveNodeDb(node, 1));
 }
 

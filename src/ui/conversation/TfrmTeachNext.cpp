@@ -101,8 +101,8 @@ void TfrmTeachNext::answerSelected()
     if ((m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
     // Stored as self-learning stores a pair the seller answered.
-    tNodeData node =
-        tNodeData::LearnedPair(dialog.question(), dialog.answer(), m_dict, MyComm->MyCommonWords);
+    tNodeData node = tNodeData::LearnedPair(dialog.question(), dialog.answer(), m_dict, MyComm->MyCommonWords,
+                                            MyComm->MySynonyms);
     if (!storeCall("saving a taught answer", [&] {
             m_store.SaveNodeDb(node, 1);
             m_store.ForgetMiss(miss.normalised);
