@@ -44,6 +44,30 @@ void orderTies(IMyDbClsInt& store, const QString& question, tNodeDataList& found
         found.Add(std::move(node));
     }
 }
+// Where the question is not stored as it stands, the entry the similar-question
+// stage would answer by comes first: the keyword score of a few shared words
+// says less of a paraphrase than the stored questions alike it.
+void putSimilarFirst(IMyDbClsInt& store, const QString& question, tNodeDataList& found)
+{
+    if (!MyComm->bSimilarSearch || found.Count() == 0 || found[0].fScore.raw() < 0)
+        return;
+    const std::vector<SimilarAnswer> two = store.SimilarAnswers(question, 2);
+    if (two.empty() || !two.front().node || !two.front().meaningful ||
+        !AutoAnswerSelector::similarTaken(two.front().similarity, two.size() > 1 ? two[1].similarity : 0.0,
+                                          AutoAnswerSelector::Options::thresholds()))
+        return;
+    std::vector<std::shared_ptr<tNodeData>> nodes{two.front().node};
+    nodes.front()->fScore = Currency::fromDouble(two.front().similarity * 100.0);
+    for (const auto& node : found) {
+        if (node->ID != nodes.front()->ID)
+            nodes.push_back(node);
+    }
+    found.ClearData();
+    for (std::shared_ptr<tNodeData>& node : nodes) {
+        node->Sort = found.Count();
+        found.Add(std::move(node));
+    }
+}
 } // namespace
 
 bool AssistCandidates::find(IMyDbClsInt& store, const QString& question, const QStringList& words,
@@ -58,6 +82,7 @@ bool AssistCandidates::find(IMyDbClsInt& store, const QString& question, const Q
             store.QAnswersMsgListOfWord(question, words, found, shown + kTieRoom, MyComm->iMinWeight) &&
             found.Count() > 0) {
             orderTies(store, question, found);
+            putSimilarFirst(store, question, found);
             while (found.Count() > shown)
                 found.Delete(found.Count() - 1);
             return true;
