@@ -5,6 +5,7 @@
 
 #include "base/MessageBoxes.h"
 #include "matching/tNodeData.h"
+#include "records/TMyComm.h"
 #include "store/DbError.h"
 #include "store/TMyDbCls.h"
 
@@ -101,8 +102,9 @@ void TfrmTeachNext::answerSelected()
     if ((m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
     // Stored as self-learning stores a pair the seller answered.
-    tNodeData node = tNodeData::LearnedPair(dialog.question(), dialog.answer(), m_dict, MyComm->MyCommonWords,
-                                            MyComm->MySynonyms);
+    tNodeData node = tNodeData::LearnedPair(dialog.question(), dialog.answer(), m_dict,
+                                            MyComm ? MyComm->MyCommonWords : nullptr,
+                                            MyComm ? MyComm->MySynonyms : nullptr);
     if (!storeCall("saving a taught answer", [&] {
             m_store.SaveNodeDb(node, 1);
             m_store.ForgetMiss(miss.normalised);
