@@ -9,13 +9,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
-QString shippedDictionaryPath()
+QString shippedDataPath(const QString& fileName)
 {
     const QString exe = GetExeFolder();
-    QStringList candidates{exe + QStringLiteral("data/Dict.dat"), exe + QStringLiteral("../data/Dict.dat"),
-                           exe + QStringLiteral("../share/verbando/data/Dict.dat")};
+    QStringList candidates{exe + QStringLiteral("data/") + fileName,
+                           exe + QStringLiteral("../data/") + fileName,
+                           exe + QStringLiteral("../share/verbando/data/") + fileName};
 #ifdef VERBANDO_DATA_BUILD_DIR
-    candidates.append(QStringLiteral(VERBANDO_DATA_BUILD_DIR "/Dict.dat"));
+    candidates.append(QStringLiteral(VERBANDO_DATA_BUILD_DIR "/") + fileName);
 #endif
     for (const QString& path : candidates) {
         const QFileInfo info(path);
@@ -23,6 +24,11 @@ QString shippedDictionaryPath()
             return info.canonicalFilePath();
     }
     return {};
+}
+
+QString shippedDictionaryPath()
+{
+    return shippedDataPath(QStringLiteral("Dict.dat"));
 }
 
 namespace {

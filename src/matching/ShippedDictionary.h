@@ -8,8 +8,12 @@ class TMyDict;
 // when the program is built, and copied into the home folder the first time
 // the program starts there.
 
-// Path of the shipped "Dict.dat", or "" when none is found. Looked for beside
-// the executable (data/, ../data/, ../share/verbando/data/) and in the build tree.
+// Path of a file shipped with the program (a non-empty one), or "" when none
+// is found. Looked for beside the executable (data/, ../data/,
+// ../share/verbando/data/) and in the build tree.
+QString shippedDataPath(const QString& fileName);
+
+// Path of the shipped "Dict.dat", or "".
 QString shippedDictionaryPath();
 
 // Copies the shipped dictionary into `home` as "Dict.dat" when the home folder

@@ -1,5 +1,6 @@
 #include "SynonymTable.h"
 
+#include "ShippedDictionary.h"
 #include "TextNormaliser.h"
 
 #include "base/AppPaths.h"
@@ -137,19 +138,7 @@ QByteArray SynonymTable::digest() const
 
 QString SynonymTable::shippedPath()
 {
-    const QString exe = GetExeFolder();
-    QStringList candidates{exe + QStringLiteral("data/Synonyms.txt"),
-                           exe + QStringLiteral("../data/Synonyms.txt"),
-                           exe + QStringLiteral("../share/verbando/data/Synonyms.txt")};
-#ifdef VERBANDO_DATA_BUILD_DIR
-    candidates.append(QStringLiteral(VERBANDO_DATA_BUILD_DIR "/Synonyms.txt"));
-#endif
-    for (const QString& path : candidates) {
-        const QFileInfo info(path);
-        if (info.isFile())
-            return info.canonicalFilePath();
-    }
-    return {};
+    return shippedDataPath(QStringLiteral("Synonyms.txt"));
 }
 
 bool SynonymTable::loadHome(SynonymTable& table, const QString& home)

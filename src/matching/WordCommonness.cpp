@@ -1,13 +1,12 @@
 #include "WordCommonness.h"
 
+#include "ShippedDictionary.h"
 #include "TDictH.h"
 
-#include "base/AppPaths.h"
 #include "base/Log.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -72,19 +71,7 @@ double WordCommonness::termPerMillion(const QString& term) const
 
 QString WordCommonness::shippedPath()
 {
-    const QString exe = GetExeFolder();
-    QStringList candidates{exe + QStringLiteral("data/WordFreq.txt"),
-                           exe + QStringLiteral("../data/WordFreq.txt"),
-                           exe + QStringLiteral("../share/verbando/data/WordFreq.txt")};
-#ifdef VERBANDO_DATA_BUILD_DIR
-    candidates.append(QStringLiteral(VERBANDO_DATA_BUILD_DIR "/WordFreq.txt"));
-#endif
-    for (const QString& path : candidates) {
-        const QFileInfo info(path);
-        if (info.isFile())
-            return info.canonicalFilePath();
-    }
-    return {};
+    return shippedDataPath(QStringLiteral("WordFreq.txt"));
 }
 
 bool WordCommonness::loadShipped(WordCommonness& table)
