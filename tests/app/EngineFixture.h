@@ -32,6 +32,7 @@ protected:
     void addPair(const QString& question, const QString& answer);
 
     SandboxWorkbench& sandbox() { return *m_sandbox; }
+    RunServices& run() { return *m_run; }
     TMyDbCls& store();
     HeadlessPromptWindow& prompt() { return *m_prompt; }
     // Puts a prompt window that prints its rows in place of the silent one,
