@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 
+#include "store/DbError.h"
 #include "store/DbSchema.h"
 #include "store/TallyReport.h"
 
