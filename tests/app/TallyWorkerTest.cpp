@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "chatclient/TChatWin.h"
 #include "engine/DailyTally.h"
 #include "engine/EngineGlobals.h"
 #include "engine/TMyAutowwThr.h"
