@@ -11,12 +11,13 @@
 // add to the same row.
 struct DailyTallyRow
 {
-    // How long buyers waited for a reply, in buckets: up to 0.5 s, 1 s, 2 s,
-    // 5 s, 10 s, 30 s, 1 min, 2 min, 5 min, and longer. Percentiles are read
-    // from them, which is all a daily view needs.
-    static constexpr int kReplyBuckets = 10;
+    // How long buyers waited for a reply, in buckets: up to 0.1 s, 0.25 s,
+    // 0.5 s, 1 s, 2 s, 5 s, 10 s, 30 s, 1 min, 2 min, 5 min, and longer: fine
+    // where the robot answers, coarse where a person does. Percentiles are
+    // read from them, which is all a daily view needs.
+    static constexpr int kReplyBuckets = 12;
     static constexpr std::array<int, kReplyBuckets - 1> kReplyBucketUpperMs = {
-        500, 1000, 2000, 5000, 10000, 30000, 60000, 120000, 300000};
+        100, 250, 500, 1000, 2000, 5000, 10000, 30000, 60000, 120000, 300000};
     // The bucket of a reply time; a negative time (a clock put back) is none.
     static int replyBucket(qint64 ms);
 

@@ -11,10 +11,10 @@
 #include <tuple>
 
 namespace {
-const char* const kCountColumns[] = {"iQuestions", "iExact",   "iKeyword",     "iSimilar",     "iMenu",
-                                     "iFallback",  "iHandOff", "iAssistShown", "iAssistTaken", "iLearned",
-                                     "iReply0",    "iReply1",  "iReply2",      "iReply3",      "iReply4",
-                                     "iReply5",    "iReply6",  "iReply7",      "iReply8",      "iReply9"};
+const char* const kCountColumns[] = {
+    "iQuestions",   "iExact",   "iKeyword", "iSimilar", "iMenu",    "iFallback", "iHandOff", "iAssistShown",
+    "iAssistTaken", "iLearned", "iReply0",  "iReply1",  "iReply2",  "iReply3",   "iReply4",  "iReply5",
+    "iReply6",      "iReply7",  "iReply8",  "iReply9",  "iReply10", "iReply11"};
 constexpr int kCountColumnCount = static_cast<int>(std::size(kCountColumns));
 static_assert(kCountColumnCount == 10 + DailyTallyRow::kReplyBuckets);
 

@@ -94,8 +94,8 @@ TEST_F(DailyTallyTest, RepliesAreCountedByStageAndModeWithTheirTimes)
     EXPECT_EQ(autoMode.similar, 1);
     EXPECT_EQ(autoMode.fallback, 1);
     EXPECT_EQ(autoMode.handOff, 1);
-    EXPECT_EQ(autoMode.replies[0], 5);
-    EXPECT_EQ(autoMode.replies[3], 1) << "4 s: the bucket up to 5 s";
+    EXPECT_EQ(autoMode.replies[2], 5) << "0.3 s: the bucket from 0.25 to 0.5 s";
+    EXPECT_EQ(autoMode.replies[5], 1) << "4 s: the bucket up to 5 s";
     const DailyTallyRow menuMode = only(rows, 3);
     EXPECT_EQ(menuMode.questions, 1);
     EXPECT_EQ(menuMode.menu, 1);
@@ -123,7 +123,7 @@ TEST_F(DailyTallyTest, AssistSuggestionsTakenAsTheyWereOrEdited)
     EXPECT_EQ(assist.assistShown, 3);
     EXPECT_EQ(assist.assistTaken, 2);
     EXPECT_EQ(assist.learned, 3);
-    EXPECT_EQ(assist.replies[5], 3) << "20 s: the bucket up to 30 s";
+    EXPECT_EQ(assist.replies[7], 3) << "20 s: the bucket up to 30 s";
 }
 
 TEST_F(DailyTallyTest, TakenCases)

@@ -52,7 +52,7 @@ TEST_P(DailyTallyTest, BatchesAddToTheRowsOfTheirDayAccountAndMode)
 {
     DailyTallyRow timed = tallyRow(day1, QStringLiteral("shop:a1"), 2, 3, 2);
     timed.replies[0] = 2;
-    timed.replies[9] = 1;
+    timed.replies[11] = 1;
     ASSERT_TRUE(store().AddTally({timed, tallyRow(day1, QStringLiteral("shop:a2"), 1, 1, 0)}));
     // The same key again, in another letter case: one row, added to.
     ASSERT_TRUE(store().AddTally({tallyRow(day1, QStringLiteral("SHOP:a1"), 2, 4, 1),
@@ -61,7 +61,7 @@ TEST_P(DailyTallyTest, BatchesAddToTheRowsOfTheirDayAccountAndMode)
     EXPECT_EQ(stored(QStringLiteral("iQuestions"), day1, QStringLiteral("shop:a1"), 2), 7);
     EXPECT_EQ(stored(QStringLiteral("iExact"), day1, QStringLiteral("shop:a1"), 2), 3);
     EXPECT_EQ(stored(QStringLiteral("iReply0"), day1, QStringLiteral("shop:a1"), 2), 2);
-    EXPECT_EQ(stored(QStringLiteral("iReply9"), day1, QStringLiteral("shop:a1"), 2), 1);
+    EXPECT_EQ(stored(QStringLiteral("iReply11"), day1, QStringLiteral("shop:a1"), 2), 1);
     EXPECT_EQ(stored(QStringLiteral("iQuestions"), day2, QStringLiteral("shop:a1"), 2), 1);
 
     const std::vector<DailyTallyRow> all = store().ReadTally(day1, day2, {});
@@ -153,9 +153,10 @@ TEST_P(DailyTallyTest, ReportFillsTheDaysAndSumsTheModes)
     EXPECT_EQ(TallyReport::fallbackRate(report.total()), 0.2);
     EXPECT_EQ(TallyReport::assistAdoption(report.total()), 0.75);
     EXPECT_EQ(report.modes().size(), 2u);
-    // 6 of 10 replies within 0.5 s: the median in the first bucket, the 90th percentile in the second.
-    EXPECT_EQ(TallyReport::replyPercentileMs(report.total(), 0.5), 417);
-    EXPECT_EQ(TallyReport::replyPercentileMs(report.total(), 0.9), 875);
+    // 6 of 10 replies within 0.1 s: the median in the first bucket, the
+    // 90th percentile in the second (0.1 to 0.25 s), each interpolated.
+    EXPECT_EQ(TallyReport::replyPercentileMs(report.total(), 0.5), 83);
+    EXPECT_EQ(TallyReport::replyPercentileMs(report.total(), 0.9), 213);
 
     const QJsonObject json = report.toJson();
     EXPECT_EQ(json[QStringLiteral("total")][QStringLiteral("questions")].toInt(), 15);
@@ -168,7 +169,7 @@ TEST_P(DailyTallyTest, ReportFillsTheDaysAndSumsTheModes)
     ASSERT_EQ(lines.size(), 6); // header, four days, total
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("日期,买家提问")));
     EXPECT_TRUE(lines[5].startsWith(
-        QStringLiteral("合计,15,4,2,1,0,2,1,4,3,1,2,70.00%,20.00%,75.00%,10,0.417,0.875")))
+        QStringLiteral("合计,15,4,2,1,0,2,1,4,3,1,2,70.00%,20.00%,75.00%,10,0.083,0.213")))
         << lines[5].toStdString();
 }
 

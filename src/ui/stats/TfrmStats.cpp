@@ -82,15 +82,6 @@ QChart* newChart(const QString& title)
     return chart;
 }
 
-void clearChart(QChart* chart)
-{
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-}
-
 QBarCategoryAxis* categoryAxis(QChart* chart, const QStringList& categories)
 {
     auto* axis = new QBarCategoryAxis;
@@ -381,8 +372,19 @@ void TfrmStats::showCharts()
         m_categories << p.label;
     const QString by = periodName(m_report);
 
+    // Fresh charts for each reading: axes of the last range would stay
+    // drawn beside the new ones.
+    auto renew = [](QChartView* view, QChart*& chart) {
+        QChart* old = view->chart();
+        chart = newChart(QString());
+        view->setChart(chart);
+        delete old;
+    };
+    renew(m_handledView, m_handled);
+    renew(m_replyView, m_reply);
+    renew(m_assistView, m_assist);
+
     // How the questions were handled, stacked, with the two rates over them.
-    clearChart(m_handled);
     m_handled->setTitle(QStringLiteral("买家提问的处理（%1）").arg(by));
     struct Part
     {
@@ -430,7 +432,6 @@ void TfrmStats::showCharts()
     }
 
     // How long buyers waited.
-    clearChart(m_reply);
     m_reply->setTitle(QStringLiteral("回复时间（秒，%1）").arg(by));
     auto seconds = [](double p) {
         return [p](const DailyTallyRow& c) -> std::optional<double> {
@@ -454,7 +455,6 @@ void TfrmStats::showCharts()
     }
 
     // What the seller did with the suggestions.
-    clearChart(m_assist);
     m_assist->setTitle(QStringLiteral("辅助模式的建议与采纳（%1）").arg(by));
     auto* bars = new QBarSeries;
     auto* shown = new QBarSet(QStringLiteral("给出建议"));
@@ -471,7 +471,7 @@ void TfrmStats::showCharts()
     bars->append(taken);
     m_assist->addSeries(bars);
     QBarCategoryAxis* ax = categoryAxis(m_assist, m_categories);
-    QValueAxis* ay = valueAxis(m_assist, QStringLiteral("次数"), std::max(5, most), Qt::AlignLeft);
+    QValueAxis* ay = valueAxis(m_assist, QString(), std::max(5, most), Qt::AlignLeft);
     bars->attachAxis(ax);
     bars->attachAxis(ay);
     QValueAxis* ap = valueAxis(m_assist, QStringLiteral("采纳率 %"), 100, Qt::AlignRight);
