@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -137,6 +138,15 @@ int main(int argc, char** argv)
             stats.grab();
         });
         std::printf("a year, one account (opened on all, then filtered) | window %.1f ms\n", oneAccount);
+    }
+
+    // Given a file name: the year's window as a picture, to look at.
+    if (argc > 1) {
+        TfrmStats stats(store, {});
+        stats.resize(1180, 760);
+        stats.setRange(last.addDays(1 - kDays), last);
+        stats.show();
+        stats.grab().save(QString::fromLocal8Bit(argv[1]));
     }
 
     // What a worker pays per reply: a count in memory under a lock.

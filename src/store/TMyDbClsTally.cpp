@@ -111,14 +111,16 @@ std::vector<DailyTallyRow> TMyDbCls::ReadTally(const QDate& from, const QDate& t
     sql += QStringLiteral(" GROUP BY iDay, iRunType ORDER BY iDay, iRunType");
     std::vector<DailyTallyRow> rows;
     QSqlQuery& q = openQuery(qryTempA, sql, params);
+    // By position: a look-up by name builds the row's record every time,
+    // which costs more than the rest of the read for a year of rows.
     while (q.next()) {
         DailyTallyRow row;
-        row.day = dayOf(fieldInt(q, QStringLiteral("iDay")));
-        row.runMode = fieldInt(q, QStringLiteral("iRunType"));
+        row.day = dayOf(q.value(0).toInt());
+        row.runMode = q.value(1).toInt();
         row.account = account.trimmed();
         const auto fields = countFields(row);
         for (int i = 0; i < kCountColumnCount; ++i)
-            *fields[static_cast<size_t>(i)] = std::max(0, fieldInt(q, QLatin1String(kCountColumns[i])));
+            *fields[static_cast<size_t>(i)] = std::max(0, q.value(2 + i).toInt());
         if (row.day.isValid())
             rows.push_back(row);
     }

@@ -11,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -53,8 +54,7 @@ std::vector<Period> periods(const TallyReport& report)
         if (span <= kDailyDays)
             label = d.day.toString(QStringLiteral("MM-dd"));
         else if (span <= kWeeklyDays)
-            label =
-                d.day.addDays(1 - d.day.dayOfWeek()).toString(QStringLiteral("MM-dd")) + QStringLiteral("周");
+            label = d.day.addDays(1 - d.day.dayOfWeek()).toString(QStringLiteral("MM-dd"));
         else
             label = d.day.toString(QStringLiteral("yyyy-MM"));
         if (out.empty() || out.back().label != label)
@@ -82,12 +82,34 @@ QChart* newChart(const QString& title)
     return chart;
 }
 
-QBarCategoryAxis* categoryAxis(QChart* chart, const QStringList& categories)
+// The periods along the bottom. A few: a label under each. Many: a label
+// under every few, on a value axis whose unit is one period (bars and points
+// stand at 0, 1, 2, ...), since labels as wide as one bar of a year would be
+// cut to nothing.
+constexpr int kLabelledPeriods = 8;
+constexpr int kMostLabels = 6;
+
+QAbstractAxis* periodAxis(QChart* chart, const QStringList& categories)
 {
-    auto* axis = new QBarCategoryAxis;
-    axis->append(categories);
-    // Many periods: every label would overlap the next.
-    axis->setLabelsAngle(categories.size() > 14 ? -60 : 0);
+    if (categories.size() <= kLabelledPeriods) {
+        auto* axis = new QBarCategoryAxis;
+        axis->append(categories);
+        chart->addAxis(axis, Qt::AlignBottom);
+        return axis;
+    }
+    const int n = int(categories.size());
+    const int step = (n + kMostLabels - 1) / kMostLabels;
+    auto* axis = new QCategoryAxis;
+    axis->setRange(-0.5, n - 0.5);
+    axis->setStartValue(-0.5);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    for (int i = 0; i < n; i += step) {
+        QString label = categories[i];
+        // Labels must differ (a long range meets a week of the same date twice).
+        while (axis->categoriesLabels().contains(label))
+            label += QChar(0x200B);
+        axis->append(label, std::min(n, i + step) - 0.5);
+    }
     chart->addAxis(axis, Qt::AlignBottom);
     return axis;
 }
@@ -418,7 +440,7 @@ void TfrmStats::showCharts()
     }
     stacked->append(rest);
     m_handled->addSeries(stacked);
-    QBarCategoryAxis* x = categoryAxis(m_handled, m_categories);
+    QAbstractAxis* x = periodAxis(m_handled, m_categories);
     QValueAxis* count = valueAxis(m_handled, QStringLiteral("提问数"), std::max(5, highest), Qt::AlignLeft);
     stacked->attachAxis(x);
     stacked->attachAxis(count);
@@ -441,14 +463,15 @@ void TfrmStats::showCharts()
     };
     QLineSeries* median = rateLine(QStringLiteral("中位数"), ps, seconds(0.5), 0.001);
     QLineSeries* p90 = rateLine(QStringLiteral("90%"), ps, seconds(0.9), 0.001);
-    double slowest = 1.0;
+    double slowest = 0.1;
     for (const QPointF& point : p90->points())
         slowest = std::max(slowest, point.y());
     m_reply->addSeries(median);
     m_reply->addSeries(p90);
-    QBarCategoryAxis* rx = categoryAxis(m_reply, m_categories);
-    QValueAxis* ry = valueAxis(m_reply, QStringLiteral("秒"), std::ceil(slowest * 1.1), Qt::AlignLeft);
-    ry->setLabelFormat(QStringLiteral("%.1f"));
+    QAbstractAxis* rx = periodAxis(m_reply, m_categories);
+    QValueAxis* ry = valueAxis(m_reply, QStringLiteral("秒"), slowest * 1.2, Qt::AlignLeft);
+    // The robot answers within a fraction of a second, a person in tens of seconds.
+    ry->setLabelFormat(slowest < 1.0 ? QStringLiteral("%.2f") : QStringLiteral("%.1f"));
     for (QLineSeries* line : {median, p90}) {
         line->attachAxis(rx);
         line->attachAxis(ry);
@@ -470,7 +493,7 @@ void TfrmStats::showCharts()
     bars->append(shown);
     bars->append(taken);
     m_assist->addSeries(bars);
-    QBarCategoryAxis* ax = categoryAxis(m_assist, m_categories);
+    QAbstractAxis* ax = periodAxis(m_assist, m_categories);
     QValueAxis* ay = valueAxis(m_assist, QString(), std::max(5, most), Qt::AlignLeft);
     bars->attachAxis(ax);
     bars->attachAxis(ay);
