@@ -56,6 +56,7 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         {"客户留言查询", true},
         {"智能库管理", true},
         {"待教问题", true},
+        {"运营统计", true},
         {"", true},
         {"回复菜单设置", true},
         {"客服帐号设置", true},
@@ -78,7 +79,7 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled);
     }
     // The plug-in entry is there only with modules loaded.
-    EXPECT_FALSE(actions[11]->isVisible());
+    EXPECT_FALSE(actions[12]->isVisible());
     EXPECT_EQ(m_dm.trycnMain()->contextMenu(), m_dm.pmMain());
     EXPECT_EQ(m_dm.trycnMain()->toolTip(), QStringLiteral("Verbando"));
 }
