@@ -14,6 +14,7 @@
 #include "store/TMyDbCls.h"
 #include "store/TallyReport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -183,11 +184,19 @@ TEST_F(RunServicesTest, ProgramWithAnUnusableDatabaseUrlSaysSoAndExits)
 // has something to show on first open.
 TEST_F(RunServicesTest, TheDemoShopsRunFillsTheDailyTally)
 {
+    // A lock folder of its own: another test may run the program meanwhile.
+    const QString runtime = home() + QStringLiteral("run");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("TMPDIR"), runtime);
     QProcess program;
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VERBANDO_PROGRAM),
                   {QStringLiteral("--home"), home(), QStringLiteral("--sandbox"),
-                   QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/scenario.json"), QStringLiteral("--headless"),
-                   QStringLiteral("--max-seconds"), QStringLiteral("90")});
+                   QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/scenario.json"),
+                   QStringLiteral("--headless"), QStringLiteral("--max-seconds"), QStringLiteral("90")});
     ASSERT_TRUE(program.waitForFinished(150000));
     ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
