@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+class TMyAutowwThr;
 class TMyDbCls;
 
 // The robot's surroundings for one test: a home folder with a real SQLite
@@ -30,6 +31,12 @@ protected:
     // A served account with its run mode (stored and in memory).
     void addProfile(const QString& account, int runType);
     void addPair(const QString& question, const QString& answer);
+
+    // Serves the seller's chat window with a worker driven from this thread.
+    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller);
+    // Up to n cycles of the worker, the sandbox's pending work after each;
+    // stops when the chat window is gone.
+    void cycles(TMyAutowwThr& worker, int n);
 
     SandboxWorkbench& sandbox() { return *m_sandbox; }
     RunServices& run() { return *m_run; }

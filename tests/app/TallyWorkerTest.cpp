@@ -20,19 +20,6 @@ protected:
         EngineTest::SetUp();
         run().installTally(0);
     }
-    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller)
-    {
-        auto worker = std::make_unique<TMyAutowwThr>(sandbox().chatWindowOf(seller), 0, false);
-        EXPECT_TRUE(worker->runInit());
-        return worker;
-    }
-    void cycles(TMyAutowwThr& worker, int n)
-    {
-        for (int i = 0; i < n && worker.ChatWin()->ExistChatWin(); ++i) {
-            worker.runCycle();
-            sandbox().runPending();
-        }
-    }
     DailyTallyRow today()
     {
         EXPECT_NE(dailyTally, nullptr);

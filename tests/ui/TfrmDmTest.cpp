@@ -49,21 +49,11 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         bool enabled;        // a hidden item counts as disabled
     };
     const Item expected[] = {
-        {"关于我们...", true},
-        {"使用帮助", true},
-        {"", true},
-        {"客户信息查询", true},
-        {"客户留言查询", true},
-        {"智能库管理", true},
-        {"待教问题", true},
-        {"运营统计", true},
-        {"", true},
-        {"回复菜单设置", true},
-        {"客服帐号设置", true},
-        {"淘宝接口设置", true},
-        {"应用接口设置", false},
-        {"运行参数设置", true},
-        {"", true},
+        {"关于我们...", true},   {"使用帮助", true},     {"", true},
+        {"客户信息查询", true},  {"客户留言查询", true}, {"智能库管理", true},
+        {"待教问题", true},      {"运营统计", true},     {"", true},
+        {"回复菜单设置", true},  {"客服帐号设置", true}, {"淘宝接口设置", true},
+        {"应用接口设置", false}, {"运行参数设置", true}, {"", true},
         {"退出系统", true},
     };
     m_dm.setStore(&run().comm(), &run().store());
