@@ -12,6 +12,8 @@
 //     which waits for the watcher's once-a-second pass;
 //   - CPU per window per second, with idle windows and with busy ones;
 //   - peak memory of the process.
+// Each size runs twice, without and with the daily tally of the statistics
+// window counting every reply, and the reaction of the two is compared.
 #include "accounts/AccountStore.h"
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
@@ -24,6 +26,7 @@
 #include "chatclient/TFunCommCls.h"
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWorkbench.h"
+#include "engine/DailyTally.h"
 #include "engine/EngineGlobals.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
@@ -405,11 +408,23 @@ int main(int argc, char** argv)
         "  the end button (the queued conversation comes up at that press); 'net' = reaction without it\n"
         "discovery: first question in a chat window that did not exist -> text in the input box\n"
         "to Enter: text in the input box -> message sent (the fixed 500 ms pause before Enter)\n\n");
-    std::printf("%7s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "windows", "reaction",
-                "after end", "net", "n", "discovery", "n", "to Enter", "idle", "busy", "peak");
-    std::printf("%7s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "", "med / p99", "med / p99",
-                "med / p99", "", "med / p99", "", "median", "%core/win", "%core/win", "MB");
+    std::printf("%7s %5s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "windows", "tally",
+                "reaction", "after end", "net", "n", "discovery", "n", "to Enter", "idle", "busy", "peak");
+    std::printf("%7s %5s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "", "", "med / p99",
+                "med / p99", "med / p99", "", "med / p99", "", "median", "%core/win", "%core/win", "MB");
     Row last;
+    Row lastTallied;
+    auto pairText = [](const Spread& s) {
+        return QStringLiteral("%1 / %2").arg(s.median, 5).arg(s.p99, 5).toStdString();
+    };
+    auto print = [&](const Row& row, bool tallied) {
+        std::printf("%7d %5s | %13s %13s %13s %6zu | %13s %5zu | %11lld | %9.3f %9.3f | %7.1f\n", row.windows,
+                    tallied ? "on" : "off", pairText(row.reaction).c_str(), pairText(row.endPause).c_str(),
+                    pairText(row.net).c_str(), row.reaction.samples, pairText(row.discovery).c_str(),
+                    row.discovery.samples, static_cast<long long>(row.toEnter.median), row.idleCpuPerWindow,
+                    row.busyCpuPerWindow, static_cast<double>(row.peakKb) / 1024.0);
+        std::fflush(stdout);
+    };
     for (int windows : sizes) {
         for (int i = 0; i < windows; ++i) {
             store->MyExecSql(
@@ -420,20 +435,26 @@ int main(int argc, char** argv)
         services.profiles().Clear();
         LoadProfiles(*store, services.profiles());
         const Row row = run(services, windows);
+        print(row, false);
+        // The same with every reply counted for the statistics window and
+        // written every few seconds, as the program runs.
+        services.installTally(DailyTally::kFlushIntervalMs);
+        const Row tallied = run(services, windows);
+        services.removeTally();
+        print(tallied, true);
         // The targets are set for the 200 windows of a busy workstation.
-        if (last.windows != 200)
+        if (last.windows != 200) {
             last = row;
-        auto pairText = [](const Spread& s) {
-            return QStringLiteral("%1 / %2").arg(s.median, 5).arg(s.p99, 5).toStdString();
-        };
-        std::printf("%7d | %13s %13s %13s %6zu | %13s %5zu | %11lld | %9.3f %9.3f | %7.1f\n", row.windows,
-                    pairText(row.reaction).c_str(), pairText(row.endPause).c_str(), pairText(row.net).c_str(),
-                    row.reaction.samples, pairText(row.discovery).c_str(), row.discovery.samples,
-                    static_cast<long long>(row.toEnter.median), row.idleCpuPerWindow, row.busyCpuPerWindow,
-                    static_cast<double>(row.peakKb) / 1024.0);
-        std::fflush(stdout);
+            lastTallied = tallied;
+        }
         store->MyExecSql(QStringLiteral("DELETE FROM tUserInfo"));
     }
+    if (last.net.median > 0 && last.net.p99 > 0)
+        std::printf("\nat %d windows, with the tally / without: net reaction median %.2f, p99 %.2f "
+                    "(1.00 = no cost; run to run the same setting varies by several percent)\n",
+                    last.windows,
+                    static_cast<double>(lastTallied.net.median) / static_cast<double>(last.net.median),
+                    static_cast<double>(lastTallied.net.p99) / static_cast<double>(last.net.p99));
     std::printf("\nat %d windows: net reaction p99 / the 200 ms cycle: %.2f (target < 1.25); "
                 "idle CPU of all windows: %.1f%% of one core (target < 10%%)\n",
                 last.windows, static_cast<double>(last.net.p99) / 200.0,

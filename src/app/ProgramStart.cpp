@@ -131,6 +131,8 @@ int ProgramStart::start()
         ShowMeg(kMegWarning, QStringLiteral("连接数据库失败！"));
         return 1;
     }
+    // What the robot does is counted for the statistics window.
+    m_services->installTally();
     MyComm->bIsFixUpdate = fixUpdateFromArgument(m_options.firstArgument);
     if (m_workbench)
         m_services->installWindowSystem(m_workbench);

@@ -4,11 +4,13 @@
 #include "accounts/tAccProfileList.h"
 #include "chatclient/IProfileLookup.h"
 #include "chatclient/TFunCommCls.h"
+#include "engine/DailyTally.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FallbackTally.h"
 #include "engine/HeadlessSellerAlert.h"
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
+#include "engine/ObserverFanOut.h"
 #include "matching/ShippedDictionary.h"
 #include "matching/SynonymTable.h"
 #include "matching/TMyDict.h"
@@ -151,5 +153,40 @@ void RunServices::installSellerAlert(std::shared_ptr<ISellerAlert> alert)
 
 void RunServices::installObserver(std::shared_ptr<IEngineObserver> observer)
 {
-    installGlobal(engineObserver, std::move(observer));
+    m_observer = std::move(observer);
+    updateObserver();
+}
+
+void RunServices::installTally(int flushIntervalMs)
+{
+    if (m_tally || !m_store)
+        return;
+    m_tally =
+        std::make_shared<DailyTally>(flushIntervalMs < 0 ? DailyTally::kFlushIntervalMs : flushIntervalMs);
+    installGlobal(dailyTally, m_tally);
+    updateObserver();
+    // Before the store goes (it was opened first, so it goes after this).
+    onTeardown([this] { removeTally(); });
+}
+
+void RunServices::removeTally()
+{
+    if (!m_tally)
+        return;
+    m_tally->flush();
+    m_tally.reset();
+    dailyTally.reset();
+    updateObserver();
+}
+
+void RunServices::updateObserver()
+{
+    std::shared_ptr<IEngineObserver> observer = m_observer;
+    if (m_tally) {
+        observer = m_observer ? std::make_shared<ObserverFanOut>(
+                                    std::vector<std::shared_ptr<IEngineObserver>>{m_tally, m_observer})
+                              : std::static_pointer_cast<IEngineObserver>(m_tally);
+    }
+    if (observer || std::find(m_installed.begin(), m_installed.end(), &engineObserver) != m_installed.end())
+        installGlobal(engineObserver, std::move(observer));
 }

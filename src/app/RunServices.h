@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class DailyTally;
 class DbConnection;
 class IDialogueHistory;
 class IEngineObserver;
@@ -70,6 +71,13 @@ public:
     // windows bring a printing one).
     void installSellerAlert(std::shared_ptr<ISellerAlert> alert);
     void installObserver(std::shared_ptr<IEngineObserver> observer);
+    // The daily tally of the statistics window: it hears the workers beside
+    // the observer and writes its counts to the store every few seconds
+    // (`flushIntervalMs`; 0: only when flushed) and when the run ends. Only
+    // after openStore succeeded. removeTally writes what it holds and stops it.
+    void installTally(int flushIntervalMs = -1);
+    void removeTally();
+    DailyTally* tally() const { return m_tally.get(); }
 
     TMyComm& comm() { return *m_comm; }
     tAccProfileList& profiles() { return *m_profiles; }
@@ -95,6 +103,11 @@ private:
     std::unique_ptr<TMyIntfList> m_plugins;
     std::unique_ptr<DbConnection> m_connection;
     std::shared_ptr<TMyDbCls> m_store;
+    // engineObserver: the observer installed, the tally, or both in turn.
+    void updateObserver();
+
+    std::shared_ptr<IEngineObserver> m_observer;
+    std::shared_ptr<DailyTally> m_tally;
     std::vector<std::function<void()>> m_teardown;
     std::vector<const void*> m_installed; // the globals installGlobal has set
     bool m_windowSystemInstalled = false;

@@ -1,5 +1,6 @@
 #include "EngineGlobals.h"
 
+#include "DailyTally.h"
 #include "FallbackTally.h"
 
 #include "IDialogueHistory.h"
@@ -14,4 +15,5 @@ std::shared_ptr<IDialogueHistory> frmShowDList;
 std::shared_ptr<IEngineObserver> engineObserver;
 std::shared_ptr<ISellerAlert> sellerAlert;
 std::shared_ptr<FallbackTally> fallbackTally;
+std::shared_ptr<DailyTally> dailyTally;
 std::atomic<TChatWin*> ActiveChatWin{nullptr};

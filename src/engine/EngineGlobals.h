@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+class DailyTally;
 class FallbackTally;
 class IDialogueHistory;
 class IEngineObserver;
@@ -21,6 +22,10 @@ extern std::shared_ptr<IEngineObserver> engineObserver;
 extern std::shared_ptr<ISellerAlert> sellerAlert;
 // The fallbacks in a row per buyer, for the hand-off to a person; set by the run.
 extern std::shared_ptr<FallbackTally> fallbackTally;
+// The run's daily tally of what the robot did (it also observes the workers
+// through engineObserver); the statistics window has it write what it
+// counted before reading. Set by the run; null when nothing is counted.
+extern std::shared_ptr<DailyTally> dailyTally;
 
 // The chat window the prompt and quick-phrase windows currently serve.
 // Written only on the main thread; workers only compare it with their own.

@@ -2,7 +2,9 @@
 
 #include "ReplyKind.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class TChatWin;
 
@@ -63,6 +65,32 @@ public:
         int fallbacksInRow = 0;
     };
     virtual void onHandOff(const HandOff&) {}
+    // Assist mode, and a conversation handed over to the seller: the prompt
+    // window was filled for a buyer's new question, with these candidate
+    // answers (none: it found nothing to offer).
+    struct Suggestions
+    {
+        QString buyer;
+        QString seller;
+        QString question;
+        int runMode = 0; // the seller account's
+        QStringList candidates;
+    };
+    virtual void onSuggestions(const Suggestions&) {}
+    // The seller answered a buyer's question in a conversation the robot
+    // left to them (assist mode, a hand-off).
+    struct SellerAnswer
+    {
+        QString buyer;
+        QString seller;
+        QString question;
+        QString answer;
+        int runMode = 0;
+        QDateTime askedAt;    // the question's time in the transcript
+        QDateTime answeredAt; // the answer's
+        bool learned = false; // the pair went into the knowledge base
+    };
+    virtual void onSellerAnswer(const SellerAnswer&) {}
     // A transcript snapshot that counted as changed was parsed.
     virtual void onTranscriptParsed(const QString& /*buyer*/) {}
 };

@@ -5,6 +5,7 @@
 #include "IEngineObserver.h"
 #include "IPromptWindow.h"
 #include "IShortWordWindow.h"
+#include "WorkerReports.h"
 #include "base/Log.h"
 #include "base/MainThread.h"
 
@@ -377,8 +378,11 @@ void TMyAutowwThr::DoAssistChat()
             ShowAdvisoryAnswers(PAdvisoryMsgCls->cSendMsg);
     } else if (PAdvisoryMsgCls && PAnswersMsgCls) {
         if (!FAnswersMsgCls || FAnswersMsgCls->cMsgId != PAnswersMsgCls->cMsgId) {
-            SaveSmartDb(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+            const bool learned = SaveSmartDb(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
             ShowData(PAdvisoryMsgCls.get(), PAnswersMsgCls.get());
+            // The hand-off text is the robot's, not the seller's answer.
+            if (PAnswersMsgCls->cSendMsg != FHandOffText)
+                WorkerReports::sellerAnswer(*FChatWin, *PAdvisoryMsgCls, *PAnswersMsgCls, learned);
         }
     }
     if (PAdvisoryMsgCls &&

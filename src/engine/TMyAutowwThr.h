@@ -100,7 +100,8 @@ private:
     bool followedBySeller() const;
     // A fallback's report: the best entry below the score threshold, if any.
     void explainBelowThreshold(IEngineObserver::AutoAnswer& report);
-    void SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
+    // Whether the pair was stored.
+    bool SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls);
     void DoAnswersMenu();
 
     HWND FChatWinH = 0;

@@ -5,6 +5,7 @@
 
 #include "AutoAnswerSelector.h"
 #include "FallbackTally.h"
+#include "WorkerReports.h"
 
 #include "base/Log.h"
 
@@ -103,6 +104,7 @@ void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
     // A question without keywords may still be like a stored one.
     if (FWordList.isEmpty() && !MyComm->bSimilarSearch) {
         recordMiss(*FChatWin, question);
+        WorkerReports::suggestions(*FChatWin, question, {});
         return;
     }
     // Told before the window fills, so a printed run shows the question
@@ -111,15 +113,20 @@ void TMyAutowwThr::ShowAdvisoryAnswers(const QString& question)
         engineObserver->onCandidates(FChatWin->ClsAccInfo.cAccNameAndSub(), question,
                                      static_cast<int>(FWordList.size()));
     bool searched = false, found = false;
+    QStringList offered;
     runOnMainThread([&] {
         if (frmRecList) {
             searched = true;
             found = frmRecList->FillAnswersMsgListOfWord(FAdvisoryStr, FWordList);
+            if (found)
+                offered = WorkerReports::shownCandidates(*frmRecList);
         }
         ShowWin();
     });
     if (searched && !found)
         recordMiss(*FChatWin, question);
+    if (searched)
+        WorkerReports::suggestions(*FChatWin, question, offered);
 }
 
 void TMyAutowwThr::DoAutoAnswers(const QString& question)
@@ -239,25 +246,25 @@ void TMyAutowwThr::explainBelowThreshold(IEngineObserver::AutoAnswer& report)
     }
 }
 
-void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls)
+bool TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* AnswersMsgCls)
 {
     if (!AdvisoryMsgCls || !AnswersMsgCls || !MyComm->bIsSeftStudy)
-        return;
+        return false;
     const QString answer = AnswersMsgCls->cSendMsg;
     const QString question = AdvisoryMsgCls->cSendMsg;
     // The hand-off text is the robot's, not the seller's answer.
     if (answer == FLastLearnedAnswer || answer == FHandOffText || AdvisoryMsgCls->bIsHistory ||
         MyComm->MsgExist(answer, 0) || MyComm->MsgExist(question, 1))
-        return;
+        return false;
 
     FLastLearnedAnswer = answer;
     *FNodeData =
         tNodeData::LearnedPair(question, answer, MyComm->MyDict, MyComm->MyCommonWords, MyComm->MySynonyms);
 
-    runOnMainThread([this] {
+    bool saved = false;
+    runOnMainThread([&] {
         try {
-            if (MyDbCls)
-                MyDbCls->SaveNodeDb(*FNodeData, 1);
+            saved = MyDbCls && MyDbCls->SaveNodeDb(*FNodeData, 1);
         } catch (...) {
             // learning is best effort; the buyer never hears of it
             logCaught("learning the seller's answer");
@@ -265,6 +272,7 @@ void TMyAutowwThr::SaveSmartDb(const TMsgCls* AdvisoryMsgCls, const TMsgCls* Ans
     });
     if (engineObserver)
         engineObserver->onLearned(question, answer);
+    return saved;
 }
 
 void TMyAutowwThr::DoAnswersMenu()

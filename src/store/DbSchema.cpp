@@ -29,6 +29,7 @@ void createTables(QSqlDatabase& db, const DbDialect& dialect, bool baseOnly)
             execDdl(db, DbSchema::answerStartIndexSql(dialect));
             // The similar-question index's change counter has its one row from the start.
             execDdl(db, QStringLiteral("INSERT INTO tIndexSeq (iSeq) VALUES (0)"));
+            execDdl(db, QLatin1String(DbSchema::kDailyTallyKeySql));
         }
     } catch (...) {
         db.rollback();
@@ -141,6 +142,24 @@ const std::vector<DbSchema::Table>& DbSchema::tables()
           {"dFirst", T::DateTime, false, nullptr},
           {"dLast", T::DateTime, false, nullptr},
           {"cExample", T::LongText, false, nullptr}}},
+        // What the robot did, per day, seller account and run mode: rows
+        // are only ever added to (AddTally), so desktops sharing a server
+        // each add their counts. One row per key (ixDailyTallyKey).
+        {"tDailyTally",
+         false,
+         {{"iDay", T::Integer, false, nullptr}, // yyyymmdd
+          {"cAccount", T::Text255, false, nullptr}, {"iRunType", T::Integer, false, nullptr},
+          {"iQuestions", T::Integer, false, "0"},   {"iExact", T::Integer, false, "0"},
+          {"iKeyword", T::Integer, false, "0"},     {"iSimilar", T::Integer, false, "0"},
+          {"iMenu", T::Integer, false, "0"},        {"iFallback", T::Integer, false, "0"},
+          {"iHandOff", T::Integer, false, "0"},     {"iAssistShown", T::Integer, false, "0"},
+          {"iAssistTaken", T::Integer, false, "0"}, {"iLearned", T::Integer, false, "0"},
+          {"iReply0", T::Integer, false, "0"},      {"iReply1", T::Integer, false, "0"},
+          {"iReply2", T::Integer, false, "0"},      {"iReply3", T::Integer, false, "0"},
+          {"iReply4", T::Integer, false, "0"},      {"iReply5", T::Integer, false, "0"},
+          {"iReply6", T::Integer, false, "0"},      {"iReply7", T::Integer, false, "0"},
+          {"iReply8", T::Integer, false, "0"},      {"iReply9", T::Integer, false, "0"},
+          {"iReply10", T::Integer, false, "0"},     {"iReply11", T::Integer, false, "0"}}},
         {"tBuyerInfo",
          true,
          {{"iBuyerid", T::AutoKey, true, nullptr},
@@ -207,6 +226,8 @@ const std::vector<DbSchema::Index>& DbSchema::indexes()
 }
 
 const char* const DbSchema::kAnswerStartIndex = "ixSmartDbAnswerStart";
+const char* const DbSchema::kDailyTallyKeySql =
+    "CREATE UNIQUE INDEX ixDailyTallyKey ON tDailyTally (iDay, cAccount, iRunType)";
 
 QString DbSchema::answerStart(const DbDialect& dialect)
 {

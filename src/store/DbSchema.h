@@ -53,6 +53,9 @@ public:
     // PostgreSQL's citext (lower() of the text).
     static constexpr int kAnswerStartLength = 200;
     static const char* const kAnswerStartIndex;
+    // The daily tally's one row per day, account and run mode: what its
+    // upsert adds to.
+    static const char* const kDailyTallyKeySql;
     // The indexed expression as a condition's left side: compared with `=` to
     // answerStartOf(a parameter), it finds rows through the index.
     static QString answerStart(const DbDialect& dialect);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DailyTallyRow.h"
 #include "matching/SimilarAnswer.h"
 #include "records/StoredAccount.h"
 
@@ -45,6 +46,10 @@ public:
     {
         return false;
     }
+
+    // Adds counts to the daily tally of the statistics window (one batch of
+    // the workers' counts). Returns whether they were written.
+    virtual bool AddTally(const std::vector<DailyTallyRow>& /*rows*/) { return false; }
 
     // Every account row of this program, in the store's order (the account
     // code makes the served-account profiles of them).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DailyTallyRow.h"
 #include "DbConnection.h"
 #include "IMyDbClsInt.h"
 #include "MissedQuestion.h"
@@ -172,6 +173,25 @@ public:
     int ForgetMiss(const QString& normalised);
     // The form a question is counted under.
     static QString missKey(const QString& question);
+
+    // The daily tally (TMyDbClsTally.cpp). Adds the rows' counts to the
+    // stored rows of their day, account and run mode, made when missing, in
+    // one transaction; the additions happen in the database, so writers on
+    // other connections lose none of theirs.
+    bool AddTally(const std::vector<DailyTallyRow>& rows) override;
+    // The tally of the days from `from` to `to` (both included), summed over
+    // the accounts (or of `account` alone), one row per day and run mode.
+    std::vector<DailyTallyRow> ReadTally(const QDate& from, const QDate& to, const QString& account);
+    // The first and last day with a row (of `account`); invalid dates when none.
+    std::pair<QDate, QDate> TallySpan(const QString& account);
+    // Every account with a tally row.
+    QStringList TallyAccounts();
+    // How a day is kept (yyyymmdd).
+    static int tallyDay(const QDate& day);
+    // The teaching list's questions asked between the two days (both
+    // included), of `account` when given, most asked first, at most `top`.
+    QList<MissedQuestion> MissRankingBetween(const QDate& from, const QDate& to, const QString& account,
+                                             int top);
 
     // Schema upgrade.
     bool UpDbField() override;

@@ -82,3 +82,33 @@ int TMyDbCls::ForgetMiss(const QString& normalised)
     return execQuery(qryTempB, QStringLiteral("DELETE FROM tMissedQuestion WHERE cNormalised = :q"),
                      {{QStringLiteral("q"), normalised}});
 }
+
+QList<MissedQuestion> TMyDbCls::MissRankingBetween(const QDate& from, const QDate& to, const QString& account,
+                                                   int top)
+{
+    // The most asked of the range first; the account is looked for in the
+    // list of accounts each question keeps, here rather than in SQL.
+    const QString who = account.trimmed();
+    QList<MissedQuestion> ranking;
+    QSqlQuery& q = openQuery(
+        qryTempA,
+        QStringLiteral("SELECT cNormalised, iCount, dFirst, dLast, cExample, cAccount FROM tMissedQuestion "
+                       "WHERE dLast >= :from AND dFirst < :to ORDER BY iCount DESC, dLast DESC"),
+        {{QStringLiteral("from"), dateParam(QDateTime(from, QTime(0, 0)))},
+         {QStringLiteral("to"), dateParam(QDateTime(to.addDays(1), QTime(0, 0)))}});
+    while (q.next() && (top <= 0 || ranking.size() < top)) {
+        MissedQuestion m;
+        m.accounts = fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts);
+        if (!who.isEmpty() && !m.accounts.contains(who, Qt::CaseInsensitive))
+            continue;
+        m.accounts.sort();
+        m.normalised = fieldRawText(q, QStringLiteral("cNormalised"));
+        m.count = fieldInt(q, QStringLiteral("iCount"));
+        m.first = fieldDate(q, QStringLiteral("dFirst"));
+        m.last = fieldDate(q, QStringLiteral("dLast"));
+        m.example = fieldRawText(q, QStringLiteral("cExample"));
+        ranking << m;
+    }
+    q.finish();
+    return ranking;
+}

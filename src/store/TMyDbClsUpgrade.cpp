@@ -75,6 +75,8 @@ const std::vector<UpgradeStep>& upgradeSteps()
         {32, "tSmartQuestion", "iSeq", T::Integer, {"UPDATE tSmartQuestion SET iSeq = 0"}},
         {33, "tQuestionGone", nullptr, T::AutoKey, {}},
         {34, "tIndexSeq", nullptr, T::AutoKey, {"INSERT INTO tIndexSeq (iSeq) VALUES (0)"}},
+        // The daily tally of the statistics window.
+        {35, "tDailyTally", nullptr, T::AutoKey, {DbSchema::kDailyTallyKeySql}},
     };
     return steps;
 }

@@ -42,19 +42,6 @@ protected:
         addPair(QStringLiteral("手机壳是什么材质的"), QStringLiteral("亲，是液态硅胶的"));
     }
 
-    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller)
-    {
-        auto worker = std::make_unique<TMyAutowwThr>(sandbox().chatWindowOf(seller), 0, false);
-        EXPECT_TRUE(worker->runInit());
-        return worker;
-    }
-    void cycles(TMyAutowwThr& worker, int n)
-    {
-        for (int i = 0; i < n && worker.ChatWin()->ExistChatWin(); ++i) {
-            worker.runCycle();
-            sandbox().runPending();
-        }
-    }
     AutoAnswerSelector::Choice select(const QString& question)
     {
         return AutoAnswerSelector::select(store(), question, AutoAnswerSelector::Options::current());

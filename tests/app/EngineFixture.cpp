@@ -3,6 +3,8 @@
 #include "accounts/AccountStore.h"
 #include "accounts/tAccProfileList.h"
 #include "app/RunServices.h"
+#include "chatclient/TChatWin.h"
+#include "engine/TMyAutowwThr.h"
 #include "matching/tNodeData.h"
 #include "records/TMyComm.h"
 #include "store/TMyDbCls.h"
@@ -91,4 +93,19 @@ QStringList EngineTest::sellerTexts(const QString& buyer) const
 TMyDbCls& EngineTest::store()
 {
     return m_run->store();
+}
+
+std::unique_ptr<TMyAutowwThr> EngineTest::workerFor(const QString& seller)
+{
+    auto worker = std::make_unique<TMyAutowwThr>(sandbox().chatWindowOf(seller), 0, false);
+    EXPECT_TRUE(worker->runInit());
+    return worker;
+}
+
+void EngineTest::cycles(TMyAutowwThr& worker, int n)
+{
+    for (int i = 0; i < n && worker.ChatWin()->ExistChatWin(); ++i) {
+        worker.runCycle();
+        sandbox().runPending();
+    }
 }

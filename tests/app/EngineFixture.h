@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+class TMyAutowwThr;
 class TMyDbCls;
 
 // The robot's surroundings for one test: a home folder with a real SQLite
@@ -31,7 +32,14 @@ protected:
     void addProfile(const QString& account, int runType);
     void addPair(const QString& question, const QString& answer);
 
+    // Serves the seller's chat window with a worker driven from this thread.
+    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller);
+    // Up to n cycles of the worker, the sandbox's pending work after each;
+    // stops when the chat window is gone.
+    void cycles(TMyAutowwThr& worker, int n);
+
     SandboxWorkbench& sandbox() { return *m_sandbox; }
+    RunServices& run() { return *m_run; }
     TMyDbCls& store();
     HeadlessPromptWindow& prompt() { return *m_prompt; }
     // Puts a prompt window that prints its rows in place of the silent one,

@@ -12,7 +12,9 @@
 #include "records/TMyComm.h"
 #include "store/MyDbCls.h"
 #include "store/TMyDbCls.h"
+#include "store/TallyReport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -176,6 +178,39 @@ TEST_F(RunServicesTest, ProgramWithAnUnusableDatabaseUrlSaysSoAndExits)
         const QString error = QString::fromUtf8(program.readAllStandardError());
         EXPECT_TRUE(error.contains(QStringLiteral("database URL"))) << error.toStdString();
     }
+}
+
+// The demo shop's run counts what its robot did, so the statistics window
+// has something to show on first open.
+TEST_F(RunServicesTest, TheDemoShopsRunFillsTheDailyTally)
+{
+    // A lock folder of its own: another test may run the program meanwhile.
+    const QString runtime = home() + QStringLiteral("run");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("TMPDIR"), runtime);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VERBANDO_PROGRAM),
+                  {QStringLiteral("--home"), home(), QStringLiteral("--sandbox"),
+                   QStringLiteral(VERBANDO_SOURCE_DIR "/data/demo/scenario.json"),
+                   QStringLiteral("--headless"), QStringLiteral("--max-seconds"), QStringLiteral("90")});
+    ASSERT_TRUE(program.waitForFinished(150000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    RunServices run(home());
+    ASSERT_TRUE(run.openStore());
+    const TallyReport report = TallyReport::read(run.store(), {}, {}, {});
+    const DailyTallyRow& total = report.total();
+    EXPECT_GT(total.questions, 0);
+    EXPECT_GT(TallyReport::answered(total), 0);
+    EXPECT_GT(total.menu, 0) << "the agent walking buyers through the reply menu";
+    EXPECT_GT(total.assistShown, 0) << "the agent in assist mode";
+    EXPECT_GT(TallyReport::replies(total), 0);
+    EXPECT_GE(report.accounts().size(), 3) << report.accounts().join(u' ').toStdString();
+    EXPECT_TRUE(report.modes().count(1) && report.modes().count(2) && report.modes().count(3));
 }
 
 TEST_F(RunServicesTest, RunsFollowEachOtherInOneProcess)

@@ -20,21 +20,6 @@ namespace {
 
 class WorkerTest : public EngineTest
 {
-protected:
-    // Serves the seller's chat window with a worker driven from this thread.
-    std::unique_ptr<TMyAutowwThr> workerFor(const QString& seller)
-    {
-        auto worker = std::make_unique<TMyAutowwThr>(sandbox().chatWindowOf(seller), 0, false);
-        EXPECT_TRUE(worker->runInit());
-        return worker;
-    }
-    void cycles(TMyAutowwThr& worker, int n)
-    {
-        for (int i = 0; i < n && worker.ChatWin()->ExistChatWin(); ++i) {
-            worker.runCycle();
-            sandbox().runPending();
-        }
-    }
 };
 
 TEST_F(WorkerTest, AutoModePicksTheAnswerByTheThresholds)

@@ -58,9 +58,9 @@ TEST_F(CliDbTest, UpgradeCompactAndSettingsOnAnOldDatabase)
     ASSERT_EQ(upgrade.exitCode, 0) << upgrade.error.toStdString();
     EXPECT_TRUE(upgrade.json[QStringLiteral("ok")].toBool());
     const QJsonArray steps = upgrade.json[QStringLiteral("steps")].toArray();
-    ASSERT_EQ(steps.size(), 30);
+    ASSERT_EQ(steps.size(), 31);
     EXPECT_EQ(steps.first().toString(), QStringLiteral("1 tSmartDb.iFrequency"));
-    EXPECT_EQ(steps.last().toString(), QStringLiteral("34 tIndexSeq"));
+    EXPECT_EQ(steps.last().toString(), QStringLiteral("35 tDailyTally"));
     EXPECT_EQ(runCli(home(), {QStringLiteral("db"), QStringLiteral("upgrade")})
                   .json[QStringLiteral("steps")]
                   .toArray()

@@ -72,7 +72,8 @@ protected:
                 QStringLiteral("29 tMissedQuestion"),
                 QStringLiteral("30 tSmartDb ixSmartDbAnswerStart"),
                 QStringLiteral("33 tQuestionGone"),
-                QStringLiteral("34 tIndexSeq")};
+                QStringLiteral("34 tIndexSeq"),
+                QStringLiteral("35 tDailyTally")};
     }
 
     void expectFullSchema()

@@ -39,6 +39,7 @@
 #include "ui/program/TfrmNew.h"
 #include "ui/program/TfrmSplash.h"
 #include "ui/settings/TfrmSetup.h"
+#include "ui/stats/TfrmStats.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -199,6 +200,18 @@ void shootManagementWindows(TfrmDm& dm, const QRect& screen)
     guestbook->pages()->setCurrentIndex(1);
     shoot(guestbook, "guestbook-grid");
     guestbook->close();
+
+    // What the demo shop's run counted, over the last week.
+    TfrmStats* stats = dm.openStats();
+    stats->resize(1180, 760);
+    stats->move(screen.center() - stats->rect().center());
+    const QDate today = QDate::currentDate();
+    stats->setRange(today.addDays(-6), today);
+    settle(300);
+    shoot(stats, "stats");
+    stats->pages()->setCurrentIndex(1);
+    shoot(stats, "stats-table");
+    stats->close();
 
     TfrmAbart about({{QStringLiteral("使用帮助"), QStringLiteral("https://help.example.cn/verbando")},
                      {QStringLiteral("最新动态"), QStringLiteral("https://news.example.cn/")}});

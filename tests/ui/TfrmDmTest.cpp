@@ -49,20 +49,11 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         bool enabled;        // a hidden item counts as disabled
     };
     const Item expected[] = {
-        {"关于我们...", true},
-        {"使用帮助", true},
-        {"", true},
-        {"客户信息查询", true},
-        {"客户留言查询", true},
-        {"智能库管理", true},
-        {"待教问题", true},
-        {"", true},
-        {"回复菜单设置", true},
-        {"客服帐号设置", true},
-        {"淘宝接口设置", true},
-        {"应用接口设置", false},
-        {"运行参数设置", true},
-        {"", true},
+        {"关于我们...", true},   {"使用帮助", true},     {"", true},
+        {"客户信息查询", true},  {"客户留言查询", true}, {"智能库管理", true},
+        {"待教问题", true},      {"运营统计", true},     {"", true},
+        {"回复菜单设置", true},  {"客服帐号设置", true}, {"淘宝接口设置", true},
+        {"应用接口设置", false}, {"运行参数设置", true}, {"", true},
         {"退出系统", true},
     };
     m_dm.setStore(&run().comm(), &run().store());
@@ -78,7 +69,7 @@ TEST_F(TfrmDmTest, MenuItemsInOrderWithLaterWindowsDisabled)
         EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled);
     }
     // The plug-in entry is there only with modules loaded.
-    EXPECT_FALSE(actions[11]->isVisible());
+    EXPECT_FALSE(actions[12]->isVisible());
     EXPECT_EQ(m_dm.trycnMain()->contextMenu(), m_dm.pmMain());
     EXPECT_EQ(m_dm.trycnMain()->toolTip(), QStringLiteral("Verbando"));
 }

@@ -78,6 +78,18 @@ void TfrmTeachNext::refresh()
         m_changed(false);
 }
 
+bool TfrmTeachNext::selectQuestion(const QString& normalised)
+{
+    for (int r = 0; r < m_misses.size(); ++r) {
+        if (m_misses[r].normalised == normalised) {
+            m_table->selectRow(r);
+            m_table->scrollToItem(m_table->item(r, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
 int TfrmTeachNext::selectedRow() const
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();

@@ -24,6 +24,8 @@ public:
     // Answers the selected question through the answer dialog.
     void answerSelected();
     void dismissSelected();
+    // Selects the question counted under `normalised`; false when the list has none.
+    bool selectQuestion(const QString& normalised);
 
     QTableWidget* table() const { return m_table; }
     const QList<MissedQuestion>& misses() const { return m_misses; }

@@ -14,7 +14,10 @@
 #include "ui/menus/TfrmMenu.h"
 #include "ui/phrases/TfrmShortWord.h"
 #include "ui/settings/TfrmSetup.h"
+#include "ui/stats/TfrmStats.h"
 
+#include "accounts/tAccProfile.h"
+#include "accounts/tAccProfileList.h"
 #include "base/IniFile.h"
 #include "base/MessageBoxes.h"
 #include "chatclient/TChatWin.h"
@@ -56,6 +59,7 @@ TfrmDm::~TfrmDm()
     delete m_clsInfo;
     delete m_guestbook;
     delete m_autoDb;
+    delete m_stats;
     delete m_pmMain;
 }
 
@@ -83,6 +87,7 @@ void TfrmDm::createMenu()
                           [this] { openAutoDb(); });
     m_storeActions << add(QStringLiteral("actTeachNext"), QStringLiteral("待教问题"),
                           [this] { openTeachNext(); });
+    m_storeActions << add(QStringLiteral("actStats"), QStringLiteral("运营统计"), [this] { openStats(); });
     m_pmMain->addSeparator();
     m_actSetMenu =
         add(QStringLiteral("actSetMenu"), QStringLiteral("回复菜单设置"), [this] { openMenuList(); });
@@ -193,6 +198,39 @@ TfrmQAutoDb* TfrmDm::openTeachNext()
     if (window)
         window->tabs()->setCurrentWidget(window->teachNext());
     return window;
+}
+
+TfrmStats* TfrmDm::openStats()
+{
+    TMyDbCls* store = m_store;
+    if (!store || !m_comm)
+        return nullptr;
+    return showSingle(m_stats, [&] {
+        QStringList served;
+        if (m_comm->ProfileList) {
+            for (const auto& profile : m_comm->ProfileList->Items())
+                served << profile->cAccount();
+        }
+        auto* window = new TfrmStats(*store, served);
+        window->setTeach([this](const QString& normalised) { teachQuestion(normalised); });
+        window->reload();
+        return window;
+    });
+}
+
+bool TfrmDm::teachQuestion(const QString& normalised)
+{
+    TfrmQAutoDb* window = openTeachNext();
+    if (!window)
+        return false;
+    TfrmTeachNext* list = window->teachNext();
+    list->refresh();
+    if (!list->selectQuestion(normalised)) {
+        ShowMeg(kMegInfo, QStringLiteral("这个问题已经教过或移出了待教问题。"));
+        return false;
+    }
+    list->answerSelected();
+    return true;
 }
 
 TfrmMenu* TfrmDm::openMenuList()

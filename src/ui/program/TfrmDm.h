@@ -18,6 +18,7 @@ class TfrmMAppInfo;
 class TfrmMenu;
 class TfrmSetup;
 class TfrmShortWord;
+class TfrmStats;
 class TfrmUser;
 
 // The main module: the tray icon, the program menu pmMain and the actions
@@ -77,6 +78,11 @@ public:
     TfrmQAutoDb* openAutoDb();
     // The knowledge-base manager at its teaching list.
     TfrmQAutoDb* openTeachNext();
+    // "运营统计": the statistics window, in front.
+    TfrmStats* openStats();
+    // The teaching list's answer dialog on one question (normalised text);
+    // false when the list no longer holds it.
+    bool teachQuestion(const QString& normalised);
 
     // Whether the conversation's chat window is still on screen.
     static bool activeChatWinVisible();
@@ -110,4 +116,5 @@ private:
     QPointer<TfrmQClsInfo> m_clsInfo;
     QPointer<TfrmQGuestbook> m_guestbook;
     QPointer<TfrmQAutoDb> m_autoDb;
+    QPointer<TfrmStats> m_stats;
 };
