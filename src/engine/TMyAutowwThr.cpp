@@ -28,7 +28,7 @@
 
 namespace {
 
-std::atomic<int> g_cyclePauseMs{200};
+std::atomic<int> g_cyclePauseMs{0}; // 0: the settings' iWinPollTime
 
 constexpr int kMaxQ = 5;
 
@@ -46,12 +46,15 @@ QByteArray md5(const QByteArray& bytes)
 
 void TMyAutowwThr::setCyclePauseMs(int ms)
 {
-    g_cyclePauseMs = std::max(1, ms);
+    g_cyclePauseMs = std::max(0, ms);
 }
 
 int TMyAutowwThr::cyclePauseMs()
 {
-    return g_cyclePauseMs.load();
+    const int set = g_cyclePauseMs.load();
+    if (set > 0)
+        return set;
+    return MyComm ? std::max(1, MyComm->iWinPollTime.load()) : 1000;
 }
 
 TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
@@ -61,7 +64,8 @@ TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
 {
     FMyDoMenu->setPlatform(std::make_shared<MenuOpenPlatform>());
     if (start)
-        FThread = JoiningThread::start("worker", [this] { Execute(); });
+        FThread = JoiningThread::start(
+            "worker", [this] { Execute(); }, [this] { FWake.poke(); });
 }
 
 TMyAutowwThr::~TMyAutowwThr() = default;
@@ -81,24 +85,53 @@ bool TMyAutowwThr::runInit()
 
 void TMyAutowwThr::runCycle()
 {
+    runCycle(true);
+}
+
+void TMyAutowwThr::runCycle(bool reinit)
+{
     if (FChatType == TChatWin::kChatTypeQQ)
         DoCycleQQ();
     else
-        DoCycle();
+        DoCycle(reinit);
 }
 
 void TMyAutowwThr::Execute()
 {
     try {
+        // Watching starts before the first look: whatever changes after it wakes
+        // the cycle that follows.
+        FWake.watch(winsys::ChangeFilter{.topLevel = FChatWinH});
         if (runInit()) {
+            // What the robot types into the input box changes nothing the
+            // window's controls and accounts are read from.
+            FWake.setQuietWindow(FChatWin->MyEditH);
+            bool reinit = false; // the initialisation has just read them
+            int pollsWithoutChange = 0;
             while (!isExiting() && FChatWin->ExistChatWin()) {
+                // Changes from here on wake the next wait at once, also those
+                // that come while this cycle runs.
+                const std::uint64_t seen = FWake.changes();
+                if (FWake.takeStructural())
+                    reinit = true;
                 try {
-                    runCycle();
+                    runCycle(reinit);
                 } catch (...) {
                     // A failing step (a store error, say) costs this cycle only.
                     logCaught("serving the chat window");
                 }
-                WaitTime(cyclePauseMs());
+                const int pollMs = WindowWake::mode().safetyPoll ? cyclePauseMs() : -1;
+                if (FWake.waitForChange(seen, pollMs)) {
+                    reinit = false;
+                    pollsWithoutChange = 0;
+                } else {
+                    // The safety poll: without notifications it is every
+                    // cycle's, with them it reads the controls again now and
+                    // then in case one was missed.
+                    reinit = !FWake.notified() || ++pollsWithoutChange >= kPollsPerReinit;
+                    if (reinit)
+                        pollsWithoutChange = 0;
+                }
             }
         }
         // Nobody may keep serving a chat window object that is about to go.
@@ -249,9 +282,10 @@ bool TMyAutowwThr::followedBySeller() const
            (frmRecList && frmRecList->followsEveryWindow());
 }
 
-void TMyAutowwThr::DoCycle()
+void TMyAutowwThr::DoCycle(bool reinit)
 {
-    runOnMainThread([this] { ReChatWinInit(); });
+    if (reinit)
+        runOnMainThread([this] { ReChatWinInit(); });
 
     const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
     if (!buyer.isEmpty() && buyer != FLastClsFullName) {

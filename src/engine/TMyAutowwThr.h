@@ -2,6 +2,7 @@
 
 #include "IEngineObserver.h"
 #include "ISellerAlert.h"
+#include "WindowWake.h"
 #include "base/JoiningThread.h"
 #include "chatclient/IWindowSystem.h"
 
@@ -42,17 +43,29 @@ public:
     HWND ChatWinH() const { return FChatWinH; }
     TChatWin* ChatWin() const { return FChatWin.get(); }
 
-    // Pause between two cycles and the slice of every wait, in milliseconds.
+    // The safety poll: how long a worker sleeps at most between two cycles
+    // when its window does not change, in milliseconds. Set by tests; 0 (or
+    // less) goes back to the settings' iWinPollTime.
     static void setCyclePauseMs(int ms);
     static int cyclePauseMs();
+
+    // Look again now, changed or not (the program is ending).
+    void wake() { FWake.poke(); }
 
     // Test hooks: one initialisation and one cycle on the calling thread.
     bool runInit();
     void runCycle();
 
 private:
+    // Safety polls in a row without a change after which the window's
+    // controls and accounts are read again all the same.
+    static constexpr int kPollsPerReinit = 5;
+
     void Execute();
-    void DoCycle();
+    // reinit: read the window's controls and accounts afresh first, which is
+    // needed only when something about them could have changed.
+    void runCycle(bool reinit);
+    void DoCycle(bool reinit);
     void DoCycleQQ();
     bool WaitTime(int ms);
 
@@ -134,5 +147,6 @@ private:
     QString FLastClsFullName; // the last buyer the cycle has seen
     qint64 FQuestionSeenMs = 0;
 
+    WindowWake FWake;                 // the window's changes, counted
     JoiningThread::UniquePtr FThread; // last: joined before the members it uses go
 };

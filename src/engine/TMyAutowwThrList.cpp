@@ -61,8 +61,18 @@ int TMyAutowwThrList::CountServing(const tAccProfile* profile) const
     }));
 }
 
+void TMyAutowwThrList::wakeAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& worker : m_items) {
+        if (worker)
+            worker->wake();
+    }
+}
+
 void TMyAutowwThrList::waitAll()
 {
+    wakeAll();
     processEventsUntil([this] { return allOver(); });
     std::vector<std::unique_ptr<TMyAutowwThr>> all;
     {

@@ -28,6 +28,8 @@ public:
     bool allOver() const;
     // The running workers whose chat window is bound to the profile.
     int CountServing(const tAccProfile* profile) const;
+    // Every worker looks at its window now (the program is ending).
+    void wakeAll();
     // Waits until every worker is over, running main-thread hand-overs
     // meanwhile when called on the main thread, then removes them all.
     void waitAll();

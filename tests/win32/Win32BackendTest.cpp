@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 using winsys::Handle;
 using winsys::Win32WindowSystem;
@@ -493,6 +495,79 @@ WIN32_TEST(openingAChatThroughTheDialogs)
         CHECK(drive::openChatWith(ws, gone, u"新买家") == drive::kOpenNothing);
         CHECK(client.events(u"dialog").empty());
     }
+}
+
+// What the change notifications deliver from the system's own events: the
+// client's windows appearing, a text set, a window of the client closing;
+// per window and per process filters; nothing after the subscription ends.
+WIN32_TEST(changeNotificationsFromTheSystem)
+{
+    struct Seen
+    {
+        std::mutex mutex;
+        std::vector<winsys::WindowChange> changes;
+        void add(const winsys::WindowChange& change)
+        {
+            std::lock_guard lock(mutex);
+            changes.push_back(change);
+        }
+        size_t count(winsys::ChangeKind kind, Handle window = 0, Handle topLevel = 0)
+        {
+            std::lock_guard lock(mutex);
+            return static_cast<size_t>(std::count_if(changes.begin(), changes.end(), [&](const auto& c) {
+                return c.kind == kind && (window == 0 || c.window == window) &&
+                       (topLevel == 0 || c.topLevel == topLevel);
+            }));
+        }
+        size_t size()
+        {
+            std::lock_guard lock(mutex);
+            return changes.size();
+        }
+    };
+    const auto waitUntil = [](auto&& done) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done() && elapsedMs(start) < 3000)
+            Sleep(10);
+        return done();
+    };
+
+    Win32WindowSystem ws;
+    Seen all;
+    auto everything = ws.subscribe(winsys::ChangeFilter{}, [&](const auto& c) { all.add(c); });
+    CHECK(everything != nullptr);
+
+    fakeclient::Process client;
+    CHECK(client.running());
+    const Handle chat = findTop(ws, kChatTitle);
+    CHECK(chat != 0);
+    CHECK_NOTE(waitUntil([&] { return all.count(winsys::ChangeKind::Created, chat, chat) > 0; }),
+               "the chat window's creation, " + std::to_string(all.size()) + " changes seen");
+
+    Seen mine;
+    auto perWindow =
+        ws.subscribe(winsys::ChangeFilter{.topLevel = chat}, [&](const auto& c) { mine.add(c); });
+    Seen ofClient;
+    auto perProcess =
+        ws.subscribe(winsys::ChangeFilter{.processId = static_cast<std::uint32_t>(client.processId())},
+                     [&](const auto& c) { ofClient.add(c); });
+    const drive::ChatControls controls = drive::bind(ws, chat);
+    CHECK(controls.input != 0);
+    CHECK(drive::setInput(ws, controls, u"亲，今天发货"));
+    CHECK_NOTE(waitUntil([&] { return mine.count(winsys::ChangeKind::Changed, controls.input, chat) > 0; }),
+               "the input box's new text, " + std::to_string(mine.size()) + " changes seen");
+    CHECK(ofClient.count(winsys::ChangeKind::Changed, controls.input) > 0);
+    {
+        std::lock_guard lock(mine.mutex);
+        for (const auto& c : mine.changes)
+            CHECK(c.topLevel == chat); // the per-window filter lets nothing else through
+    }
+
+    perProcess.reset();
+    const size_t before = ofClient.size();
+    PostMessageW(hwnd(chat), WM_CLOSE, 0, 0);
+    CHECK(waitUntil([&] { return mine.count(winsys::ChangeKind::Destroyed, chat) > 0; }));
+    CHECK(ofClient.size() == before); // ended: nothing more
 }
 
 int main(int argc, char** argv)

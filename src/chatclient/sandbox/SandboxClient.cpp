@@ -116,6 +116,13 @@ int SandboxClient::conversationFor(const QString& buyer, int session)
     return static_cast<int>(m_conversations.size()) - 1;
 }
 
+void SandboxClient::touch(int s)
+{
+    Session& session = m_sessions[static_cast<size_t>(s)];
+    ++session.revision;
+    m_windows.changed(session.chat.transcript != 0 ? session.chat.transcript : session.chat.frame);
+}
+
 QString SandboxClient::nextMsgId()
 {
     return QString::number(m_nextMsgId++);
@@ -171,6 +178,7 @@ void SandboxClient::sellerWrites(int c, const QString& text, bool typed)
     m_windows.setForeground(m_sessions[static_cast<size_t>(s)].chat.frame);
     edit->text = text;
     edit->selStart = edit->selEnd = static_cast<int>(text.size());
+    m_windows.changed(edit->handle);
     m_scheduler.schedule(m_scheduler.steadyNow() + kTypedSendMs, [this, s] {
         // The window may have gone meanwhile; then nothing is sent.
         if (Window* box = m_windows.find(m_sessions[static_cast<size_t>(s)].chat.edit))
@@ -223,8 +231,10 @@ void SandboxClient::show(int s, int c)
     if (newWindow)
         createChatWindow(s);
     markShown(c, newWindow);
-    if (Window* frame = m_windows.find(session.chat.frame))
+    if (Window* frame = m_windows.find(session.chat.frame)) {
         frame->text = titleFor(s);
+        m_windows.changed(frame->handle);
+    }
     if (Window* edit = m_windows.find(session.chat.edit)) {
         edit->text.clear();
         edit->selStart = edit->selEnd = 0;

@@ -161,7 +161,8 @@ private:
     };
 
     int sessionOf(const QString& seller) const;
-    void touch(int s) { ++m_sessions[static_cast<size_t>(s)].revision; }
+    // What the chat window of login s shows changed.
+    void touch(int s);
     int conversationFor(const QString& buyer, int session);
     QString nextMsgId();
 
