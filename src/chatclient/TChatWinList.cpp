@@ -53,7 +53,7 @@ int TChatWinList::GetChatWinList(TChatWinList& List, int iChatWinType, bool DoIn
     return added;
 }
 
-bool TChatWinList::IsQqChat(HWND Handle)
+bool TChatWinList::IsQqChat(winsys::Handle Handle)
 {
     static const QStringList notChats = {QStringLiteral("QQ2010"),   QStringLiteral("QQ2011"),
                                          QStringLiteral("QQ2012"),   QStringLiteral("TXMenuWindow"),
@@ -62,7 +62,7 @@ bool TChatWinList::IsQqChat(HWND Handle)
     return !title.isEmpty() && !notChats.contains(title);
 }
 
-int TChatWinList::ChatTypeOf(HWND Handle)
+int TChatWinList::ChatTypeOf(winsys::Handle Handle)
 {
     if (TFunCommCls::GetParentWindow(Handle) != 0)
         return -1;

@@ -32,10 +32,10 @@ public:
     static int GetChatWinListAll(TChatWinList& List, bool DoInit);
     // The chat type of a top-level window as the enumerations above would
     // list it (QQ only when QQ is served); -1 when it is no chat window.
-    static int ChatTypeOf(HWND Handle);
+    static int ChatTypeOf(winsys::Handle Handle);
 
 private:
-    static bool IsQqChat(HWND Handle);
+    static bool IsQqChat(winsys::Handle Handle);
 
     std::vector<std::unique_ptr<TChatWin>> m_items;
 };

@@ -120,7 +120,8 @@ void TMyAutowwThr::Execute()
                     // A failing step (a store error, say) costs this cycle only.
                     logCaught("serving the chat window");
                 }
-                const int pollMs = WindowWake::mode().safetyPoll ? cyclePauseMs() : -1;
+                // Notifications alone (a test's switch) wait for a change only.
+                const int pollMs = WindowWake::mode().safetyPoll || !FWake.notified() ? cyclePauseMs() : -1;
                 if (FWake.waitForChange(seen, pollMs)) {
                     reinit = false;
                     pollsWithoutChange = 0;

@@ -243,8 +243,12 @@ void SandboxWorkbench::deliver(Window& window, unsigned message, std::uintptr_t 
 {
     std::intptr_t answer = 0;
     const Handle handle = window.handle;
+    // Whether the window may have changed, which it tells: reads, unknown
+    // messages and clicks on a disabled button change nothing.
+    bool changes = true;
     switch (message) {
     case winsys::kWmGetText: {
+        changes = false;
         auto* buffer = reinterpret_cast<char16_t*>(lParam);
         const auto capacity = static_cast<qsizetype>(wParam);
         if (buffer && capacity > 0) {
@@ -278,6 +282,7 @@ void SandboxWorkbench::deliver(Window& window, unsigned message, std::uintptr_t 
         m_client.imeChar(window, static_cast<char16_t>(wParam));
         break;
     case winsys::kBmClick:
+        changes = window.enabled;
         if (window.enabled)
             m_client.click(window);
         break;
@@ -296,9 +301,10 @@ void SandboxWorkbench::deliver(Window& window, unsigned message, std::uintptr_t 
         }
         break;
     default:
+        changes = false;
         break;
     }
-    if (message != winsys::kWmGetText)
+    if (changes)
         m_windows.changed(handle); // nothing when the message took the window away
     if (result)
         *result = answer;

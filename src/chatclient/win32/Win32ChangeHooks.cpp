@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace winsys {
