@@ -79,7 +79,7 @@ TEST_P(WakeTest, EveryBuyerIsAnsweredOnce)
         MyComm->bIsExit = true;
         watcher.reset();
     }
-    for (const QString buyer :
+    for (const QString& buyer :
          {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3"), QStringLiteral("b4")})
         EXPECT_EQ(sellerTexts(buyer), QStringList{kAnswer}) << buyer.toStdString();
 }
