@@ -317,7 +317,10 @@ Row run(RunServices& services, int windows, bool wake)
     processEventsUntil([&] { return timer.elapsed() > 2500; }); // let every worker start
     double cpu0 = cpuSeconds();
     timer.restart();
-    processEventsUntil([&] { return timer.elapsed() > 8000; });
+    // The main thread waits in its event loop as the program's does; a
+    // worker's hand-over wakes it at once. Only the end is looked for, now
+    // and then, so that the bench's own looking costs next to nothing.
+    processEventsUntil([&] { return timer.elapsed() > 8000; }, 250);
     row.idleCpu = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0;
 
     // Busy: the other buyers of each seller queue behind the open

@@ -29,6 +29,7 @@
 namespace {
 
 std::atomic<int> g_cyclePauseMs{0}; // 0: the settings' iWinPollTime
+std::atomic<int> g_serving{0};      // workers serving a window now
 
 constexpr int kMaxQ = 5;
 
@@ -55,6 +56,16 @@ int TMyAutowwThr::cyclePauseMs()
     if (set > 0)
         return set;
     return MyComm ? std::max(1, MyComm->iWinPollTime.load()) : 1000;
+}
+
+int TMyAutowwThr::safetyPollMs(int workers)
+{
+    const int set = cyclePauseMs();
+    // A test's pause, or a setting below the default (back towards the old
+    // rate), is kept as it is.
+    if (g_cyclePauseMs.load() > 0 || set < 1000)
+        return set;
+    return std::max(set, std::min(60000, workers * kSafetyPollMsPerWindow));
 }
 
 TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
@@ -103,6 +114,11 @@ void TMyAutowwThr::Execute()
         // the cycle that follows.
         FWake.watch(winsys::ChangeFilter{.topLevel = FChatWinH});
         if (runInit()) {
+            struct Serving
+            {
+                Serving() { ++g_serving; }
+                ~Serving() { --g_serving; }
+            } serving;
             // What the robot types into the input box changes nothing the
             // window's controls and accounts are read from.
             FWake.setQuietWindow(FChatWin->MyEditH);
@@ -120,8 +136,11 @@ void TMyAutowwThr::Execute()
                     // A failing step (a store error, say) costs this cycle only.
                     logCaught("serving the chat window");
                 }
-                // Notifications alone (a test's switch) wait for a change only.
-                const int pollMs = WindowWake::mode().safetyPoll || !FWake.notified() ? cyclePauseMs() : -1;
+                // Without notifications every cycle is a poll at the set rate;
+                // notifications alone (a test's switch) wait for a change only.
+                int pollMs = cyclePauseMs();
+                if (FWake.notified())
+                    pollMs = WindowWake::mode().safetyPoll ? safetyPollMs(g_serving.load()) : -1;
                 if (FWake.waitForChange(seen, pollMs)) {
                     reinit = false;
                     pollsWithoutChange = 0;

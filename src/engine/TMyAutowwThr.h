@@ -49,6 +49,13 @@ public:
     static void setCyclePauseMs(int ms);
     static int cyclePauseMs();
 
+    // With notifications, and the setting at its default or above, the safety
+    // polls of all workers together come no more often than one per this many
+    // milliseconds: at 1,000 windows each is read every 5 s.
+    static constexpr int kSafetyPollMsPerWindow = 5;
+    // The safety poll of a worker woken by notifications, at this many workers.
+    static int safetyPollMs(int workers);
+
     // Look again now, changed or not (the program is ending).
     void wake() { FWake.poke(); }
 

@@ -61,6 +61,8 @@ void tMySearchWinThr::Execute()
     while (!isExiting()) {
         const std::uint64_t seen = m_wake.changes();
         const std::vector<winsys::Handle> fresh = m_wake.takeWindows();
+        // A finished worker's handle may already be a new window's.
+        FMyAutowwThrList.FreeSuspendAutowwThrList();
         try {
             if (fullPass)
                 GetAutowwThrList();
@@ -69,7 +71,6 @@ void tMySearchWinThr::Execute()
         } catch (...) {
             logCaught("looking for chat windows");
         }
-        FMyAutowwThrList.FreeSuspendAutowwThrList();
         fullPass = !m_wake.waitForChange(seen, passPauseMs(m_wake.notified()));
     }
 }

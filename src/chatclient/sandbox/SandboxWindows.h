@@ -120,14 +120,13 @@ public:
     const std::vector<Handle>& zOrder() const { return m_zOrder; }
 
     Handle foreground() const { return m_foreground; }
-    // Both windows hear of it: being in front is part of their state.
+    // The window brought to the front hears of it, as on the desktop; the
+    // one that lost it does not.
     void setForeground(Handle handle)
     {
         if (handle == m_foreground)
             return;
-        const Handle before = m_foreground;
         m_foreground = handle;
-        changed(before);
         changed(handle);
     }
     Handle focus() const { return m_focus; }
