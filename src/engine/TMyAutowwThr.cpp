@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -304,8 +305,19 @@ bool TMyAutowwThr::followedBySeller() const
 
 void TMyAutowwThr::DoCycle(bool reinit)
 {
-    if (reinit)
-        runOnMainThread([this] { ReChatWinInit(); });
+    FChatListReadAhead = false;
+    if (reinit) {
+        runOnMainThread([this] {
+            ReChatWinInit();
+            // Auto mode reads the transcript in every cycle: in the same
+            // hand-over, one fewer wait for the main thread per answer.
+            if (FChatWin->Profile && FChatWin->iRunType() == 2 && !handedOff()) {
+                FWinActionChg = true;
+                GetChatListData();
+                FChatListReadAhead = true;
+            }
+        });
+    }
 
     const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
     if (!buyer.isEmpty() && buyer != FLastClsFullName) {
@@ -324,6 +336,7 @@ void TMyAutowwThr::DoCycle(bool reinit)
         FEditStr.clear();
         runOnMainThread([this] { ReSetActionChatWin(); });
         FChatListData.clear();
+        FChatListReadAhead = false; // read afresh below
         FWinActionChg = true;
         FSeftAccChg = true;
         FAnswersMsgCls.reset();
@@ -452,7 +465,8 @@ void TMyAutowwThr::SetListMsgCls()
 void TMyAutowwThr::DoAutoRun()
 {
     FWinActionChg = true; // every cycle parses afresh
-    runOnMainThread([this] { GetChatListData(); });
+    if (!std::exchange(FChatListReadAhead, false))
+        runOnMainThread([this] { GetChatListData(); });
     if (!FGetChatListDataSucc)
         return;
     TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);

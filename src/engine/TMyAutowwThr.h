@@ -137,6 +137,7 @@ private:
     bool FClsAccChg = false;
     bool FWinActionChg = false;
     bool FGetChatListDataSucc = false;
+    bool FChatListReadAhead = false; // this cycle's snapshot was read with the controls
     std::unique_ptr<TChatWin> FChatWin;
     QString FAdvisoryStr;
     QString FAnswersStr;

@@ -21,6 +21,8 @@ public:
     TMyAutowwThrList& operator=(const TMyAutowwThrList&) = delete;
 
     bool ExistWwThr(winsys::Handle ChatWinH) const;
+    // A listed worker of that handle has finished.
+    bool OverWwThr(winsys::Handle ChatWinH) const;
     void Add(std::unique_ptr<TMyAutowwThr> worker);
     // Removes (and joins) the workers that are over; keeps the others in order.
     void FreeSuspendAutowwThrList();

@@ -61,8 +61,8 @@ void tMySearchWinThr::Execute()
     while (!isExiting()) {
         const std::uint64_t seen = m_wake.changes();
         const std::vector<winsys::Handle> fresh = m_wake.takeWindows();
-        // A finished worker's handle may already be a new window's.
-        FMyAutowwThrList.FreeSuspendAutowwThrList();
+        if (fullPass)
+            FMyAutowwThrList.FreeSuspendAutowwThrList();
         try {
             if (fullPass)
                 GetAutowwThrList();
@@ -89,8 +89,14 @@ void tMySearchWinThr::serveNewWindows(const std::vector<winsys::Handle>& windows
 {
     for (const auto handle : windows) {
         // Served windows first: telling a chat window apart reads its tree.
-        if (handle == 0 || FMyAutowwThrList.ExistWwThr(handle))
+        if (handle == 0)
             continue;
+        if (FMyAutowwThrList.ExistWwThr(handle)) {
+            if (!FMyAutowwThrList.OverWwThr(handle))
+                continue;
+            // Its worker has finished: the handle is a new window's now.
+            FMyAutowwThrList.FreeSuspendAutowwThrList();
+        }
         const int chatType = TChatWinList::ChatTypeOf(handle);
         if (chatType >= 0)
             FMyAutowwThrList.Add(std::make_unique<TMyAutowwThr>(handle, chatType));

@@ -51,6 +51,8 @@ void SandboxClient::open(const SandboxScenario& scenario)
         Session session;
         session.config = config;
         session.thread = m_nextThread++;
+        if (!m_sessionIndex.contains(session.config.account))
+            m_sessionIndex.insert(session.config.account, static_cast<int>(m_sessions.size()));
         m_sessions.push_back(session);
         const int index = static_cast<int>(m_sessions.size()) - 1;
         if (!config.loggedIn)
@@ -96,24 +98,22 @@ int SandboxClient::addBuyer(const ScenarioBuyer& buyer)
 
 int SandboxClient::sessionOf(const QString& seller) const
 {
-    for (size_t i = 0; i < m_sessions.size(); ++i) {
-        if (m_sessions[i].config.account == seller)
-            return static_cast<int>(i);
-    }
-    return -1;
+    // The first login of that name, as a search in scenario order finds it.
+    return m_sessionIndex.value(seller, -1);
 }
 
 int SandboxClient::conversationFor(const QString& buyer, int session)
 {
-    for (size_t i = 0; i < m_conversations.size(); ++i) {
-        if (m_conversations[i].buyer == buyer && m_conversations[i].session == session)
-            return static_cast<int>(i);
-    }
+    const QString key = buyer + u'\n' + QString::number(session);
+    if (const auto it = m_conversationIndex.constFind(key); it != m_conversationIndex.constEnd())
+        return it.value();
     Conversation conversation;
     conversation.buyer = buyer;
     conversation.session = session;
     m_conversations.push_back(conversation);
-    return static_cast<int>(m_conversations.size()) - 1;
+    const int index = static_cast<int>(m_conversations.size()) - 1;
+    m_conversationIndex.insert(key, index);
+    return index;
 }
 
 void SandboxClient::touch(int s)

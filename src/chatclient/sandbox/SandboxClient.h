@@ -4,6 +4,7 @@
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWindows.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QPair>
@@ -189,7 +190,9 @@ private:
     int m_nextSlot = 0;
     quint64 m_nextMsgId = 5000001;
     std::vector<Session> m_sessions;
+    QHash<QString, int> m_sessionIndex; // first login of a name
     std::vector<Conversation> m_conversations;
+    QHash<QString, int> m_conversationIndex; // by buyer and login
     QList<SandboxContactRequest> m_contactRequests;
     QStringList m_dialogLog;
 };
