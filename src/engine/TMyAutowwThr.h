@@ -51,8 +51,8 @@ public:
 
     // With notifications, and the setting at its default or above, the safety
     // polls of all workers together come no more often than one per this many
-    // milliseconds: at 1,000 windows each is read every 5 s.
-    static constexpr int kSafetyPollMsPerWindow = 5;
+    // milliseconds: at 200 windows each is read every 2 s, at 1,000 every 10 s.
+    static constexpr int kSafetyPollMsPerWindow = 10;
     // The safety poll of a worker woken by notifications, at this many workers.
     static int safetyPollMs(int workers);
 
@@ -66,7 +66,7 @@ public:
 private:
     // Safety polls in a row without a change after which the window's
     // controls and accounts are read again all the same.
-    static constexpr int kPollsPerReinit = 5;
+    static constexpr int kPollsPerReinit = 10;
 
     void Execute();
     // reinit: read the window's controls and accounts afresh first, which is
