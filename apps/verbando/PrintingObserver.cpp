@@ -92,6 +92,8 @@ void PrintingObserver::onAutoAnswer(const AutoAnswer& a)
         a.sent ? QStringLiteral("      答：") : QStringLiteral("      答（发送失败）："), a.sentText));
     printLine(QStringLiteral("      依据：") + why);
     std::lock_guard lock(m_mutex);
+    if (a.sent)
+        ++m_robotSent[a.sentText.trimmed()];
     switch (a.kind) {
     case ReplyKind::Exact:
     case ReplyKind::Keyword:
@@ -141,13 +143,49 @@ PrintingObserver::Figures PrintingObserver::figures() const
 }
 
 // Reaction times from the sandbox's own record: a buyer message to the first
-// seller message to that buyer after it, less the fixed pause before Enter.
+// seller message to that buyer after it. The robot's replies are the texts it
+// reported as sent; every other seller message is the seller's own.
 void PrintingObserver::printSummary(const SandboxWorkbench& workbench) const
 {
     const QList<SandboxMessage> messages = workbench.messages();
+    QHash<QString, int> robotLeft;
+    {
+        std::lock_guard lock(m_mutex);
+        robotLeft = m_robotSent;
+    }
+    struct Times
+    {
+        int answered = 0;
+        qint64 total = 0;
+        qint64 worst = 0;
+        void add(qint64 ms)
+        {
+            ++answered;
+            total += ms;
+            worst = std::max(worst, ms);
+        }
+        QString text() const
+        {
+            return answered == 0 ? QStringLiteral("—")
+                                 : QStringLiteral("平均 %1 毫秒，最长 %2 毫秒")
+                                       .arg(static_cast<double>(total) / answered, 0, 'f', 0)
+                                       .arg(worst);
+        }
+    };
     int questions = 0;
-    int answered = 0;
-    std::vector<qint64> reactions;
+    Times robot;
+    Times seller;
+    std::vector<bool> byRobot(static_cast<size_t>(messages.size()), false);
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const SandboxMessage& m = messages[i];
+        if (!m.fromSeller)
+            continue;
+        auto it = robotLeft.find(m.text.trimmed());
+        if (it != robotLeft.end() && it.value() > 0) {
+            --it.value();
+            byRobot[static_cast<size_t>(i)] = true;
+        }
+    }
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const SandboxMessage& m = messages[i];
         if (m.fromSeller)
@@ -159,23 +197,18 @@ void PrintingObserver::printSummary(const SandboxWorkbench& workbench) const
                 continue;
             if (!r.fromSeller)
                 break; // the buyer wrote again first: answered together with the next one
-            ++answered;
-            reactions.push_back(r.atMs - m.atMs);
+            (byRobot[static_cast<size_t>(j)] ? robot : seller).add(r.atMs - m.atMs);
             break;
         }
     }
-    double mean = 0;
-    qint64 worst = 0;
-    for (qint64 r : reactions) {
-        mean += static_cast<double>(r);
-        worst = std::max(worst, r);
-    }
-    if (!reactions.empty())
-        mean /= static_cast<double>(reactions.size());
     const Figures f = figures();
     printLine(QString());
     printLine(QStringLiteral("== 小结 =="));
-    printLine(QStringLiteral("买家消息      %1 条，其中 %2 条得到回复").arg(questions).arg(answered));
+    printLine(QStringLiteral("买家消息      %1 条，其中 %2 条得到回复：机器人 %3 条，卖家 %4 条")
+                  .arg(questions)
+                  .arg(robot.answered + seller.answered)
+                  .arg(robot.answered)
+                  .arg(seller.answered));
     printLine(QStringLiteral("知识库回答    %1 条").arg(f.fromKnowledge));
     printLine(QStringLiteral("菜单回答      %1 条").arg(f.fromMenu));
     printLine(QStringLiteral("兜底回复      %1 条").arg(f.fallbacks));
@@ -183,8 +216,8 @@ void PrintingObserver::printSummary(const SandboxWorkbench& workbench) const
         printLine(QStringLiteral("转人工        %1 次").arg(f.handOffs));
     printLine(QStringLiteral("辅助候选      %1 次").arg(f.suggested));
     printLine(QStringLiteral("学会的问答    %1 条").arg(f.learned));
-    printLine(QStringLiteral("回复用时      平均 %1 毫秒，最长 %2 毫秒（含发送前固定停顿 %3 毫秒）")
-                  .arg(mean, 0, 'f', 0)
-                  .arg(worst)
+    printLine(QStringLiteral("机器人回复用时 %1（含发送前固定停顿 %2 毫秒）")
+                  .arg(robot.text())
                   .arg(TChatWin::kBeforeSendMs));
+    printLine(QStringLiteral("卖家回复用时   %1").arg(seller.text()));
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QHash>
+
 #include <mutex>
 
 class SandboxWorkbench;
@@ -35,11 +37,13 @@ public:
     Figures figures() const;
 
     // The summary of a run: the buyers' messages and how many were answered,
-    // the answers by source, and the reaction times taken from the sandbox's
-    // own record of the conversation.
+    // by the robot and by the seller (the scenario's scripted seller, or the
+    // person at the keyboard), the answers by source, and the reaction times
+    // of each taken from the sandbox's own record of the conversation.
     void printSummary(const SandboxWorkbench& workbench) const;
 
 private:
     mutable std::mutex m_mutex;
     Figures m_figures;
+    QHash<QString, int> m_robotSent; // texts the robot sent, how often
 };

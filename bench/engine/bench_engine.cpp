@@ -1,19 +1,20 @@
 // Runs the whole robot (watcher, one worker per chat window, the main thread
-// serving their hand-overs) against the sandbox in real time and prints, per
-// number of chat windows:
+// serving their hand-overs) against the sandbox in real time, once polling
+// the chat windows as it used to (every 200 ms, the watcher every second) and
+// once woken by the windows' change notifications, one after the other for
+// each number of chat windows, and prints them side by side:
 //   - reaction: from a buyer's message appearing in a chat window that already
 //     has its worker to the answer text being in the input box. Every seller
 //     has several buyers; in auto mode each answer ends the conversation and
 //     the window shows the next waiting one, so a queued buyer's message
 //     appears when the conversation before it is ended. The worker's own fixed
-//     pause after pressing "end" is shown apart, as is the fixed pause between
-//     putting the text and pressing Enter;
-//   - discovery: the first question in a chat window that did not exist yet,
-//     which waits for the watcher's once-a-second pass;
-//   - CPU per window per second, with idle windows and with busy ones;
-//   - peak memory of the process.
-// Each size runs twice, without and with the daily tally of the statistics
-// window counting every reply, and the reaction of the two is compared.
+//     pause after pressing "end" is shown apart ('net' is the reaction without
+//     it), as is the fixed pause between putting the text and pressing Enter;
+//   - discovery: the first question in a chat window that did not exist yet;
+//   - CPU of the whole process with every window idle, in % of one core;
+//   - the buyers answered, and answers given twice to one question;
+//   - the buyer's wait: from writing the question to the answer being sent,
+//     fixed pauses included.
 #include "accounts/AccountStore.h"
 #include "accounts/tAccProfile.h"
 #include "accounts/tAccProfileList.h"
@@ -31,6 +32,7 @@
 #include "engine/HeadlessWindows.h"
 #include "engine/IEngineObserver.h"
 #include "engine/TMyAutowwThr.h"
+#include "engine/WindowWake.h"
 #include "engine/tMySearchWinThr.h"
 #include "matching/ShippedDictionary.h"
 #include "matching/TMyDict.h"
@@ -59,6 +61,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -187,13 +190,18 @@ struct Spread
 struct Row
 {
     int windows = 0;
-    Spread reaction;             // message appeared -> text in the input box (existing window)
-    Spread endPause;             // part of it the worker still spent in its own pause after ending
-    Spread net;                  // reaction without that pause
-    Spread toEnter;              // text in the input box -> message sent
-    Spread discovery;            // first question in a new window -> text in the input box
-    double idleCpuPerWindow = 0; // percent of one core per window
-    double busyCpuPerWindow = 0;
+    bool wake = false;
+    Spread reaction;    // message appeared -> text in the input box (existing window)
+    Spread endPause;    // part of it the worker still spent in its own pause after ending
+    Spread net;         // reaction without that pause
+    Spread toEnter;     // text in the input box -> message sent
+    Spread discovery;   // first question in a new window -> text in the input box
+    Spread wait;        // question written -> answer sent
+    double idleCpu = 0; // percent of one core, the whole process
+    double busyCpu = 0;
+    size_t buyers = 0;   // buyers who asked
+    size_t answered = 0; // of them, answered
+    size_t twice = 0;    // questions answered more than once
     long peakKb = 0;
 };
 
@@ -241,7 +249,7 @@ std::vector<Paired> pair(const std::vector<Answers::Answer>& answers, const QLis
     return paired;
 }
 
-Row run(RunServices& services, int windows)
+Row run(RunServices& services, int windows, bool wake)
 {
     tAccProfileList& profiles = services.profiles();
     constexpr int kBuyersPerSeller = 4;
@@ -259,6 +267,10 @@ Row run(RunServices& services, int windows)
     services.installWindowSystem(workbench);
     const qint64 sandboxStart = clockSteadyMs() - workbench->elapsedMs();
 
+    // Polling as it used to be, or woken by changes with the default safety poll.
+    WindowWake::setMode(WindowWake::Mode{.notifications = wake});
+    MyComm->iWinPollTime = wake ? 1000 : 200;
+
     auto answers = std::make_shared<Answers>(kAskAgainMs);
     services.installObserver(answers);
     MyComm->bIsExit = false;
@@ -269,6 +281,7 @@ Row run(RunServices& services, int windows)
 
     Row row;
     row.windows = windows;
+    row.wake = wake;
     auto watcher = std::make_unique<tMySearchWinThr>();
     QElapsedTimer timer;
 
@@ -305,8 +318,11 @@ Row run(RunServices& services, int windows)
     processEventsUntil([&] { return timer.elapsed() > 2500; }); // let every worker start
     double cpu0 = cpuSeconds();
     timer.restart();
-    processEventsUntil([&] { return timer.elapsed() > 8000; });
-    row.idleCpuPerWindow = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) / windows * 100.0;
+    // The main thread waits in its event loop as the program's does; a
+    // worker's hand-over wakes it at once. Only the end is looked for, now
+    // and then, so that the bench's own looking costs next to nothing.
+    processEventsUntil([&] { return timer.elapsed() > 8000; }, 250);
+    row.idleCpu = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0;
 
     // Busy: the other buyers of each seller queue behind the open
     // conversation, auto mode answers one after the other, and every buyer
@@ -326,7 +342,7 @@ Row run(RunServices& services, int windows)
             workbench->buyerSays(ask.buyer, ask.seller, QStringLiteral("什么时候发货"));
         return timer.elapsed() > kBusyMs;
     });
-    row.busyCpuPerWindow = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) / windows * 100.0;
+    row.busyCpu = (cpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0;
 
     MyComm->bIsExit = true;
     watcher.reset();
@@ -335,12 +351,24 @@ Row run(RunServices& services, int windows)
     std::map<QString, std::vector<qint64>> endedBySeller;
     for (const Answers::Answer& a : all)
         endedBySeller[a.seller].push_back(a.endedMs);
-    std::vector<qint64> reaction, endPause, net, toEnter, discovery;
-    for (const Paired& p : pair(all, workbench->messages(), sandboxStart)) {
+    std::vector<qint64> reaction, endPause, net, toEnter, discovery, wait;
+    const QList<SandboxMessage> messages = workbench->messages();
+    std::set<QString> asking;
+    for (const SandboxMessage& m : messages) {
+        if (!m.fromSeller)
+            asking.insert(m.buyer);
+    }
+    std::set<QString> answeredBuyers;
+    std::map<QString, int> answersPerQuestion;
+    for (const Paired& p : pair(all, messages, sandboxStart)) {
+        answeredBuyers.insert(p.answer.buyer);
+        ++answersPerQuestion[p.question.msgId];
         const qint64 value = p.answer.textPutMs - p.shownMs;
         const qint64 askedAt = sandboxStart + p.question.atMs;
         if (askedAt >= idleStart && askedAt < busyStart)
             continue; // asked while nobody answered
+        if (p.sentMs >= 0)
+            wait.push_back(p.sentMs - askedAt);
         if (p.question.shownInNewWindow) {
             discovery.push_back(value);
             continue;
@@ -363,6 +391,11 @@ Row run(RunServices& services, int windows)
     row.net = Spread::of(net);
     row.toEnter = Spread::of(toEnter);
     row.discovery = Spread::of(discovery);
+    row.wait = Spread::of(wait);
+    row.buyers = asking.size();
+    row.answered = answeredBuyers.size();
+    for (const auto& [question, n] : answersPerQuestion)
+        row.twice += n > 1 ? 1 : 0;
     row.peakKb = peakRssKb();
     return row;
 }
@@ -394,9 +427,9 @@ int main(int argc, char** argv)
     store->SaveNodeDb(node, 1);
     services.installHeadlessWindows();
 
-    // A seller's workstation rarely has more than 200 conversations; 500 and
-    // 1,000 show how the robot degrades past that. Arguments choose the sizes.
-    std::vector<int> sizes = {1, 10, 50, 200, 500, 1000};
+    // 200 conversations is a busy workstation; 1,000 shows how the robot
+    // holds up past that. Arguments choose the sizes.
+    std::vector<int> sizes = {200, 1000};
     if (argc > 1) {
         sizes.clear();
         for (int i = 1; i < argc; ++i)
@@ -407,57 +440,70 @@ int main(int argc, char** argv)
         "  (median/p99 ms); 'after end' = the part spent in the worker's own fixed pause after pressing\n"
         "  the end button (the queued conversation comes up at that press); 'net' = reaction without it\n"
         "discovery: first question in a chat window that did not exist -> text in the input box\n"
-        "to Enter: text in the input box -> message sent (the fixed 500 ms pause before Enter)\n\n");
-    std::printf("%7s %5s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "windows", "tally",
-                "reaction", "after end", "net", "n", "discovery", "n", "to Enter", "idle", "busy", "peak");
-    std::printf("%7s %5s | %13s %13s %13s %6s | %13s %5s | %11s | %9s %9s | %7s\n", "", "", "med / p99",
-                "med / p99", "med / p99", "", "med / p99", "", "median", "%core/win", "%core/win", "MB");
-    Row last;
-    Row lastTallied;
-    auto pairText = [](const Spread& s) {
-        return QStringLiteral("%1 / %2").arg(s.median, 5).arg(s.p99, 5).toStdString();
+        "to Enter: text in the input box -> message sent (the fixed 500 ms pause before Enter)\n"
+        "wait: the buyer's, question written -> answer sent, the fixed pauses included\n"
+        "idle/busy: CPU of the whole process, %% of one core; answered: buyers answered / buyers who asked;\n"
+        "twice: questions answered more than once\n"
+        "poll = every window read every 200 ms, the watcher every second (as before);\n"
+        "wake = woken by change notifications, safety poll 1000 ms\n\n");
+    std::printf("%7s %4s | %11s %11s %11s %5s | %11s %4s | %8s | %11s | %7s %7s | %11s %5s | %6s\n",
+                "windows", "", "reaction", "after end", "net", "n", "discovery", "n", "to Enter", "wait",
+                "idle", "busy", "answered", "twice", "peak");
+    std::printf("%7s %4s | %11s %11s %11s %5s | %11s %4s | %8s | %11s | %7s %7s | %11s %5s | %6s\n", "", "",
+                "med / p99", "med / p99", "med / p99", "", "med / p99", "", "median", "med / p99", "%core",
+                "%core", "", "", "MB");
+    struct Pair
+    {
+        Row poll;
+        Row wake;
     };
-    auto print = [&](const Row& row, bool tallied) {
-        std::printf("%7d %5s | %13s %13s %13s %6zu | %13s %5zu | %11lld | %9.3f %9.3f | %7.1f\n", row.windows,
-                    tallied ? "on" : "off", pairText(row.reaction).c_str(), pairText(row.endPause).c_str(),
-                    pairText(row.net).c_str(), row.reaction.samples, pairText(row.discovery).c_str(),
-                    row.discovery.samples, static_cast<long long>(row.toEnter.median), row.idleCpuPerWindow,
-                    row.busyCpuPerWindow, static_cast<double>(row.peakKb) / 1024.0);
-        std::fflush(stdout);
-    };
+    std::vector<Pair> pairs;
+    // Every reply is counted for the statistics window, as the program does.
+    services.installTally(DailyTally::kFlushIntervalMs);
     for (int windows : sizes) {
-        for (int i = 0; i < windows; ++i) {
-            store->MyExecSql(
-                QStringLiteral("INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, "
-                               "cRemark, iOptId, apiId, cMenuName) VALUES (0, 0, :acc, 1, '', 0, 0, '')"),
-                {{QStringLiteral("acc"), sellerName(i)}});
+        Pair both;
+        for (const bool wake : {false, true}) {
+            for (int i = 0; i < windows; ++i) {
+                store->MyExecSql(
+                    QStringLiteral("INSERT INTO tUserInfo (iUserType, iRunType, cAccount, iSysType, "
+                                   "cRemark, iOptId, apiId, cMenuName) VALUES (0, 0, :acc, 1, '', 0, 0, '')"),
+                    {{QStringLiteral("acc"), sellerName(i)}});
+            }
+            services.profiles().Clear();
+            LoadProfiles(*store, services.profiles());
+            const Row row = run(services, windows, wake);
+            (wake ? both.wake : both.poll) = row;
+            auto pairText = [](const Spread& s) {
+                return QStringLiteral("%1 /%2").arg(s.median, 4).arg(s.p99, 5).toStdString();
+            };
+            const std::string answeredText =
+                QStringLiteral("%1/%2").arg(row.answered).arg(row.buyers).toStdString();
+            std::printf("%7d %4s | %11s %11s %11s %5zu | %11s %4zu | %8lld | %11s | %7.2f %7.1f | %11s %5zu "
+                        "| %6.1f\n",
+                        row.windows, wake ? "wake" : "poll", pairText(row.reaction).c_str(),
+                        pairText(row.endPause).c_str(), pairText(row.net).c_str(), row.reaction.samples,
+                        pairText(row.discovery).c_str(), row.discovery.samples,
+                        static_cast<long long>(row.toEnter.median), pairText(row.wait).c_str(), row.idleCpu,
+                        row.busyCpu, answeredText.c_str(), row.twice,
+                        static_cast<double>(row.peakKb) / 1024.0);
+            std::fflush(stdout);
+            store->MyExecSql(QStringLiteral("DELETE FROM tUserInfo"));
         }
-        services.profiles().Clear();
-        LoadProfiles(*store, services.profiles());
-        const Row row = run(services, windows);
-        print(row, false);
-        // The same with every reply counted for the statistics window and
-        // written every few seconds, as the program runs.
-        services.installTally(DailyTally::kFlushIntervalMs);
-        const Row tallied = run(services, windows);
-        services.removeTally();
-        print(tallied, true);
-        // The targets are set for the 200 windows of a busy workstation.
-        if (last.windows != 200) {
-            last = row;
-            lastTallied = tallied;
-        }
-        store->MyExecSql(QStringLiteral("DELETE FROM tUserInfo"));
+        pairs.push_back(both);
     }
-    if (last.net.median > 0 && last.net.p99 > 0)
-        std::printf("\nat %d windows, with the tally / without: net reaction median %.2f, p99 %.2f "
-                    "(1.00 = no cost; run to run the same setting varies by several percent)\n",
-                    last.windows,
-                    static_cast<double>(lastTallied.net.median) / static_cast<double>(last.net.median),
-                    static_cast<double>(lastTallied.net.p99) / static_cast<double>(last.net.p99));
-    std::printf("\nat %d windows: net reaction p99 / the 200 ms cycle: %.2f (target < 1.25); "
-                "idle CPU of all windows: %.1f%% of one core (target < 10%%)\n",
-                last.windows, static_cast<double>(last.net.p99) / 200.0,
-                last.idleCpuPerWindow * last.windows);
+    services.removeTally();
+    std::printf("\nwake vs poll, same run (targets: 200 windows net p99 < 50 ms, discovery p99 < 100 ms, "
+                "idle < 1%%;\n"
+                "1,000 windows net p99 < 100 ms, idle < 3%%, every buyer answered):\n");
+    for (const Pair& p : pairs) {
+        std::printf(
+            "%5d windows: net p99 %lld -> %lld ms; discovery p99 %lld -> %lld ms; idle %.2f%% -> %.2f%% of "
+            "a core; answered %zu/%zu -> %zu/%zu; wait median %lld -> %lld ms\n",
+            p.poll.windows, static_cast<long long>(p.poll.net.p99), static_cast<long long>(p.wake.net.p99),
+            static_cast<long long>(p.poll.discovery.p99), static_cast<long long>(p.wake.discovery.p99),
+            p.poll.idleCpu, p.wake.idleCpu, p.poll.answered, p.poll.buyers, p.wake.answered, p.wake.buyers,
+            static_cast<long long>(p.poll.wait.median), static_cast<long long>(p.wake.wait.median));
+    }
+    WindowWake::setMode(WindowWake::Mode{});
     return 0;
 }

@@ -7,6 +7,7 @@
 // built without Qt.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,6 +88,60 @@ public:
     virtual std::shared_ptr<IBrowserDocument> document() const = 0;
 };
 
+// What happened to a window, as change notifications report it.
+enum class ChangeKind : unsigned {
+    Created = 1,
+    Destroyed = 2,
+    // Its text, its content (a control's value, a document below it, the
+    // order of its children) or whether it is in front changed.
+    Changed = 4,
+};
+
+struct WindowChange
+{
+    ChangeKind kind = ChangeKind::Changed;
+    Handle window = 0;           // the window the change happened to
+    Handle topLevel = 0;         // its top-level window (itself for a top-level one)
+    std::uint32_t processId = 0; // 0 when it could not be told
+};
+
+// Which changes a subscription wants.
+struct ChangeFilter
+{
+    // A mask of ChangeKind values.
+    unsigned kinds = 7;
+    // Only changes below (and of) this top-level window; 0 for every window.
+    Handle topLevel = 0;
+    // Only windows of this process; 0 for every process. A change whose
+    // process could not be told (a window already gone) passes.
+    std::uint32_t processId = 0;
+    // Only changes to top-level windows themselves, not to their children.
+    bool topLevelOnly = false;
+
+    bool wants(const WindowChange& change) const
+    {
+        return (kinds & static_cast<unsigned>(change.kind)) != 0 &&
+               (topLevel == 0 || topLevel == change.topLevel) &&
+               (processId == 0 || change.processId == 0 || processId == change.processId) &&
+               (!topLevelOnly || change.window == change.topLevel);
+    }
+};
+
+// Called on a thread of the backend for every wanted change. It must return
+// quickly and must not call the window system nor subscribe or unsubscribe:
+// note the change and wake whoever acts on it. Notifications may come late,
+// twice or (rarely, as on any desktop) not at all; they say that something
+// may have changed, never what it is now.
+using ChangeCallback = std::function<void(const WindowChange&)>;
+
+// A subscription lasts as long as this object; once its destructor has
+// returned, the callback is never called again.
+class ChangeSubscription
+{
+public:
+    virtual ~ChangeSubscription() = default;
+};
+
 class IWindowSystem
 {
 public:
@@ -146,6 +201,17 @@ public:
     // The pauses the program makes between steps of driving the client. A
     // native backend sleeps; a simulated one may let its own time run instead.
     virtual void pause(unsigned ms) = 0;
+
+    // --- change notifications ---
+    // Tells the callback about the window changes the filter wants, without
+    // ever holding up the window system. Null when this backend cannot tell:
+    // the caller then has to look for itself.
+    virtual std::unique_ptr<ChangeSubscription> subscribe(const ChangeFilter& filter, ChangeCallback callback)
+    {
+        (void)filter;
+        (void)callback;
+        return nullptr;
+    }
 };
 
 } // namespace winsys

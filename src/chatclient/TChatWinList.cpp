@@ -53,15 +53,32 @@ int TChatWinList::GetChatWinList(TChatWinList& List, int iChatWinType, bool DoIn
     return added;
 }
 
-int TChatWinList::GetChatWinListOfqq(TChatWinList& List)
+bool TChatWinList::IsQqChat(winsys::Handle Handle)
 {
     static const QStringList notChats = {QStringLiteral("QQ2010"),   QStringLiteral("QQ2011"),
                                          QStringLiteral("QQ2012"),   QStringLiteral("TXMenuWindow"),
                                          QStringLiteral("关闭窗口"), QStringLiteral("系统设置")};
+    const QString title = TFunCommCls::GetTextStr(Handle);
+    return !title.isEmpty() && !notChats.contains(title);
+}
+
+int TChatWinList::ChatTypeOf(winsys::Handle Handle)
+{
+    if (TFunCommCls::GetParentWindow(Handle) != 0)
+        return -1;
+    const QString className = TFunCommCls::GetClassNameStr(Handle);
+    if (className == QLatin1String("StandardFrame"))
+        return TChatWin::ISChatWin(Handle) ? TChatWin::kChatTypeWorkbench : -1;
+    if (className == QLatin1String("TXGuiFoundation") && MyComm && MyComm->bOpenQQInf)
+        return IsQqChat(Handle) ? TChatWin::kChatTypeQQ : -1;
+    return -1;
+}
+
+int TChatWinList::GetChatWinListOfqq(TChatWinList& List)
+{
     int added = 0;
     for (const auto handle : TFunCommCls::GetTopWindows(QStringLiteral("TXGuiFoundation"))) {
-        const QString title = TFunCommCls::GetTextStr(handle);
-        if (title.isEmpty() || notChats.contains(title))
+        if (!IsQqChat(handle))
             continue;
         auto chatWin = std::make_unique<TChatWin>(handle, TChatWin::kChatTypeQQ);
         chatWin->setiRunType(1);

@@ -30,7 +30,12 @@ public:
     static int GetChatWinListOfqq(TChatWinList& List);
     // Workbench chat windows, plus QQ ones when QQ is served.
     static int GetChatWinListAll(TChatWinList& List, bool DoInit);
+    // The chat type of a top-level window as the enumerations above would
+    // list it (QQ only when QQ is served); -1 when it is no chat window.
+    static int ChatTypeOf(winsys::Handle Handle);
 
 private:
+    static bool IsQqChat(winsys::Handle Handle);
+
     std::vector<std::unique_ptr<TChatWin>> m_items;
 };

@@ -26,10 +26,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
-std::atomic<int> g_cyclePauseMs{200};
+std::atomic<int> g_cyclePauseMs{0}; // 0: the settings' iWinPollTime
+std::atomic<int> g_serving{0};      // workers serving a window now
 
 constexpr int kMaxQ = 5;
 
@@ -47,12 +49,25 @@ QByteArray md5(const QByteArray& bytes)
 
 void TMyAutowwThr::setCyclePauseMs(int ms)
 {
-    g_cyclePauseMs = std::max(1, ms);
+    g_cyclePauseMs = std::max(0, ms);
 }
 
 int TMyAutowwThr::cyclePauseMs()
 {
-    return g_cyclePauseMs.load();
+    const int set = g_cyclePauseMs.load();
+    if (set > 0)
+        return set;
+    return MyComm ? std::max(1, MyComm->iWinPollTime.load()) : 1000;
+}
+
+int TMyAutowwThr::safetyPollMs(int workers)
+{
+    const int set = cyclePauseMs();
+    // A test's pause, or a setting below the default (back towards the old
+    // rate), is kept as it is.
+    if (g_cyclePauseMs.load() > 0 || set < 1000)
+        return set;
+    return std::max(set, std::min(60000, workers * kSafetyPollMsPerWindow));
 }
 
 TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
@@ -62,7 +77,8 @@ TMyAutowwThr::TMyAutowwThr(HWND ChatWinH, int ChatType, bool start)
 {
     FMyDoMenu->setPlatform(std::make_shared<MenuOpenPlatform>());
     if (start)
-        FThread = JoiningThread::start("worker", [this] { Execute(); });
+        FThread = JoiningThread::start(
+            "worker", [this] { Execute(); }, [this] { FWake.poke(); });
 }
 
 TMyAutowwThr::~TMyAutowwThr() = default;
@@ -82,24 +98,62 @@ bool TMyAutowwThr::runInit()
 
 void TMyAutowwThr::runCycle()
 {
+    runCycle(true);
+}
+
+void TMyAutowwThr::runCycle(bool reinit)
+{
     if (FChatType == TChatWin::kChatTypeQQ)
         DoCycleQQ();
     else
-        DoCycle();
+        DoCycle(reinit);
 }
 
 void TMyAutowwThr::Execute()
 {
     try {
+        // Watching starts before the first look: whatever changes after it wakes
+        // the cycle that follows.
+        FWake.watch(winsys::ChangeFilter{.topLevel = FChatWinH});
         if (runInit()) {
+            struct Serving
+            {
+                Serving() { ++g_serving; }
+                ~Serving() { --g_serving; }
+            } serving;
+            // What the robot types into the input box changes nothing the
+            // window's controls and accounts are read from.
+            FWake.setQuietWindow(FChatWin->MyEditH);
+            bool reinit = false; // the initialisation has just read them
+            int pollsWithoutChange = 0;
             while (!isExiting() && FChatWin->ExistChatWin()) {
+                // Changes from here on wake the next wait at once, also those
+                // that come while this cycle runs.
+                const std::uint64_t seen = FWake.changes();
+                if (FWake.takeStructural())
+                    reinit = true;
                 try {
-                    runCycle();
+                    runCycle(reinit);
                 } catch (...) {
                     // A failing step (a store error, say) costs this cycle only.
                     logCaught("serving the chat window");
                 }
-                WaitTime(cyclePauseMs());
+                // Without notifications every cycle is a poll at the set rate;
+                // notifications alone (a test's switch) wait for a change only.
+                int pollMs = cyclePauseMs();
+                if (FWake.notified())
+                    pollMs = WindowWake::mode().safetyPoll ? safetyPollMs(g_serving.load()) : -1;
+                if (FWake.waitForChange(seen, pollMs)) {
+                    reinit = false;
+                    pollsWithoutChange = 0;
+                } else {
+                    // The safety poll: without notifications it is every
+                    // cycle's, with them it reads the controls again now and
+                    // then in case one was missed.
+                    reinit = !FWake.notified() || ++pollsWithoutChange >= kPollsPerReinit;
+                    if (reinit)
+                        pollsWithoutChange = 0;
+                }
             }
         }
         // Nobody may keep serving a chat window object that is about to go.
@@ -250,9 +304,21 @@ bool TMyAutowwThr::followedBySeller() const
            (frmRecList && frmRecList->followsEveryWindow());
 }
 
-void TMyAutowwThr::DoCycle()
+void TMyAutowwThr::DoCycle(bool reinit)
 {
-    runOnMainThread([this] { ReChatWinInit(); });
+    FChatListReadAhead = false;
+    if (reinit) {
+        runOnMainThread([this] {
+            ReChatWinInit();
+            // Auto mode reads the transcript in every cycle: in the same
+            // hand-over, one fewer wait for the main thread per answer.
+            if (FChatWin->Profile && FChatWin->iRunType() == 2 && !handedOff()) {
+                FWinActionChg = true;
+                GetChatListData();
+                FChatListReadAhead = true;
+            }
+        });
+    }
 
     const QString buyer = FChatWin->ClsAccInfo.cFullAccName();
     if (!buyer.isEmpty() && buyer != FLastClsFullName) {
@@ -271,6 +337,7 @@ void TMyAutowwThr::DoCycle()
         FEditStr.clear();
         runOnMainThread([this] { ReSetActionChatWin(); });
         FChatListData.clear();
+        FChatListReadAhead = false; // read afresh below
         FWinActionChg = true;
         FSeftAccChg = true;
         FAnswersMsgCls.reset();
@@ -402,7 +469,8 @@ void TMyAutowwThr::SetListMsgCls()
 void TMyAutowwThr::DoAutoRun()
 {
     FWinActionChg = true; // every cycle parses afresh
-    runOnMainThread([this] { GetChatListData(); });
+    if (!std::exchange(FChatListReadAhead, false))
+        runOnMainThread([this] { GetChatListData(); });
     if (!FGetChatListDataSucc)
         return;
     TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);

@@ -2,6 +2,7 @@
 
 #include "IEngineObserver.h"
 #include "ISellerAlert.h"
+#include "WindowWake.h"
 #include "base/JoiningThread.h"
 #include "chatclient/IWindowSystem.h"
 
@@ -42,17 +43,36 @@ public:
     HWND ChatWinH() const { return FChatWinH; }
     TChatWin* ChatWin() const { return FChatWin.get(); }
 
-    // Pause between two cycles and the slice of every wait, in milliseconds.
+    // The safety poll: how long a worker sleeps at most between two cycles
+    // when its window does not change, in milliseconds. Set by tests; 0 (or
+    // less) goes back to the settings' iWinPollTime.
     static void setCyclePauseMs(int ms);
     static int cyclePauseMs();
+
+    // With notifications, and the setting at its default or above, the safety
+    // polls of all workers together come no more often than one per this many
+    // milliseconds: at 200 windows each is read every 2 s, at 1,000 every 10 s.
+    static constexpr int kSafetyPollMsPerWindow = 10;
+    // The safety poll of a worker woken by notifications, at this many workers.
+    static int safetyPollMs(int workers);
+
+    // Look again now, changed or not (the program is ending).
+    void wake() { FWake.poke(); }
 
     // Test hooks: one initialisation and one cycle on the calling thread.
     bool runInit();
     void runCycle();
 
 private:
+    // Safety polls in a row without a change after which the window's
+    // controls and accounts are read again all the same.
+    static constexpr int kPollsPerReinit = 10;
+
     void Execute();
-    void DoCycle();
+    // reinit: read the window's controls and accounts afresh first, which is
+    // needed only when something about them could have changed.
+    void runCycle(bool reinit);
+    void DoCycle(bool reinit);
     void DoCycleQQ();
     bool WaitTime(int ms);
 
@@ -118,6 +138,7 @@ private:
     bool FClsAccChg = false;
     bool FWinActionChg = false;
     bool FGetChatListDataSucc = false;
+    bool FChatListReadAhead = false; // this cycle's snapshot was read with the controls
     std::unique_ptr<TChatWin> FChatWin;
     QString FAdvisoryStr;
     QString FAnswersStr;
@@ -135,5 +156,6 @@ private:
     QString FLastClsFullName; // the last buyer the cycle has seen
     qint64 FQuestionSeenMs = 0;
 
+    WindowWake FWake;                 // the window's changes, counted
     JoiningThread::UniquePtr FThread; // last: joined before the members it uses go
 };

@@ -18,6 +18,14 @@ bool TMyAutowwThrList::ExistWwThr(winsys::Handle ChatWinH) const
                        [&](const auto& worker) { return worker && worker->ChatWinH() == ChatWinH; });
 }
 
+bool TMyAutowwThrList::OverWwThr(winsys::Handle ChatWinH) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_items.begin(), m_items.end(), [&](const auto& worker) {
+        return worker && worker->ChatWinH() == ChatWinH && worker->bOver();
+    });
+}
+
 void TMyAutowwThrList::Add(std::unique_ptr<TMyAutowwThr> worker)
 {
     std::lock_guard lock(m_mutex);
@@ -61,8 +69,18 @@ int TMyAutowwThrList::CountServing(const tAccProfile* profile) const
     }));
 }
 
+void TMyAutowwThrList::wakeAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& worker : m_items) {
+        if (worker)
+            worker->wake();
+    }
+}
+
 void TMyAutowwThrList::waitAll()
 {
+    wakeAll();
     processEventsUntil([this] { return allOver(); });
     std::vector<std::unique_ptr<TMyAutowwThr>> all;
     {

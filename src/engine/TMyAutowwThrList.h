@@ -21,6 +21,8 @@ public:
     TMyAutowwThrList& operator=(const TMyAutowwThrList&) = delete;
 
     bool ExistWwThr(winsys::Handle ChatWinH) const;
+    // A listed worker of that handle has finished.
+    bool OverWwThr(winsys::Handle ChatWinH) const;
     void Add(std::unique_ptr<TMyAutowwThr> worker);
     // Removes (and joins) the workers that are over; keeps the others in order.
     void FreeSuspendAutowwThrList();
@@ -28,6 +30,8 @@ public:
     bool allOver() const;
     // The running workers whose chat window is bound to the profile.
     int CountServing(const tAccProfile* profile) const;
+    // Every worker looks at its window now (the program is ending).
+    void wakeAll();
     // Waits until every worker is over, running main-thread hand-overs
     // meanwhile when called on the main thread, then removes them all.
     void waitAll();

@@ -2,11 +2,14 @@
 
 #include "TMyAutowwThrList.h"
 
+#include "WindowWake.h"
 #include "base/JoiningThread.h"
 
-// The watcher: about once a second it lists the open chat windows and makes
-// sure each has exactly one conversation worker; it forgets finished ones.
-// It never reads transcripts or talks to the data store.
+// The watcher: makes sure every open chat window has exactly one conversation
+// worker and forgets finished ones. A window that appears (or gets its title)
+// is looked at as soon as the window system tells; besides, a full pass lists
+// every window now and then for what a notification missed. It never reads
+// transcripts or talks to the data store.
 class tMySearchWinThr
 {
 public:
@@ -19,18 +22,23 @@ public:
     tMySearchWinThr(const tMySearchWinThr&) = delete;
     tMySearchWinThr& operator=(const tMySearchWinThr&) = delete;
 
-    // One pass of creating workers.
+    // One full pass of creating workers.
     void GetAutowwThrList();
+    // Creates workers for those of the windows that are chat windows nobody serves.
+    void serveNewWindows(const std::vector<winsys::Handle>& windows);
     TMyAutowwThrList& workers() { return FMyAutowwThrList; }
     bool over() const { return finished(m_thread); }
 
-    // Pause between passes, in milliseconds.
+    // Pause between full passes, in milliseconds, set by tests; 0 (or less)
+    // goes back to the default: once a second without notifications, with
+    // them five safety polls of the workers but at least a second.
     static void setPassPauseMs(int ms);
+    static int passPauseMs(bool notified);
 
 private:
     void Execute();
-    void SleepTime(int ms);
 
     TMyAutowwThrList FMyAutowwThrList;
+    WindowWake m_wake;
     JoiningThread::UniquePtr m_thread;
 };

@@ -49,6 +49,9 @@ public:
     SharedValue<QString> cNewUrl;
     std::atomic<bool> bLock{false};
     std::atomic<int> iSleepClose{0}; // milliseconds
+    // How often every chat window is read besides its change notifications
+    // (milliseconds); the watcher's full pass follows from it.
+    std::atomic<int> iWinPollTime{1000};
     std::atomic<bool> bIsSeftStudy{false};
     std::atomic<int> QSunCount{0};
     std::atomic<int> QCount{0};

@@ -307,8 +307,8 @@ TEST_F(WorkerTest, WatcherGivesEveryChatWindowOneWorkerAndExitEndsAllThreads)
         MyComm->bIsExit = true;
         watcher.reset(); // must return: every worker and the watcher end on the flag
     }
-    TMyAutowwThr::setCyclePauseMs(200);
-    tMySearchWinThr::setPassPauseMs(1000);
+    TMyAutowwThr::setCyclePauseMs(0);
+    tMySearchWinThr::setPassPauseMs(0);
     EXPECT_EQ(sellerTexts(QStringLiteral("b")).size(), 2) << "no question answered twice";
 }
 
@@ -423,7 +423,7 @@ TEST_F(FrontWindowTest, ClosedChatWindowEndsItsWorker)
     EXPECT_EQ(ActiveChatWin.load(), worker.ChatWin()) << "the window in front is the one served";
     sandbox().destroyWindow(sandbox().chatWindowOf(QStringLiteral("shop:a1")));
     processEventsUntil([&] { return worker.bOver() || timer.elapsed() > 10000; });
-    TMyAutowwThr::setCyclePauseMs(200);
+    TMyAutowwThr::setCyclePauseMs(0);
     EXPECT_TRUE(worker.bOver());
     EXPECT_EQ(ActiveChatWin.load(), nullptr) << "the worker leaves no dangling active window behind";
 }

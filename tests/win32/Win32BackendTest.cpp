@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <vector>
 
 using winsys::Handle;
 using winsys::Win32WindowSystem;
@@ -492,6 +495,116 @@ WIN32_TEST(openingAChatThroughTheDialogs)
         Sleep(100);
         CHECK(drive::openChatWith(ws, gone, u"新买家") == drive::kOpenNothing);
         CHECK(client.events(u"dialog").empty());
+    }
+}
+
+// What the change notifications deliver from the system's own events: the
+// client's windows appearing, a text set, a window of the client closing;
+// per window and per process filters; nothing after the subscription ends.
+WIN32_TEST(changeNotificationsFromTheSystem)
+{
+    struct Seen
+    {
+        std::mutex mutex;
+        std::vector<winsys::WindowChange> changes;
+        void add(const winsys::WindowChange& change)
+        {
+            std::lock_guard lock(mutex);
+            changes.push_back(change);
+        }
+        size_t count(winsys::ChangeKind kind, Handle window = 0, Handle topLevel = 0)
+        {
+            std::lock_guard lock(mutex);
+            return static_cast<size_t>(std::count_if(changes.begin(), changes.end(), [&](const auto& c) {
+                return c.kind == kind && (window == 0 || c.window == window) &&
+                       (topLevel == 0 || c.topLevel == topLevel);
+            }));
+        }
+        size_t size()
+        {
+            std::lock_guard lock(mutex);
+            return changes.size();
+        }
+    };
+    const auto waitUntil = [](auto&& done) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done() && elapsedMs(start) < 3000)
+            Sleep(10);
+        return done();
+    };
+
+    Win32WindowSystem ws;
+    Seen all;
+    auto everything = ws.subscribe(winsys::ChangeFilter{}, [&](const auto& c) { all.add(c); });
+    CHECK(everything != nullptr);
+
+    fakeclient::Process client;
+    CHECK(client.running());
+    const Handle chat = findTop(ws, kChatTitle);
+    CHECK(chat != 0);
+    CHECK_NOTE(waitUntil([&] { return all.count(winsys::ChangeKind::Created, chat, chat) > 0; }),
+               "the chat window's creation, " + std::to_string(all.size()) + " changes seen");
+
+    {
+        std::lock_guard lock(all.mutex);
+        for (const auto& c : all.changes) {
+            if (c.window == chat && c.kind == winsys::ChangeKind::Created)
+                CHECK(c.processId == client.processId());
+        }
+    }
+
+    // Per process, and ended: a second client's windows reach a fresh
+    // subscription, not one for the first client's process nor one that ended.
+    Seen ofFirst;
+    auto perFirst =
+        ws.subscribe(winsys::ChangeFilter{.processId = static_cast<std::uint32_t>(client.processId())},
+                     [&](const auto& c) { ofFirst.add(c); });
+    Seen fresh;
+    auto freshSubscription = ws.subscribe(winsys::ChangeFilter{}, [&](const auto& c) { fresh.add(c); });
+    everything.reset();
+    const size_t endedAt = all.size();
+    {
+        fakeclient::Process second;
+        CHECK(second.running());
+        CHECK(waitUntil([&] {
+            std::lock_guard lock(fresh.mutex);
+            return std::any_of(fresh.changes.begin(), fresh.changes.end(), [&](const auto& c) {
+                return c.kind == winsys::ChangeKind::Created && c.processId == second.processId();
+            });
+        }));
+        Sleep(200);
+        std::lock_guard lock(ofFirst.mutex);
+        for (const auto& c : ofFirst.changes)
+            CHECK(c.processId == client.processId() || c.processId == 0);
+    }
+    CHECK(all.size() == endedAt);
+
+    // Texts and closing: the system tells them on a Windows desktop; Wine
+    // (8.0) delivers the creation of windows out of context but neither name
+    // or value changes nor destruction, which the safety poll then covers.
+    const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    Seen mine;
+    auto perWindow =
+        ws.subscribe(winsys::ChangeFilter{.topLevel = chat}, [&](const auto& c) { mine.add(c); });
+    const drive::ChatControls controls = drive::bind(ws, chat);
+    CHECK(controls.input != 0);
+    CHECK(drive::setInput(ws, controls, u"亲，今天发货"));
+    const bool textTold =
+        waitUntil([&] { return mine.count(winsys::ChangeKind::Changed, controls.input, chat) > 0; });
+    PostMessageW(hwnd(chat), WM_CLOSE, 0, 0);
+    CHECK(client.waitFor(u"close"));
+    const bool closeTold = waitUntil([&] { return mine.count(winsys::ChangeKind::Destroyed, chat) > 0; });
+    {
+        std::lock_guard lock(mine.mutex);
+        for (const auto& c : mine.changes)
+            CHECK(c.topLevel == chat); // the per-window filter lets nothing else through
+    }
+    std::fprintf(stderr, "  %s: the input box's text %s, the chat window's closing %s\n",
+                 underWine ? "under Wine" : "on Windows", textTold ? "told" : "not told",
+                 closeTold ? "told" : "not told");
+    if (!underWine) {
+        CHECK(textTold);
+        CHECK(closeTold);
     }
 }
 

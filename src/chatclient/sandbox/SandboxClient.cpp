@@ -51,6 +51,8 @@ void SandboxClient::open(const SandboxScenario& scenario)
         Session session;
         session.config = config;
         session.thread = m_nextThread++;
+        if (!m_sessionIndex.contains(session.config.account))
+            m_sessionIndex.insert(session.config.account, static_cast<int>(m_sessions.size()));
         m_sessions.push_back(session);
         const int index = static_cast<int>(m_sessions.size()) - 1;
         if (!config.loggedIn)
@@ -96,24 +98,29 @@ int SandboxClient::addBuyer(const ScenarioBuyer& buyer)
 
 int SandboxClient::sessionOf(const QString& seller) const
 {
-    for (size_t i = 0; i < m_sessions.size(); ++i) {
-        if (m_sessions[i].config.account == seller)
-            return static_cast<int>(i);
-    }
-    return -1;
+    // The first login of that name, as a search in scenario order finds it.
+    return m_sessionIndex.value(seller, -1);
 }
 
 int SandboxClient::conversationFor(const QString& buyer, int session)
 {
-    for (size_t i = 0; i < m_conversations.size(); ++i) {
-        if (m_conversations[i].buyer == buyer && m_conversations[i].session == session)
-            return static_cast<int>(i);
-    }
+    const QString key = buyer + u'\n' + QString::number(session);
+    if (const auto it = m_conversationIndex.constFind(key); it != m_conversationIndex.constEnd())
+        return it.value();
     Conversation conversation;
     conversation.buyer = buyer;
     conversation.session = session;
     m_conversations.push_back(conversation);
-    return static_cast<int>(m_conversations.size()) - 1;
+    const int index = static_cast<int>(m_conversations.size()) - 1;
+    m_conversationIndex.insert(key, index);
+    return index;
+}
+
+void SandboxClient::touch(int s)
+{
+    Session& session = m_sessions[static_cast<size_t>(s)];
+    ++session.revision;
+    m_windows.changed(session.chat.transcript != 0 ? session.chat.transcript : session.chat.frame);
 }
 
 QString SandboxClient::nextMsgId()
@@ -171,6 +178,7 @@ void SandboxClient::sellerWrites(int c, const QString& text, bool typed)
     m_windows.setForeground(m_sessions[static_cast<size_t>(s)].chat.frame);
     edit->text = text;
     edit->selStart = edit->selEnd = static_cast<int>(text.size());
+    m_windows.changed(edit->handle);
     m_scheduler.schedule(m_scheduler.steadyNow() + kTypedSendMs, [this, s] {
         // The window may have gone meanwhile; then nothing is sent.
         if (Window* box = m_windows.find(m_sessions[static_cast<size_t>(s)].chat.edit))
@@ -223,8 +231,10 @@ void SandboxClient::show(int s, int c)
     if (newWindow)
         createChatWindow(s);
     markShown(c, newWindow);
-    if (Window* frame = m_windows.find(session.chat.frame))
+    if (Window* frame = m_windows.find(session.chat.frame)) {
         frame->text = titleFor(s);
+        m_windows.changed(frame->handle);
+    }
     if (Window* edit = m_windows.find(session.chat.edit)) {
         edit->text.clear();
         edit->selStart = edit->selEnd = 0;

@@ -4,6 +4,7 @@
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxWindows.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QPair>
@@ -161,7 +162,8 @@ private:
     };
 
     int sessionOf(const QString& seller) const;
-    void touch(int s) { ++m_sessions[static_cast<size_t>(s)].revision; }
+    // What the chat window of login s shows changed.
+    void touch(int s);
     int conversationFor(const QString& buyer, int session);
     QString nextMsgId();
 
@@ -188,7 +190,9 @@ private:
     int m_nextSlot = 0;
     quint64 m_nextMsgId = 5000001;
     std::vector<Session> m_sessions;
+    QHash<QString, int> m_sessionIndex; // first login of a name
     std::vector<Conversation> m_conversations;
+    QHash<QString, int> m_conversationIndex; // by buyer and login
     QList<SandboxContactRequest> m_contactRequests;
     QStringList m_dialogLog;
 };

@@ -52,6 +52,8 @@ void SandboxScheduler::schedule(qint64 due, std::function<void()> run)
     m_events.push_back(Event{due, m_nextSeq++, std::move(run)});
     std::push_heap(m_events.begin(), m_events.end(),
                    [](const Event& a, const Event& b) { return eventLater(a, b); });
+    if (m_onScheduled)
+        m_onScheduled();
 }
 
 void SandboxScheduler::runDue()

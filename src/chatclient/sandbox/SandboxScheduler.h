@@ -74,6 +74,9 @@ public:
     // --- events ---
     // Events due at the same time run in the order they were scheduled.
     void schedule(qint64 due, std::function<void()> run);
+    // Told whenever an event is scheduled (under the caller's lock), so that
+    // whoever runs events on time can look at the queue again.
+    void setOnScheduled(std::function<void()> onScheduled) { m_onScheduled = std::move(onScheduled); }
     // Runs every event due by now, also those that come due while running;
     // a call from inside an event does nothing.
     void runDue();
@@ -137,6 +140,7 @@ private:
     void scheduleScript(qint64 due, std::function<void(qint64 at)> step);
 
     std::shared_ptr<ManualClock> m_clock;
+    std::function<void()> m_onScheduled;
     BuyerWrites m_buyerWrites;
     SellerWrites m_sellerWrites;
     qint64 m_startSteady = 0;

@@ -31,6 +31,8 @@ SandboxWindows::Handle SandboxWindows::add(Handle parent, const QString& classNa
         m_zOrder.insert(m_zOrder.begin(), handle);
     else if (Window* owner = find(parent))
         owner->children.push_back(handle);
+    if (m_notify)
+        tell(winsys::ChangeKind::Created, *find(handle));
     return handle;
 }
 
@@ -43,6 +45,8 @@ void SandboxWindows::destroy(Handle handle)
     for (const Handle child : children)
         destroy(child);
     window = find(handle);
+    if (m_notify)
+        tell(winsys::ChangeKind::Destroyed, *window);
     if (Window* owner = find(window->parent))
         std::erase(owner->children, handle);
     std::erase(m_zOrder, handle);
@@ -84,4 +88,33 @@ SandboxWindows::Handle SandboxWindows::nextSibling(Handle handle) const
     const Window* owner = find(w->parent);
     const auto it = std::find(owner->children.begin(), owner->children.end(), handle);
     return std::next(it) != owner->children.end() ? *std::next(it) : 0;
+}
+
+SandboxWindows::Handle SandboxWindows::topLevelOf(Handle handle) const
+{
+    const Window* window = find(handle);
+    while (window && window->parent != 0) {
+        const Window* above = find(window->parent);
+        if (!above)
+            break;
+        window = above;
+    }
+    return window ? window->handle : 0;
+}
+
+void SandboxWindows::changed(Handle handle) const
+{
+    if (!m_notify)
+        return;
+    if (const Window* window = find(handle))
+        tell(winsys::ChangeKind::Changed, *window);
+}
+
+void SandboxWindows::tell(winsys::ChangeKind kind, const Window& window) const
+{
+    const Handle top = topLevelOf(window.handle);
+    const Window* frame = find(top);
+    const bool qq =
+        frame && (frame->role == Role::QQFrame || frame->className == QLatin1String("TXGuiFoundation"));
+    m_notify(winsys::WindowChange{kind, window.handle, top, qq ? kQqProcessId : kClientProcessId});
 }

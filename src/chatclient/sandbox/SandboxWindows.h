@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -101,16 +102,41 @@ public:
     // z-order); 0 after the last and for a dead handle.
     Handle nextSibling(Handle handle) const;
 
+    // --- changes ---
+    // The process ids change notifications give: the simulated client is one
+    // process, the QQ windows another.
+    static constexpr std::uint32_t kClientProcessId = 3100;
+    static constexpr std::uint32_t kQqProcessId = 3200;
+    // Told of every window created and destroyed and of every change marked
+    // with changed(); nothing when unset.
+    using Notify = std::function<void(const winsys::WindowChange&)>;
+    void setNotify(Notify notify) { m_notify = std::move(notify); }
+    // Something about the window (its text, state or content) changed.
+    void changed(Handle handle) const;
+    // The top-level window the window belongs to (0 for a dead handle).
+    Handle topLevelOf(Handle handle) const;
+
     // Top-level windows, topmost first.
     const std::vector<Handle>& zOrder() const { return m_zOrder; }
 
     Handle foreground() const { return m_foreground; }
-    void setForeground(Handle handle) { m_foreground = handle; }
+    // The window brought to the front hears of it, as on the desktop; the
+    // one that lost it does not.
+    void setForeground(Handle handle)
+    {
+        if (handle == m_foreground)
+            return;
+        m_foreground = handle;
+        changed(handle);
+    }
     Handle focus() const { return m_focus; }
     void setFocus(Handle handle) { m_focus = handle; }
 
 private:
+    void tell(winsys::ChangeKind kind, const Window& window) const;
+
     std::unordered_map<Handle, Window> m_windows;
+    Notify m_notify;
     std::vector<Handle> m_zOrder;
     Handle m_nextHandle = 0x10010;
     bool m_reuseHandles = false;

@@ -107,9 +107,61 @@ SandboxWorkbench::SandboxWorkbench(const SandboxScenario& scenario, std::shared_
     m_scheduler.setSellerWrites([this](int conversation, const QString& text, bool typed) {
         m_client.sellerWrites(conversation, text, typed);
     });
+    m_windows.setNotify([this](const winsys::WindowChange& change) { m_changes.publish(change); });
+    m_scheduler.setOnScheduled([this] {
+        std::lock_guard lock(m_pumpMutex);
+        ++m_scheduledCount;
+        m_pumpWake.notify_one();
+    });
 }
 
-SandboxWorkbench::~SandboxWorkbench() = default;
+SandboxWorkbench::~SandboxWorkbench()
+{
+    {
+        std::lock_guard lock(m_pumpMutex);
+        m_pumpStop = true;
+        m_pumpWake.notify_one();
+    }
+    if (m_pump.joinable())
+        m_pump.join();
+}
+
+std::unique_ptr<winsys::ChangeSubscription> SandboxWorkbench::subscribe(const winsys::ChangeFilter& filter,
+                                                                        winsys::ChangeCallback callback)
+{
+    auto subscription = m_changes.subscribe(filter, std::move(callback));
+    std::lock_guard lock(m_pumpMutex);
+    if (subscription && !deterministic() && !m_pump.joinable() && !m_pumpStop)
+        m_pump = std::thread([this] { runEventsOnTime(); });
+    return subscription;
+}
+
+void SandboxWorkbench::runEventsOnTime()
+{
+    // Without a due event it still looks now and then: the clock it follows
+    // may be a test's, set from outside.
+    constexpr qint64 kLongestSleepMs = 1000;
+    while (true) {
+        quint64 seen = 0;
+        {
+            std::lock_guard lock(m_pumpMutex);
+            if (m_pumpStop)
+                return;
+            seen = m_scheduledCount;
+        }
+        qint64 sleepMs = kLongestSleepMs;
+        {
+            std::lock_guard lock(m_mutex);
+            sync();
+            if (m_scheduler.hasPending())
+                sleepMs =
+                    std::clamp<qint64>(m_scheduler.nextDue() - m_scheduler.steadyNow(), 1, kLongestSleepMs);
+        }
+        std::unique_lock lock(m_pumpMutex);
+        m_pumpWake.wait_for(lock, std::chrono::milliseconds(sleepMs),
+                            [&] { return m_pumpStop || m_scheduledCount != seen; });
+    }
+}
 
 void SandboxWorkbench::setUp()
 {
@@ -191,8 +243,12 @@ void SandboxWorkbench::deliver(Window& window, unsigned message, std::uintptr_t 
 {
     std::intptr_t answer = 0;
     const Handle handle = window.handle;
+    // Whether the window may have changed, which it tells: reads, unknown
+    // messages and clicks on a disabled button change nothing.
+    bool changes = true;
     switch (message) {
     case winsys::kWmGetText: {
+        changes = false;
         auto* buffer = reinterpret_cast<char16_t*>(lParam);
         const auto capacity = static_cast<qsizetype>(wParam);
         if (buffer && capacity > 0) {
@@ -226,6 +282,7 @@ void SandboxWorkbench::deliver(Window& window, unsigned message, std::uintptr_t 
         m_client.imeChar(window, static_cast<char16_t>(wParam));
         break;
     case winsys::kBmClick:
+        changes = window.enabled;
         if (window.enabled)
             m_client.click(window);
         break;
@@ -244,8 +301,11 @@ void SandboxWorkbench::deliver(Window& window, unsigned message, std::uintptr_t 
         }
         break;
     default:
+        changes = false;
         break;
     }
+    if (changes)
+        m_windows.changed(handle); // nothing when the message took the window away
     if (result)
         *result = answer;
 }
@@ -656,6 +716,7 @@ bool SandboxWorkbench::sellerTypes(const QString& seller, const QString& text)
         return false;
     edit->text = text;
     edit->selStart = edit->selEnd = static_cast<int>(text.size());
+    m_windows.changed(edit->handle);
     return true;
 }
 
@@ -683,15 +744,19 @@ void SandboxWorkbench::setForeground(Handle window)
 void SandboxWorkbench::setEnabled(Handle window, bool enabled)
 {
     std::lock_guard lock(m_mutex);
-    if (Window* w = m_windows.find(window))
+    if (Window* w = m_windows.find(window)) {
         w->enabled = enabled;
+        m_windows.changed(window);
+    }
 }
 
 void SandboxWorkbench::setVisible(Handle window, bool visible)
 {
     std::lock_guard lock(m_mutex);
-    if (Window* w = m_windows.find(window))
+    if (Window* w = m_windows.find(window)) {
         w->visible = visible;
+        m_windows.changed(window);
+    }
 }
 
 void SandboxWorkbench::setHung(Handle window, bool hung)
@@ -704,8 +769,10 @@ void SandboxWorkbench::setHung(Handle window, bool hung)
 void SandboxWorkbench::setDocumentReachable(Handle window, bool reachable)
 {
     std::lock_guard lock(m_mutex);
-    if (Window* w = m_windows.find(window))
+    if (Window* w = m_windows.find(window)) {
         w->documentReachable = reachable;
+        m_windows.changed(window);
+    }
 }
 
 void SandboxWorkbench::setBrowserUrl(Handle window, const QString& url)
@@ -714,14 +781,17 @@ void SandboxWorkbench::setBrowserUrl(Handle window, const QString& url)
     if (Window* w = m_windows.find(window)) {
         w->urlOverride = url;
         w->hasUrlOverride = true;
+        m_windows.changed(window);
     }
 }
 
 void SandboxWorkbench::setWindowText(Handle window, const QString& text)
 {
     std::lock_guard lock(m_mutex);
-    if (Window* w = m_windows.find(window))
+    if (Window* w = m_windows.find(window)) {
         w->text = text;
+        m_windows.changed(window);
+    }
 }
 
 winsys::Handle SandboxWorkbench::showDialog(const QString& seller, const QString& kind)

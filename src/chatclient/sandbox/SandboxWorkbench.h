@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chatclient/IWindowSystem.h"
+#include "chatclient/WindowChangeHub.h"
 #include "chatclient/sandbox/SandboxClient.h"
 #include "chatclient/sandbox/SandboxScenario.h"
 #include "chatclient/sandbox/SandboxScheduler.h"
@@ -13,8 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class ManualClock;
@@ -74,6 +77,12 @@ public:
     std::u16string processExePath(std::u16string_view exeName) override;
     int browserFromWindow(Handle window, std::shared_ptr<winsys::IBrowser>& browser) override;
     void pause(unsigned ms) override;
+    // Raised from the model as it changes, on the thread that changed it and
+    // under the workbench's lock. In real time the first subscription starts
+    // a thread that runs due events (buyers' scripts, posted messages) on
+    // time, so that their changes are told without anybody looking.
+    std::unique_ptr<winsys::ChangeSubscription> subscribe(const winsys::ChangeFilter& filter,
+                                                          winsys::ChangeCallback callback) override;
 
     // --- time ---
     bool deterministic() const { return m_scheduler.deterministic(); }
@@ -196,10 +205,13 @@ private:
     void deliver(Window& window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                  std::intptr_t* result);
     QJsonObject describeWindow(const Window& window) const;
+    // Runs due events on time in real-time mode, until the workbench goes.
+    void runEventsOnTime();
 
     // Guards everything below; recursive because public calls build on one
     // another (sellerSends on sellerTypes).
     mutable std::recursive_mutex m_mutex;
+    winsys::WindowChangeHub m_changes;
     SandboxScenario m_scenario;
     SandboxScheduler m_scheduler;
     SandboxWindows m_windows;
@@ -207,4 +219,12 @@ private:
     bool m_controlDown = false;
     int m_mouseClicks = 0;
     int m_timedOut = 0;
+
+    // The thread of runEventsOnTime and what wakes it: an event scheduled,
+    // or the end. Its own lock, never held while taking m_mutex.
+    std::mutex m_pumpMutex;
+    std::condition_variable m_pumpWake;
+    quint64 m_scheduledCount = 0;
+    bool m_pumpStop = false;
+    std::thread m_pump;
 };

@@ -2,6 +2,7 @@
 
 #include "ComHolder.h"
 #include "Win32Browser.h"
+#include "Win32ChangeHooks.h"
 
 #include <windows.h>
 
@@ -307,6 +308,19 @@ int Win32WindowSystem::browserFromWindow(Handle window, std::shared_ptr<IBrowser
 void Win32WindowSystem::pause(unsigned ms)
 {
     Sleep(ms);
+}
+
+std::unique_ptr<ChangeSubscription> Win32WindowSystem::subscribe(const ChangeFilter& filter,
+                                                                 ChangeCallback callback)
+{
+    {
+        std::lock_guard lock(m_hooksMutex);
+        if (!m_hooks)
+            m_hooks = std::make_unique<Win32ChangeHooks>(m_changes);
+        if (!m_hooks->running())
+            return nullptr;
+    }
+    return m_changes.subscribe(filter, std::move(callback));
 }
 
 } // namespace winsys

@@ -13,10 +13,14 @@
 // worker at most one time-out per call.
 
 #include "chatclient/IWindowSystem.h"
+#include "chatclient/WindowChangeHub.h"
 
 #include <memory>
+#include <mutex>
 
 namespace winsys {
+
+class Win32ChangeHooks;
 
 class Win32WindowSystem final : public IWindowSystem
 {
@@ -58,8 +62,19 @@ public:
 
     void pause(unsigned ms) override;
 
+    // From the system's WinEvents for every process, hooked out of context
+    // on a thread of the backend when the first subscription comes. Null
+    // when the hooks cannot be installed.
+    std::unique_ptr<ChangeSubscription> subscribe(const ChangeFilter& filter,
+                                                  ChangeCallback callback) override;
+
     // The wait actually used for a requested time-out (0 means "no limit").
     static unsigned boundedTimeout(unsigned timeoutMs);
+
+private:
+    WindowChangeHub m_changes;
+    std::mutex m_hooksMutex;
+    std::unique_ptr<Win32ChangeHooks> m_hooks; // last: its thread publishes to m_changes
 };
 
 } // namespace winsys
