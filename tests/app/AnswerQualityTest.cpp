@@ -172,7 +172,8 @@ TEST_F(AnswerQualityTest, ALearnedPairAnswersItsOwnKindOfQuestionAndNothingThatO
     addPair(QStringLiteral("会掉色吗"), fastness);
     addPair(QStringLiteral("尺码标准吗"), sizes);
     // What the seller answered in assist mode, learned as the worker learns it.
-    const QString learned[] = {QStringLiteral("这件洗了会不会掉色"), QStringLiteral("这个可以机洗吗会不会缩水"),
+    const QString learned[] = {QStringLiteral("这件洗了会不会掉色"),
+                               QStringLiteral("这个可以机洗吗会不会缩水"),
                                QStringLiteral("请问一下我应该选什么尺码")};
     addPair(learned[0], fastness);
     addPair(learned[1], fastness);
@@ -183,7 +184,8 @@ TEST_F(AnswerQualityTest, ALearnedPairAnswersItsOwnKindOfQuestionAndNothingThatO
     ASSERT_TRUE(store().QAnswersMsgListOfKey(fastness, entry, 1));
     const QStringList keywords = store().KbKeywords(entry[0].ID);
     for (const char16_t* filler : {u"这件", u"不会", u"这个", u"可以", u"一下", u"应该", u"什么"})
-        EXPECT_FALSE(keywords.contains(QString::fromUtf16(filler))) << QString::fromUtf16(filler).toStdString();
+        EXPECT_FALSE(keywords.contains(QString::fromUtf16(filler)))
+            << QString::fromUtf16(filler).toStdString();
     EXPECT_TRUE(keywords.contains(QStringLiteral("掉色")));
 
     struct Case

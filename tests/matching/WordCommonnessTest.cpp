@@ -1,7 +1,7 @@
 // The word counts learning and the similar-question search weigh words by.
+#include "matching/WordCommonness.h"
 #include "matching/QuestionIndex.h"
 #include "matching/QuestionTerms.h"
-#include "matching/WordCommonness.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,12 @@ TEST(WordCommonnessTest, WordsAndPairsAreCountedAndBadLinesSkipped)
         bool meaning;
     };
     const Case cases[] = {
-        {u"可以", 1180, false},
-        {u"不会", 325, false},
-        {u"这件", 73, true},
-        {u"掉色", 1, true},
-        {u"会不", 150, true},  // no word: the rarer character's count, marked down
-        {u"太短", 11, true},   // the same
-        {u"负数", 0, true},    // a count that is no count
-        {u"顺丰", 0, true},    // a word the table does not hold
-        {u"iphone", 0, true},  // letters
+        {u"可以", 1180, false}, {u"不会", 325, false}, {u"这件", 73, true},
+        {u"掉色", 1, true},     {u"会不", 150, true}, // no word: the rarer character's count, marked down
+        {u"太短", 11, true},                          // the same
+        {u"负数", 0, true},                           // a count that is no count
+        {u"顺丰", 0, true},                           // a word the table does not hold
+        {u"iphone", 0, true},                         // letters
     };
     for (const Case& c : cases) {
         const QString term = QString::fromUtf16(c.term);
