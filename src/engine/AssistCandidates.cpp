@@ -16,6 +16,16 @@ namespace {
 // How many candidates beyond those shown are read to break ties among the last.
 constexpr int kTieRoom = 10;
 
+// The list holds `nodes`, numbered in their order.
+void replaceWith(tNodeDataList& found, std::vector<std::shared_ptr<tNodeData>>& nodes)
+{
+    found.ClearData();
+    for (std::shared_ptr<tNodeData>& node : nodes) {
+        node->Sort = found.Count();
+        found.Add(std::move(node));
+    }
+}
+
 // Candidates of the same kind and keyword score are put in the order of the
 // similar-question search's measure of them; the keyword order stands
 // otherwise (an exact match first, quick phrases before the knowledge base).
@@ -38,11 +48,7 @@ void orderTies(IMyDbClsInt& store, const QString& question, tNodeDataList& found
             return a->fScore > b->fScore;
         return alike.value(a->ID) > alike.value(b->ID);
     });
-    found.ClearData();
-    for (std::shared_ptr<tNodeData>& node : nodes) {
-        node->Sort = found.Count();
-        found.Add(std::move(node));
-    }
+    replaceWith(found, nodes);
 }
 // Where the question is not stored as it stands, the entry the similar-question
 // stage would answer by comes first: the keyword score of a few shared words
@@ -52,9 +58,7 @@ void putSimilarFirst(IMyDbClsInt& store, const QString& question, tNodeDataList&
     if (!MyComm->bSimilarSearch || found.Count() == 0 || found[0].fScore.raw() < 0)
         return;
     const std::vector<SimilarAnswer> two = store.SimilarAnswers(question, 2);
-    if (two.empty() || !two.front().node || !two.front().meaningful ||
-        !AutoAnswerSelector::similarTaken(two.front().similarity, two.size() > 1 ? two[1].similarity : 0.0,
-                                          AutoAnswerSelector::Options::thresholds()))
+    if (!AutoAnswerSelector::firstSimilarTaken(two, AutoAnswerSelector::Options::thresholds()))
         return;
     std::vector<std::shared_ptr<tNodeData>> nodes{two.front().node};
     nodes.front()->fScore = Currency::fromDouble(two.front().similarity * 100.0);
@@ -62,11 +66,7 @@ void putSimilarFirst(IMyDbClsInt& store, const QString& question, tNodeDataList&
         if (node->ID != nodes.front()->ID)
             nodes.push_back(node);
     }
-    found.ClearData();
-    for (std::shared_ptr<tNodeData>& node : nodes) {
-        node->Sort = found.Count();
-        found.Add(std::move(node));
-    }
+    replaceWith(found, nodes);
 }
 } // namespace
 

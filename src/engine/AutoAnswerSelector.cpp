@@ -46,6 +46,14 @@ bool AutoAnswerSelector::similarTaken(double first, double second, const Options
            first * 100.0 >= second * double(options.similarLeadRatio) - 1e-9;
 }
 
+bool AutoAnswerSelector::firstSimilarTaken(const std::vector<SimilarAnswer>& best, const Options& options)
+{
+    // A match made only of words said about anything (这件, 会不会) is no
+    // answer, however alike the questions look.
+    return !best.empty() && best.front().node && best.front().meaningful &&
+           similarTaken(best.front().similarity, best.size() > 1 ? best[1].similarity : 0.0, options);
+}
+
 bool AutoAnswerSelector::asksForPerson(const QString& question, const QStringList& handOffWords)
 {
     if (handOffWords.isEmpty())
@@ -106,11 +114,7 @@ AutoAnswerSelector::Choice AutoAnswerSelector::select(IMyDbClsInt& store, const 
         const std::vector<SimilarAnswer> similar = store.SimilarAnswers(question, 2);
         if (!similar.empty()) {
             choice.similarity = similar.front().similarity;
-            const double second = similar.size() > 1 ? similar[1].similarity : 0.0;
-            // A match made only of words said about anything (这件, 会不会)
-            // is no answer, however alike the questions look.
-            if (similar.front().meaningful && similarTaken(choice.similarity, second, options) &&
-                similar.front().node) {
+            if (firstSimilarTaken(similar, options)) {
                 choice.stage = Stage::Similar;
                 choice.entry = similar.front().node;
                 choice.answer = choice.entry->GetNameText(false);

@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IMyDbClsInt;
+struct SimilarAnswer;
 class tNodeData;
 
 // What auto mode answers a buyer's question, stage by stage: the same
@@ -98,6 +100,10 @@ public:
     // Whether the most alike entry, of similarity `first` with `second` the
     // next entry's (0 when there is none), is taken.
     static bool similarTaken(double first, double second, const Options& options);
+    // Whether the first of the similar-question search's best (at least the
+    // two best asked for) is answered by: it rests on a telling term and is
+    // alike enough, or far enough ahead of the second.
+    static bool firstSimilarTaken(const std::vector<SimilarAnswer>& best, const Options& options);
 
     // Whether the buyer asks for a person in so many words.
     static bool asksForPerson(const QString& question, const QStringList& handOffWords);
