@@ -14,16 +14,18 @@
 #include "store/DbConnection.h"
 #include "store/TMyDbCls.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <memory>
 
 namespace {
-const QString kUsage = QStringLiteral(
-    "kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
-    "N] [--min-score S] | kb text KEY [--max N] | kb answer Q [--account ACC] | kb misses [--top N] | kb "
-    "import-log FILE");
+const QString kUsage = QStringLiteral("kb add --question Q --answer A | kb keywords Q | kb search Q [--max "
+                                      "N] [--min-score S] | kb text KEY [--max N] | kb answer Q|--file F "
+                                      "[--account ACC] | kb misses [--top N] | kb "
+                                      "import-log FILE");
 
 // The database of the home folder (or --db) with the settings read from it.
 struct KnowledgeBase
@@ -141,30 +143,11 @@ int runImportLog(const CliContext& context, QStringList args)
 
 // What auto mode would send for a question at the home's settings: the
 // worker's own reply, head and tail included.
-int runAnswer(const CliContext& context, QStringList args)
+QJsonObject answerOf(KnowledgeBase& kb, const QString& question, const QJsonObject& account)
 {
-    const QString account = cliTakeOption(args, QStringLiteral("--account"));
-    cliExpectArgs(args, 1, kUsage);
-    const QString question = args.at(0);
-    KnowledgeBase kb(context);
-    // The similar-question search cuts the question with the same dictionary
-    // and synonym table the stored questions were cut with.
-    kb.services.loadDictionary();
     QJsonObject result{{QStringLiteral("question"), question}};
-    if (!account.isEmpty()) {
-        const QString wanted = QString(account).remove(u' ');
-        bool found = false;
-        for (const StoredAccount& stored : kb.store->ReadAccounts()) {
-            if (stored.UserInfo.cAccount.compare(wanted, Qt::CaseInsensitive) != 0)
-                continue;
-            found = true;
-            result.insert(QStringLiteral("account"), stored.UserInfo.cAccount);
-            result.insert(QStringLiteral("iRunType"), stored.iRunType);
-            break;
-        }
-        if (!found)
-            throw CliError{QStringLiteral("no served account '%1' in the database").arg(account), 1};
-    }
+    for (auto it = account.begin(); it != account.end(); ++it)
+        result.insert(it.key(), it.value());
     // A buyer's first question: a fallback hands over only where one does.
     const AutoAnswerSelector::Wording wording = AutoAnswerSelector::Wording::current();
     const AutoAnswerSelector::Reply reply =
@@ -199,7 +182,62 @@ int runAnswer(const CliContext& context, QStringList args)
         break;
     }
     result.insert(QStringLiteral("keywords"), QJsonArray::fromStringList(choice.keywords));
-    cliPrintJson(QJsonDocument(result));
+    return result;
+}
+
+// `kb answer Q` prints one reply; `kb answer --file F` one for each line of
+// a UTF-8 file of questions (blank lines skipped), as a list in file order.
+int runAnswer(const CliContext& context, QStringList args)
+{
+    const QString account = cliTakeOption(args, QStringLiteral("--account"));
+    const QString file = cliTakeOption(args, QStringLiteral("--file"));
+    QStringList questions;
+    if (file.isEmpty()) {
+        cliExpectArgs(args, 1, kUsage);
+        questions << args.at(0);
+    } else {
+        cliExpectArgs(args, 0, kUsage);
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            throw CliError{QStringLiteral("cannot read %1: %2").arg(file, in.errorString())};
+        const QByteArray bytes = in.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        if (utf8.hasError())
+            throw CliError{QStringLiteral("%1 is not UTF-8 text").arg(file)};
+        for (const QString& line : text.split(u'\n')) {
+            const QString question = QString(line).remove(u'\r');
+            if (!question.trimmed().isEmpty())
+                questions << question;
+        }
+    }
+    KnowledgeBase kb(context);
+    // The similar-question search cuts the question with the same dictionary
+    // and synonym table the stored questions were cut with.
+    kb.services.loadDictionary();
+    QJsonObject served;
+    if (!account.isEmpty()) {
+        const QString wanted = QString(account).remove(u' ');
+        bool found = false;
+        for (const StoredAccount& stored : kb.store->ReadAccounts()) {
+            if (stored.UserInfo.cAccount.compare(wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            found = true;
+            served.insert(QStringLiteral("account"), stored.UserInfo.cAccount);
+            served.insert(QStringLiteral("iRunType"), stored.iRunType);
+            break;
+        }
+        if (!found)
+            throw CliError{QStringLiteral("no served account '%1' in the database").arg(account), 1};
+    }
+    if (file.isEmpty()) {
+        cliPrintJson(QJsonDocument(answerOf(kb, questions.front(), served)));
+        return 0;
+    }
+    QJsonArray replies;
+    for (const QString& question : questions)
+        replies.append(answerOf(kb, question, served));
+    cliPrintJson(QJsonDocument(replies));
     return 0;
 }
 
