@@ -13,17 +13,21 @@
 // questions the shop cannot answer that share the small words (这个, 可以,
 // 会不会) of what was learned, which must keep getting the fallback. A buyer
 // who asks for a person (key "@person") is answered right by the hand-off.
+// filler-tuning.tsv holds questions of the same kind written against the
+// tuning half, to choose rules on; its count is printed beside the curve.
 // Last, how often the right answer is among the first three candidates the
 // prompt window offers in assist mode, before and after the learning.
 //
 //   eval_quality [--misses] [--sweep] [--margins] [--curve-misses]
-//                [KNOWLEDGE.tsv QUESTIONS.tsv [FILLER.tsv]]
+//                [KNOWLEDGE.tsv QUESTIONS.tsv [FILLER.tsv [TUNING-FILLER.tsv]]]
 //
 // --misses lists the tuning half's wrong answers and fallbacks of the whole
 // selection; --sweep the tuning half at other similarity thresholds;
 // --margins the two most alike entries of each tuning question. None looks
-// at the held-out half. --curve-misses lists, after the last day, the
-// held-out and filler questions that were not right (to read, not to tune on).
+// at the held-out half; --misses lists, after the last day, the tuning
+// filler questions that were answered too. --curve-misses lists, after the
+// last day, the held-out and filler questions that were not right (to read,
+// not to tune on).
 #include "app/RunServices.h"
 #include "engine/AssistCandidates.h"
 #include "engine/AutoAnswerSelector.h"
@@ -107,6 +111,8 @@ int main(int argc, char** argv)
     const QString knowledgePath = args.size() >= 1 ? args.at(0) : folder + QStringLiteral("knowledge.tsv");
     const QString questionsPath = args.size() >= 2 ? args.at(1) : folder + QStringLiteral("questions.tsv");
     const QString fillerPath = args.size() >= 3 ? args.at(2) : folder + QStringLiteral("filler.tsv");
+    const QString tuningFillerPath =
+        args.size() >= 4 ? args.at(3) : folder + QStringLiteral("filler-tuning.tsv");
 
     QTemporaryDir home;
     RunServices services(home.path());
@@ -149,11 +155,16 @@ int main(int argc, char** argv)
             continue;
         questions.push_back({f.at(0), f.at(1), heldOut});
     }
-    std::vector<Question> fillers;
-    for (const QString& line : readLines(fillerPath)) {
-        if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
-            fillers.push_back({kNone, line.trimmed(), true});
-    }
+    const auto readFillers = [](const QString& path, bool heldOut) {
+        std::vector<Question> list;
+        for (const QString& line : readLines(path)) {
+            if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
+                list.push_back({kNone, line.trimmed(), heldOut});
+        }
+        return list;
+    };
+    const std::vector<Question> fillers = readFillers(fillerPath, true);
+    const std::vector<Question> tuningFillers = readFillers(tuningFillerPath, false);
     int outOfScope = 0;
     for (const Question& q : questions)
         outOfScope += q.key == kNone ? 1 : 0;
@@ -206,7 +217,7 @@ int main(int argc, char** argv)
             } else {
                 ++o.wrong;
             }
-            if (listMisses && (!answered || got != q.key))
+            if (listMisses && (answered ? got != q.key : scoped))
                 print(QStringLiteral("  %1 %2  expected %3, got %4 (%5, similarity %6)")
                           .arg(answered ? QStringLiteral("WRONG   ") : QStringLiteral("FALLBACK"), q.text,
                                q.key, answered ? got : QStringLiteral("-"), replyKindName(reply.kind))
@@ -278,21 +289,56 @@ int main(int argc, char** argv)
                       .arg(percentile(o.ms, 0.99), 8, 'f', 3));
         }
     }
+    // Assist mode: is the right answer among the prompt window's first three?
+    auto assistTopThree = [&](bool heldOut) {
+        int answerable = 0, found = 0;
+        for (const Question& q : questions) {
+            if (q.heldOut != heldOut || q.key == kNone || q.key == kPerson)
+                continue;
+            ++answerable;
+            tNodeDataList candidates;
+            AssistCandidates::find(store, q.text, store.questionKeywords(q.text), candidates);
+            for (int i = 0; i < std::min(3, candidates.Count()); ++i) {
+                if (keyOfAnswer.value(candidates.item(i)->GetNameText(false)) == q.key) {
+                    ++found;
+                    break;
+                }
+            }
+        }
+        return std::pair<int, int>{found, answerable};
+    };
+
     if (sweep) {
         print(QStringLiteral("\nTuning half at other similarity thresholds (whole selection):"));
-        for (int threshold = 30; threshold <= 90; threshold += threshold < 50 ? 2 : 5) {
+        for (int threshold = 20; threshold <= 90; threshold += threshold < 50 ? 2 : 5) {
             AutoAnswerSelector::Options options = defaults;
             options.similarMin = threshold;
             const Outcome o = run(options, 0, false);
+            const Outcome f = score(tuningFillers, options, 2, false);
             const int all = o.answerable + o.outOfScope;
-            print(QStringLiteral("  >= %1%  right %2  wrong %3  fallback %4  out of scope %5/%6")
-                      .arg(threshold)
-                      .arg(percent(o.right, o.answerable))
-                      .arg(percent(o.wrong, all))
-                      .arg(percent(o.fallback, all))
-                      .arg(o.outOfScopeFallback)
-                      .arg(o.outOfScope));
+            print(
+                QStringLiteral("  >= %1%  right %2  wrong %3  fallback %4  out of scope %5/%6  tuning filler "
+                               "answered %7/%8")
+                    .arg(threshold)
+                    .arg(percent(o.right, o.answerable))
+                    .arg(percent(o.wrong, all))
+                    .arg(percent(o.fallback, all))
+                    .arg(o.outOfScopeFallback)
+                    .arg(o.outOfScope)
+                    .arg(f.outOfScope - f.outOfScopeFallback)
+                    .arg(f.outOfScope));
         }
+    }
+    if (sweep) {
+        print(QStringLiteral("\nTuning half, assist mode's right answer among the first three, by the prompt "
+                             "window's similarity threshold:"));
+        const int kept = MyComm->iSimilarAssistMinScore;
+        for (int threshold = 10; threshold <= 40; threshold += 2) {
+            MyComm->iSimilarAssistMinScore = threshold;
+            const std::pair<int, int> a = assistTopThree(false);
+            print(QStringLiteral("  >= %1%  %2").arg(threshold).arg(percent(a.first, a.second)));
+        }
+        MyComm->iSimilarAssistMinScore = kept;
     }
     if (margins) {
         // The two most alike entries of each tuning question, for choosing
@@ -322,25 +368,6 @@ int main(int argc, char** argv)
         run(defaults, 0, true);
     }
 
-    // Assist mode: is the right answer among the prompt window's first three?
-    auto assistTopThree = [&]() {
-        int answerable = 0, found = 0;
-        for (const Question& q : questions) {
-            if (!q.heldOut || q.key == kNone || q.key == kPerson)
-                continue;
-            ++answerable;
-            tNodeDataList candidates;
-            AssistCandidates::find(store, q.text, store.questionKeywords(q.text), candidates);
-            for (int i = 0; i < std::min(3, candidates.Count()); ++i) {
-                if (keyOfAnswer.value(candidates.item(i)->GetNameText(false)) == q.key) {
-                    ++found;
-                    break;
-                }
-            }
-        }
-        return std::pair<int, int>{found, answerable};
-    };
-
     // The learning curve.
     std::map<QString, std::vector<QString>> toLearn; // key -> its tuning questions, a day each
     std::size_t days = 0;
@@ -354,7 +381,7 @@ int main(int argc, char** argv)
     QSet<QString> learnedKeys;
     struct Day
     {
-        Outcome heldOut, filler;
+        Outcome heldOut, filler, tuningFiller;
         int learned = 0, byLearned = 0;
     };
     auto measure = [&](int learned) {
@@ -362,6 +389,7 @@ int main(int argc, char** argv)
         day.learned = learned;
         day.heldOut = score(questions, defaults, 1, false);
         day.filler = score(fillers, defaults, 2, false);
+        day.tuningFiller = score(tuningFillers, defaults, 2, false);
         for (const Question& q : fillers) {
             const QString got = answerKey(AutoAnswerSelector::reply(access, q.text, defaults, wording));
             day.byLearned += learnedKeys.contains(got) ? 1 : 0;
@@ -371,9 +399,11 @@ int main(int argc, char** argv)
     print(
         QStringLiteral("\nLearning curve: each day the seller answers the tuning half's questions the robot "
                        "got wrong or missed, an entry's next question a day; measured on the held-out half "
-                       "and on %1 filler questions the shop cannot answer.\n")
-            .arg(fillers.size()));
-    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                       "and on %1 filler questions the shop cannot answer (the %2 written for tuning "
+                       "apart).\n")
+            .arg(fillers.size())
+            .arg(tuningFillers.size()));
+    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
               .arg(QStringLiteral("day"), -4)
               .arg(QStringLiteral("learned"), 8)
               .arg(QStringLiteral("right"), 7)
@@ -381,13 +411,15 @@ int main(int argc, char** argv)
               .arg(QStringLiteral("fallback"), 9)
               .arg(QStringLiteral("out of scope"), 13)
               .arg(QStringLiteral("filler answered"), 16)
-              .arg(QStringLiteral("by a learned entry"), 19));
+              .arg(QStringLiteral("by a learned entry"), 19)
+              .arg(QStringLiteral("tuning filler"), 14));
     std::vector<Day> curve;
     auto printDay = [&](std::size_t index, const Day& d) {
         const int all = d.heldOut.answerable + d.heldOut.outOfScope;
         const int fillerAnswered = d.filler.outOfScope - d.filler.outOfScopeFallback;
+        const int tuningAnswered = d.tuningFiller.outOfScope - d.tuningFiller.outOfScopeFallback;
         print(
-            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+            QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                 .arg(int(index), -4)
                 .arg(d.learned, 8)
                 .arg(percent(d.heldOut.right, d.heldOut.answerable), 7)
@@ -395,9 +427,10 @@ int main(int argc, char** argv)
                 .arg(percent(d.heldOut.fallback, all), 9)
                 .arg(QStringLiteral("%1/%2").arg(d.heldOut.outOfScopeFallback).arg(d.heldOut.outOfScope), 13)
                 .arg(QStringLiteral("%1/%2").arg(fillerAnswered).arg(d.filler.outOfScope), 16)
-                .arg(d.byLearned, 19));
+                .arg(d.byLearned, 19)
+                .arg(QStringLiteral("%1/%2").arg(tuningAnswered).arg(d.tuningFiller.outOfScope), 14));
     };
-    const std::pair<int, int> assistCold = assistTopThree();
+    const std::pair<int, int> assistCold = assistTopThree(true);
     curve.push_back(measure(0));
     printDay(0, curve.back());
     for (std::size_t day = 0; day < days; ++day) {
@@ -420,7 +453,11 @@ int main(int argc, char** argv)
         curve.push_back(measure(learned));
         printDay(day + 1, curve.back());
     }
-    const std::pair<int, int> assistLearned = assistTopThree();
+    const std::pair<int, int> assistLearned = assistTopThree(true);
+    if (misses) {
+        print(QStringLiteral("\nAfter the last day, tuning filler questions answered:"));
+        score(tuningFillers, defaults, 2, true);
+    }
     if (curveMisses) {
         print(QStringLiteral("\nAfter the last day, held-out half and filler questions not right:"));
         score(questions, defaults, 1, true);

@@ -96,13 +96,16 @@ bool AssistCandidates::find(IMyDbClsInt& store, const QString& question, const Q
     try {
         const int wanted = std::max(2, MyComm->QSunCount.load());
         const std::vector<SimilarAnswer> list = store.SimilarAnswers(question, wanted);
+        // Offered to the seller, who picks: from the prompt window's own
+        // threshold, or where auto mode would take the first.
         const AutoAnswerSelector::Options options = AutoAnswerSelector::Options::thresholds();
+        const int offeredFrom = std::min(MyComm->iSimilarAssistMinScore.load(), options.similarMin);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const SimilarAnswer& similar = list[i];
-            // The first as auto mode would take it; the others by the plain threshold.
             const double next = i + 1 < list.size() ? list[i + 1].similarity : 0.0;
-            const bool taken = i == 0 ? AutoAnswerSelector::similarTaken(similar.similarity, next, options)
-                                      : int(similar.similarity * 100.0 + 1e-9) >= options.similarMin;
+            const bool taken =
+                int(similar.similarity * 100.0 + 1e-9) >= offeredFrom ||
+                (i == 0 && AutoAnswerSelector::similarTaken(similar.similarity, next, options));
             if (!similar.node || !taken || !similar.meaningful)
                 continue;
             // Shown with its similarity where a keyword candidate shows its score.

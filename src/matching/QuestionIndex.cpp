@@ -45,6 +45,13 @@ void QuestionIndex::setCommonness(const WordCommonness* table)
         m_informative[std::size_t(it.value())] = informative(it.key());
 }
 
+double QuestionIndex::Query::coverage(double sharedTelling) const
+{
+    // A question without a telling term (a greeting) is measured as it was.
+    return tellingPerfect > 0 ? std::pow(std::min(1.0, sharedTelling / tellingPerfect), kCoverageExponent)
+                              : 1.0;
+}
+
 bool QuestionIndex::weighsBy(const WordCommonness* table) const
 {
     return m_commonSource == table && (!table || table->digest() == m_commonDigest);
@@ -192,8 +199,11 @@ QuestionIndex::Query QuestionIndex::query(const std::vector<QuestionTerms::Term>
     // holds count here too.
     query.length = QuestionTerms::length(terms);
     for (std::size_t at = 0; at < terms.size(); ++at) {
-        query.perfect += idf(query.questions, double(dfOf(query.ids[at]))) *
-                         termWeight(terms[at].count, query.length, query.averageLength);
+        const double weight = idf(query.questions, double(dfOf(query.ids[at]))) *
+                              termWeight(terms[at].count, query.length, query.averageLength);
+        query.perfect += weight;
+        if (query.informative[at])
+            query.tellingPerfect += weight;
         if (query.ids[at] >= 0)
             query.askedCount.emplace(query.ids[at], terms[at].count);
     }
@@ -209,7 +219,7 @@ QuestionIndex::Scored QuestionIndex::measure(const Query& query, std::uint32_t s
     double storedLength = 0;
     for (const Posting& term : p.terms)
         storedLength += double(term.count);
-    double own = 0, shared = 0;
+    double own = 0, shared = 0, sharedTelling = 0;
     bool storedInformative = false, sharedInformative = false;
     for (const Posting& term : p.terms) {
         // A stored term is held by its own question at least.
@@ -222,9 +232,14 @@ QuestionIndex::Scored QuestionIndex::measure(const Query& query, std::uint32_t s
             shared +=
                 w * termWeight(std::min(int(term.count), asked->second), storedLength, query.averageLength);
             sharedInformative = sharedInformative || telling;
+            if (telling)
+                sharedTelling +=
+                    idf(query.questions, double(dfOf(int(term.slot)))) *
+                    termWeight(std::min(int(term.count), asked->second), query.length, query.averageLength);
         }
     }
-    const double similarity = std::min(1.0, 2.0 * shared / (query.perfect + std::max(own, shared)));
+    const double similarity =
+        std::min(1.0, 2.0 * shared / (query.perfect + std::max(own, shared))) * query.coverage(sharedTelling);
     return {p.entry, similarity, sharedInformative || (!query.anyInformative && !storedInformative)};
 }
 
@@ -232,17 +247,23 @@ QuestionIndex::Scored QuestionIndex::measureAnswer(const Query& query, int entry
                                                    const std::vector<Posting>& answer) const
 {
     // How much of the question's own weight the answer holds.
-    double held = 0;
+    double held = 0, heldTelling = 0;
     bool telling = false;
     for (const Posting& term : answer) {
         const auto asked = query.askedCount.find(int(term.slot));
         if (asked == query.askedCount.end())
             continue;
-        held += idf(query.questions, double(dfOf(int(term.slot)))) *
-                termWeight(std::min(int(term.count), asked->second), query.length, query.averageLength);
-        telling = telling || m_informative[term.slot] != 0;
+        const double weight =
+            idf(query.questions, double(dfOf(int(term.slot)))) *
+            termWeight(std::min(int(term.count), asked->second), query.length, query.averageLength);
+        held += weight;
+        if (m_informative[term.slot]) {
+            heldTelling += weight;
+            telling = true;
+        }
     }
-    return {entry, std::min(1.0, held / query.perfect) * kAnswerWeight, telling};
+    return {entry, std::min(1.0, held / query.perfect) * kAnswerWeight * query.coverage(heldTelling),
+            telling};
 }
 
 void QuestionIndex::keepBest(std::vector<Scored>& byEntry, const Scored& scored)

@@ -50,6 +50,11 @@ public:
     // entry's answer; an entry without stored questions keeps none.
     void setAnswer(int entry, const std::vector<QuestionTerms::Term>& terms);
     static constexpr double kAnswerWeight = 0.5;
+    // A match is marked down by the share of the question's telling weight it
+    // leaves out, to this power: 数据线是编织的吗 shares 数据线 with
+    // 数据线是什么接口的 and much else, but not 编织, which is what it asks.
+    // Chosen on the shop evaluation's tuning questions (bench/quality).
+    static constexpr double kCoverageExponent = 0.3;
     void removeEntry(int entry);
     void clear();
 
@@ -94,11 +99,15 @@ private:
     struct Query
     {
         double questions = 0, averageLength = 1, perfect = 0;
+        double tellingPerfect = 0;     // of perfect, what the telling terms weigh
         int length = 0;                // of the question, in terms
         std::vector<int> ids;          // by the question's terms; -1 where no stored question holds it
         std::vector<char> informative; // by the question's terms
         std::unordered_map<int, int> askedCount; // term id -> count in the question
         bool anyInformative = false;             // any term that may carry a match
+        // What a match keeps of its similarity for holding `sharedTelling` of
+        // the question's telling weight.
+        double coverage(double sharedTelling) const;
     };
     Query query(const std::vector<QuestionTerms::Term>& terms) const;
     Scored measure(const Query& query, std::uint32_t slot) const;

@@ -13,7 +13,8 @@ using K = SettingKind;
 
 // Chosen on the shop evaluation of bench/quality: the fewest wrong answers
 // that still answer most paraphrased questions.
-constexpr int kSimilarMinScore = 40;
+constexpr int kSimilarMinScore = 34;
+constexpr int kSimilarAssistMinScore = 16;
 
 std::optional<qint64> parseInteger(const QString& text)
 {
@@ -323,6 +324,23 @@ std::vector<SystemSetting> makeTable()
                     .suffix = "%",
                     .minimum = 100,
                     .maximum = 10000}},
+        // The prompt window offers what the seller may pick, so it shows a
+        // similar question's answer from a lower similarity than auto mode sends.
+        {.key = "iSimilarAssistMinScore",
+         .kind = K::Integer,
+         .field = &TMyComm::iSimilarAssistMinScore,
+         .defaultText = QStringLiteral("%1").arg(kSimilarAssistMinScore),
+         .saved = true,
+         .description = "辅助模式的提示窗口列出相似问题答案的最低相似度",
+         .unit = "%",
+         .minimum = 1,
+         .maximum = 100,
+         .dialog = {.page = P::SimilarAndHandOff,
+                    .position = 45,
+                    .caption = "提示窗口列出相似问题答案的最低相似度：",
+                    .suffix = "%",
+                    .minimum = 1,
+                    .maximum = 100}},
         {.key = "cHandOffWords",
          .kind = K::Text,
          .field = &TMyComm::cHandOffWords,

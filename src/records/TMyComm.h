@@ -63,6 +63,7 @@ public:
     std::atomic<int> iSimilarMinScore{0};
     std::atomic<int> iSimilarLeadMinScore{0};
     std::atomic<int> iSimilarLeadRatio{0};
+    std::atomic<int> iSimilarAssistMinScore{0};
     // Handing a conversation over to a person: the words that ask for one
     // (separated by '|'), how many fallbacks in a row do, and what is sent.
     SharedValue<QString> cHandOffWords;

@@ -32,7 +32,7 @@ protected:
         MyComm->iAutoSendMinWeight = 2;
         MyComm->iAutoSendMinPP = 100;
         MyComm->bSimilarSearch = true;
-        MyComm->iSimilarMinScore = 38;
+        MyComm->iSimilarMinScore = 34;
         MyComm->iHandOffFallbacks = 2;
         MyComm->cHandOffWords = QStringLiteral("转人工|人工客服|找客服");
         MyComm->cHandOffSend = QStringLiteral("好的，马上为您转接人工客服，请稍候");
@@ -219,6 +219,40 @@ TEST_F(AnswerQualityTest, ALearnedPairAnswersItsOwnKindOfQuestionAndNothingThatO
         SCOPED_TRACE(question.toStdString());
         const AutoAnswerSelector::Choice choice = select(question);
         EXPECT_EQ(choice.answer, c.answer ? *c.answer : QString());
+    }
+}
+
+// A question that names a product the shop was asked about, but asks what no
+// stored question or answer says, is not answered by the product's entry:
+// 充电宝能充几次手机 shares 充电宝能 with 充电宝能带上飞机吗, not 充几次.
+TEST_F(AnswerQualityTest, AQuestionIsNotAnsweredByAnEntryThatSharesOnlyItsProduct)
+{
+    const QString yellow = QStringLiteral("亲，透明壳用的是抗黄变材料，正常使用一年左右才会轻微发黄。");
+    const QString magnet = QStringLiteral("亲，这款内置磁圈，支持磁吸充电和磁吸支架。");
+    const QString plane = QStringLiteral("亲，10000毫安的充电宝可以随身带上飞机，不能托运。");
+    addPair(QStringLiteral("透明壳会发黄吗"), yellow);
+    addPair(QStringLiteral("支持磁吸充电吗"), magnet);
+    addPair(QStringLiteral("充电宝能带上飞机吗"), plane);
+    struct Case
+    {
+        const char16_t* question;
+        const QString* answer; // nullptr: the fallback
+    };
+    const Case cases[] = {
+        // the product and what the stored question asks
+        {u"透明壳用久了发黄吗", &yellow},
+        {u"能磁吸充电不", &magnet},
+        {u"充电宝可以带上飞机不", &plane},
+        // the product, and what the shop never answered
+        {u"透明壳能印照片吗", nullptr},
+        {u"磁吸支架单独卖吗", nullptr},
+        {u"充电宝能充几次手机", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString question = QString::fromUtf16(c.question);
+        SCOPED_TRACE(question.toStdString());
+        const AutoAnswerSelector::Choice choice = select(question);
+        EXPECT_EQ(choice.answer, c.answer ? *c.answer : QString()) << "similarity " << choice.similarity;
     }
 }
 

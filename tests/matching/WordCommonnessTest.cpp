@@ -74,10 +74,12 @@ TEST(WordCommonnessTest, ASimilarQuestionOfCommonWordsAloneIsNoMatch)
         const auto found = index.search(QuestionTerms::of(QString::fromUtf16(question), nullptr, nullptr), 1);
         return found.empty() ? QuestionIndex::Scored{0, 0, false} : found.front();
     };
-    // Shares only 可以 and 不会 (and lone characters): alike, but no match.
+    // Shares only 可以 and 不会 (and lone characters): no match, and none of
+    // what tells the question apart (以不) is in it, so little is left of
+    // its similarity either.
     const QuestionIndex::Scored common = best(u"可以不会");
     EXPECT_EQ(common.entry, 1);
-    EXPECT_GT(common.score, 0.5);
+    EXPECT_LT(common.score, 0.2);
     EXPECT_FALSE(common.meaningful);
     // Shares 掉色.
     EXPECT_TRUE(best(u"掉色").meaningful);
