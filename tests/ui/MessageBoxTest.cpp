@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -146,5 +147,60 @@ TEST(DialogsOnTopTest, DialogsOpenAboveTheFloatingWindowsWhichStayBelowThem)
         EXPECT_TRUE(DialogsOnTop::dialogOpen());
         dialog.hide();
         EXPECT_FALSE(DialogsOnTop::dialogOpen());
+    }
+}
+
+// The quick-phrase window floats over the chat windows and other programs,
+// but not over a management window the seller works in: it covered the
+// statistics window whenever a chat window had been in front before.
+TEST(DialogsOnTopTest, AWindowThatFollowsTheChatWindowsStaysBehindAManagementWindowInFront)
+{
+    DialogsOnTop::install();
+    QWidget phrases(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    DialogsOnTop::floatOverChatWindows(phrases);
+    QWidget toolbar(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    QWidget chat, prompt(nullptr, Qt::Tool), statistics;
+    DialogsOnTop::markChatWindow(chat);
+    DialogsOnTop::markChatWindow(prompt);
+    QDialog dialog;
+    QMenu menu;
+    menu.addAction(QStringLiteral("运营统计"));
+    for (QWidget* w : {&phrases, &toolbar, &chat, &prompt, &statistics})
+        w->show();
+
+    struct Step
+    {
+        const char* what;
+        QWidget* active; // nullptr: another program is in front
+        bool phrasesOnTop;
+    };
+    const Step steps[] = {
+        {"a management window", &statistics, false},
+        {"a chat window", &chat, true},
+        // what is opened over the chat window changes nothing
+        {"the quick-phrase window itself", &phrases, true},
+        {"the toolbar", &toolbar, true},
+        {"a menu", &menu, true},
+        {"a dialog", &dialog, true},
+        {"the management window again", &statistics, false},
+        {"another program", nullptr, true},
+        {"the management window once more", &statistics, false},
+        {"the prompt window beside the chat window", &prompt, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.active) {
+            if (!s.active->isVisible())
+                s.active->show();
+            QApplication::setActiveWindow(s.active);
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+            QCoreApplication::sendEvent(qApp, &away);
+        }
+        EXPECT_EQ(DialogsOnTop::floatingOnTop(phrases), s.phrasesOnTop);
+        EXPECT_EQ(bool(phrases.windowHandle()->flags() & Qt::WindowStaysOnTopHint), s.phrasesOnTop);
+        EXPECT_TRUE(DialogsOnTop::floatingOnTop(toolbar)) << "the toolbar always floats";
+        EXPECT_TRUE(phrases.isVisible());
     }
 }

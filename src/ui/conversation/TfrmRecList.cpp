@@ -82,6 +82,9 @@ QString accountCaption(const QString& seller)
 
 TfrmRecList::TfrmRecList(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
+    // The seller answers in it beside the chat window: the quick-phrase
+    // window floats over both.
+    DialogsOnTop::markChatWindow(*this);
     createWidgets();
     connectWidgets();
     setCaption(QStringLiteral("Verbando"));

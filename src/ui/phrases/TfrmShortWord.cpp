@@ -74,6 +74,8 @@ TfrmShortWord::TfrmShortWord(TMyDbCls& db, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmShortWord"));
     setWindowTitle(QStringLiteral("快捷语设置"));
+    // Over the chat windows, not over a management window the seller works in.
+    DialogsOnTop::floatOverChatWindows(*this);
     m_tree = std::make_unique<TMyFullTreeDbCls>(db, m_model);
     m_tree->setBeep([this] {
         ++m_beeps;

@@ -1,5 +1,7 @@
 #include "WorkbenchChatWindow.h"
 
+#include "ui/common/DialogsOnTop.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,6 +30,8 @@ WorkbenchChatWindow::WorkbenchChatWindow(std::shared_ptr<SandboxWorkbench> workb
     // A chat window that opens for a buyer does not take the seller's
     // keyboard: only the seller's own click brings a window to the front.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // It stands for the chat client's window: the quick-phrase window floats over it.
+    DialogsOnTop::markChatWindow(*this);
     m_transcript = new QTextBrowser(this);
     m_transcript->setObjectName(QStringLiteral("transcript"));
     m_transcript->setOpenLinks(false);
