@@ -1,0 +1,272 @@
+// The Windows backend's way into a chat window's transcript document, against
+// the fake chat client serving its own document across processes: the seam's
+// browser, document, address and body markup; documents that misbehave
+// (empty, huge, not markup, changing or closing during a read, another page);
+// and a document call that never comes back within its deadline.
+
+#include "ClientDriver.h"
+#include "FakeClientProcess.h"
+#include "Win32Check.h"
+#include "fakeclient/FakeClientProtocol.h"
+
+#include "chatclient/win32/BrowserCallThread.h"
+#include "chatclient/win32/Win32Browser.h"
+#include "chatclient/win32/Win32WindowSystem.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using winsys::Handle;
+using winsys::Win32WindowSystem;
+
+namespace {
+
+HWND hwnd(Handle handle)
+{
+    return reinterpret_cast<HWND>(handle);
+}
+
+long long elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+const std::wstring kPages = fakeclient::besideThisProgram(L"data\\pages");
+
+std::u16string page(int n)
+{
+    std::u16string text;
+    fakeclient::readUtf8File(kPages + L"\\page-" + std::to_wstring(n) + L".html", text);
+    return text;
+}
+
+std::u16string address()
+{
+    std::u16string text;
+    fakeclient::readUtf8File(kPages + L"\\address.txt", text);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
+        text.pop_back();
+    return text;
+}
+
+// The fake client with pages, its chat window and that window's views.
+struct Client
+{
+    fakeclient::Process process{L"--pages \"" + kPages + L"\""};
+    Win32WindowSystem ws;
+    Handle chat = 0;
+    Handle transcript = 0;
+    Handle side = 0;
+
+    Client()
+    {
+        for (const Handle window : drive::chatWindows(ws)) {
+            if (drive::text(ws, window).rfind(u"买家甲", 0) == 0)
+                chat = window;
+        }
+        const Handle container =
+            drive::findByClassAndName(ws, chat, u"StandardWindow", u"ChatView_ExpandContainer");
+        transcript = drive::findByClass(ws, container, u"Internet Explorer_Server");
+        side = drive::findByClass(ws, ws.nextSibling(container), u"Internet Explorer_Server");
+    }
+
+    std::shared_ptr<winsys::IBrowserDocument> document()
+    {
+        std::shared_ptr<winsys::IBrowser> browser;
+        if (ws.browserFromWindow(transcript, browser) != winsys::kBrowserOk || !browser)
+            return nullptr;
+        return browser->document();
+    }
+
+    void post(UINT message, WPARAM wParam, LPARAM lParam = 0)
+    {
+        PostMessageW(hwnd(chat), message, wParam, lParam);
+    }
+};
+
+const LPARAM kHugeUnits = 25 * 1024 * 1024; // 50 MB of UTF-16
+
+// A huge page as the client makes it: page 0's messages over and over, with
+// page 0 whole at the end, so its newest message is still the newest.
+bool isHugePage(const std::u16string& body)
+{
+    const std::u16string last = page(0);
+    return body.size() >= static_cast<size_t>(kHugeUnits) &&
+           body.compare(body.size() - last.size() + last.find(u"<DIV"), std::u16string::npos,
+                        last.substr(last.find(u"<DIV"))) == 0;
+}
+
+} // namespace
+
+WIN32_TEST(transcriptDocumentIsReadThroughTheSeam)
+{
+    Client client;
+    CHECK(client.process.running());
+    CHECK(client.transcript != 0 && client.side != 0);
+
+    const auto document = client.document();
+    CHECK(document != nullptr);
+    if (!document)
+        return;
+    std::u16string url;
+    std::u16string body;
+    CHECK(document->location(url) && url == address());
+    CHECK(document->bodyOuterHtml(body) && body == page(0));
+
+    // The view moves on: the same document object reads the new page; no
+    // second trip through the window message is needed.
+    client.post(fakeclient::kShowPageMessage, 1);
+    CHECK(client.process.waitFor(u"page"));
+    CHECK(document->bodyOuterHtml(body) && body == page(1));
+    CHECK(client.process.events(u"getobject").size() == 1);
+
+    // Another thread reads the same document (a worker, after the main thread found it).
+    std::u16string fromThread;
+    bool readOnThread = false;
+    std::thread([&] { readOnThread = document->bodyOuterHtml(fromThread); }).join();
+    CHECK(readOnThread && fromThread == page(1));
+
+    // The view beside the transcript answers no document.
+    std::shared_ptr<winsys::IBrowser> none;
+    CHECK(client.ws.browserFromWindow(client.side, none) == winsys::kBrowserNoDocument && !none);
+
+    // The chat window closed: reads fail instead of giving the last page.
+    client.post(WM_CLOSE, 0);
+    CHECK(client.process.waitFor(u"close"));
+    Sleep(200);
+    CHECK(!document->bodyOuterHtml(body) && body.empty());
+    CHECK(!document->location(url) && url.empty());
+}
+
+WIN32_TEST(misbehavingDocumentsAreGivenUpCleanly)
+{
+    enum Expect { kRead, kGivenUp, kEither };
+    struct Case
+    {
+        const char* name;
+        fakeclient::DocumentMode mode;
+        LPARAM argument;
+        Expect expect;
+        std::u16string body; // what a read gives (not compared when empty)
+        bool chatSurvives;
+    };
+    const std::u16string notMarkup(reinterpret_cast<const char16_t*>(fakeclient::kNotMarkup),
+                                   fakeclient::kNotMarkupLength);
+    const Case cases[] = {
+        {"empty body", fakeclient::kDocumentEmptyBody, 0, kRead, u"", true},
+        {"not markup", fakeclient::kDocumentNotMarkup, 0, kRead, notMarkup, true},
+        // Taken on page 0, read after the view moved to page 1: one whole page, never a mix.
+        {"changes while read", fakeclient::kDocumentChangesWhileRead, 0, kRead, page(1), true},
+        {"closes while read", fakeclient::kDocumentClosesWhileRead, 0, kGivenUp, u"", false},
+        // 50 MB of UTF-16: read whole, or given up at the deadline, depending
+        // on how fast the marshalling is.
+        {"huge body", fakeclient::kDocumentHugeBody, kHugeUnits, kEither, u"", true},
+    };
+    for (const Case& c : cases) {
+        Client client;
+        const auto document = client.document();
+        CHECK_NOTE(document != nullptr, c.name);
+        if (!document)
+            continue;
+        client.post(fakeclient::kDocumentModeMessage, c.mode, c.argument);
+        CHECK(client.process.waitFor(u"docmode"));
+        std::u16string body = u"left over";
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = document->bodyOuterHtml(body);
+        const long long ms = elapsedMs(start);
+        std::printf("    %s: %s, %zu units, %lld ms\n", c.name, read ? "read" : "given up", body.size(), ms);
+        CHECK_NOTE(c.expect == kEither || read == (c.expect == kRead), c.name);
+        CHECK_NOTE(ms < 4500, std::string(c.name) + ": " + std::to_string(ms) + " ms");
+        if (!read)
+            CHECK_NOTE(body.empty(), c.name);
+        else if (!c.body.empty())
+            CHECK_NOTE(body == c.body, c.name);
+        if (read && c.mode == fakeclient::kDocumentHugeBody)
+            CHECK(isHugePage(body));
+        CHECK_NOTE(client.ws.isWindow(client.chat) == c.chatSurvives, c.name);
+        CHECK_NOTE(client.process.events(u"sent").empty(), c.name);
+        if (c.chatSurvives) {
+            // The next cycle reads the page as it is again.
+            client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentNormal);
+            CHECK(client.process.waitFor(u"docmode", 2));
+            std::u16string again;
+            const int shown = c.mode == fakeclient::kDocumentChangesWhileRead ? 1 : 0;
+            CHECK_NOTE(document->bodyOuterHtml(again) && again == page(shown), c.name);
+        }
+    }
+
+    // Given the time, the 50 MB body comes across whole.
+    {
+        Client client;
+        std::shared_ptr<winsys::IBrowser> browser;
+        CHECK(winsys::Win32Browser::open(hwnd(client.transcript), winsys::Win32BrowserBridge({}, 30000),
+                                         browser) == winsys::kBrowserOk);
+        const auto document = browser ? browser->document() : nullptr;
+        CHECK(document != nullptr);
+        if (document) {
+            client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentHugeBody, kHugeUnits);
+            CHECK(client.process.waitFor(u"docmode"));
+            std::u16string body;
+            const auto start = std::chrono::steady_clock::now();
+            CHECK(document->bodyOuterHtml(body) && isHugePage(body));
+            std::printf("    huge body with a 60 s deadline: %zu units in %lld ms\n", body.size(),
+                        elapsedMs(start));
+        }
+    }
+
+    // An address that is not the transcript page reads as what it is.
+    Client client;
+    const auto document = client.document();
+    CHECK(document != nullptr);
+    if (document) {
+        client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentOtherAddress);
+        CHECK(client.process.waitFor(u"docmode"));
+        std::u16string url;
+        CHECK(document->location(url) && url == u"about:blank");
+    }
+}
+
+WIN32_TEST(hungDocumentCallCostsOneDeadline)
+{
+    Client client;
+    const auto document = client.document();
+    CHECK(document != nullptr);
+    if (!document)
+        return;
+    const long abandonedBefore = winsys::BrowserCallThread::abandonedThreads();
+
+    // The client holds the next body read for 8 s; the deadline is 2 x 2000 ms.
+    client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentHoldsBody, 8000);
+    CHECK(client.process.waitFor(u"docmode"));
+    std::u16string body = u"left over";
+    auto start = std::chrono::steady_clock::now();
+    CHECK(!document->bodyOuterHtml(body) && body.empty());
+    const long long held = elapsedMs(start);
+    CHECK_NOTE(held >= 3500 && held < 5500, std::to_string(held) + " ms for a 4000 ms deadline");
+    CHECK(client.process.waitFor(u"hold"));
+    CHECK(winsys::BrowserCallThread::abandonedThreads() == abandonedBefore + 1);
+
+    // While the client still holds: the next read gives up as well, within
+    // the message's time-out, and nothing waits on the stuck call.
+    start = std::chrono::steady_clock::now();
+    CHECK(!document->bodyOuterHtml(body));
+    CHECK_NOTE(elapsedMs(start) < 5000, std::to_string(elapsedMs(start)) + " ms");
+    CHECK(!document->location(body));
+
+    // Once the client answers again, reads work again, through a fresh way
+    // to the document; the program is still here to see it.
+    Sleep(4000);
+    std::u16string url;
+    CHECK(document->bodyOuterHtml(body) && body == page(0));
+    CHECK(document->location(url) && url == address());
+    CHECK(client.process.events(u"getobject").size() >= 2);
+}
+
+int main(int argc, char** argv)
+{
+    return win32check::runAll(argc, argv);
+}
