@@ -24,6 +24,10 @@ constexpr UINT kShowPageMessage = WM_APP + 4;
 // on (wParam a DocumentMode, lParam its argument).
 constexpr UINT kDocumentModeMessage = WM_APP + 5;
 
+// Posted to any of its windows: logged as "ping" with wParam, once every
+// message posted to that thread before it has been handled.
+constexpr UINT kPingMessage = WM_APP + 6;
+
 enum DocumentMode : WPARAM {
     kDocumentNormal = 0,
     // The next body read holds the client's thread for lParam milliseconds.

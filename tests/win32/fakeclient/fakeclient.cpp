@@ -357,6 +357,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         EnableWindow(FindWindowExW(container, nullptr, L"StandardButton", L"结束对话"), wParam != 0);
         return 0;
     }
+    case fakeclient::kPingMessage:
+        logLine(L"ping", window, std::to_wstring(wParam));
+        return 0;
     case fakeclient::kShowPageMessage:
         if (g_pages.loaded())
             g_pages.show(transcriptView(window), wParam);
