@@ -180,7 +180,7 @@ WIN32_TEST(misbehavingDocumentsAreGivenUpCleanly)
         const long long ms = elapsedMs(start);
         std::printf("    %s: %s, %zu units, %lld ms\n", c.name, read ? "read" : "given up", body.size(), ms);
         CHECK_NOTE(c.expect == kEither || read == (c.expect == kRead), c.name);
-        CHECK_NOTE(ms < 4500, std::string(c.name) + ": " + std::to_string(ms) + " ms");
+        CHECK_NOTE(ms < 3500, std::string(c.name) + ": " + std::to_string(ms) + " ms");
         if (!read)
             CHECK_NOTE(body.empty(), c.name);
         else if (!c.body.empty())
@@ -203,7 +203,7 @@ WIN32_TEST(misbehavingDocumentsAreGivenUpCleanly)
     {
         Client client;
         std::shared_ptr<winsys::IBrowser> browser;
-        CHECK(winsys::Win32Browser::open(hwnd(client.transcript), winsys::Win32BrowserBridge({}, 30000),
+        CHECK(winsys::Win32Browser::open(hwnd(client.transcript), winsys::Win32BrowserBridge({}, 60000),
                                          browser) == winsys::kBrowserOk);
         const auto document = browser ? browser->document() : nullptr;
         CHECK(document != nullptr);
@@ -239,14 +239,14 @@ WIN32_TEST(hungDocumentCallCostsOneDeadline)
         return;
     const long abandonedBefore = winsys::BrowserCallThread::abandonedThreads();
 
-    // The client holds the next body read for 8 s; the deadline is 2 x 2000 ms.
+    // The client holds the next body read for 8 s; the deadline is 2000 ms.
     client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentHoldsBody, 8000);
     CHECK(client.process.waitFor(u"docmode"));
     std::u16string body = u"left over";
     auto start = std::chrono::steady_clock::now();
     CHECK(!document->bodyOuterHtml(body) && body.empty());
     const long long held = elapsedMs(start);
-    CHECK_NOTE(held >= 3500 && held < 5500, std::to_string(held) + " ms for a 4000 ms deadline");
+    CHECK_NOTE(held >= 1800 && held < 3500, std::to_string(held) + " ms for a 2000 ms deadline");
     CHECK(client.process.waitFor(u"hold"));
     CHECK(winsys::BrowserCallThread::abandonedThreads() == abandonedBefore + 1);
 
@@ -254,7 +254,7 @@ WIN32_TEST(hungDocumentCallCostsOneDeadline)
     // the message's time-out, and nothing waits on the stuck call.
     start = std::chrono::steady_clock::now();
     CHECK(!document->bodyOuterHtml(body));
-    CHECK_NOTE(elapsedMs(start) < 5000, std::to_string(elapsedMs(start)) + " ms");
+    CHECK_NOTE(elapsedMs(start) < 3500, std::to_string(elapsedMs(start)) + " ms");
     CHECK(!document->location(body));
 
     // Once the client answers again, reads work again, through a fresh way
