@@ -187,6 +187,11 @@ WIN32_TEST(misbehavingDocumentsAreGivenUpCleanly)
             CHECK_NOTE(body == c.body, c.name);
         if (read && c.mode == fakeclient::kDocumentHugeBody)
             CHECK(isHugePage(body));
+        if (!c.chatSurvives) {
+            // Wine takes its time taking a top-level window away.
+            for (int wait = 0; wait < 100 && client.ws.isWindow(client.chat); ++wait)
+                Sleep(50);
+        }
         CHECK_NOTE(client.ws.isWindow(client.chat) == c.chatSurvives, c.name);
         CHECK_NOTE(client.process.events(u"sent").empty(), c.name);
         if (c.chatSurvives) {

@@ -4,11 +4,16 @@
 //       runs the conversation script against the sandbox workbench; writes
 //       OUTDIR/sandbox.trace and the transcript pages the sandbox showed at
 //       each read (OUTDIR/pages), for the fake chat client to show the same.
+//   win32_sandbox_conversation bench OUTDIR
+//       the sandbox's figures for one read of a 1 MB transcript and one answer
+//       written and sent (OUTDIR/sandbox-figures.txt), and that transcript as
+//       the page the fake chat client shows for the same steps under Wine.
 //   win32_sandbox_conversation compare SANDBOX_TRACE WINDOWS_TRACE
 //       compares the two runs step by step, and finds the newest question in
 //       every transcript read with the program's own parser: each must be the
 //       question the script asked last, on both sides.
 
+#include "ClientDriver.h"
 #include "Conversation.h"
 
 #include "base/Clock.h"
@@ -19,7 +24,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 namespace {
@@ -193,6 +200,89 @@ bool questionsFound(const conversation::Trace& trace, const char* side, std::vec
     return ok;
 }
 
+double microseconds(const std::function<void()>& step, int runs)
+{
+    step(); // warm-up
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        step();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+int bench(const QString& out)
+{
+    const QString pages = out + QStringLiteral("/pages");
+    QDir(pages).removeRecursively();
+    if (!QDir().mkpath(pages)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(pages));
+        return 2;
+    }
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2013, 5, 12), QTime(10, 0)));
+    installClock(clock);
+    SandboxScenario scenario;
+    ScenarioSeller seller;
+    seller.account = QStringLiteral("测试卖家");
+    scenario.sellers.append(seller);
+    const auto sandbox = SandboxWorkbench::create(scenario, clock);
+    // A long conversation: questions and answers until the page is 1 MB.
+    for (int i = 0; i % 100 != 0 || sandbox->transcriptHtml(seller.account).toUtf8().size() < 1024 * 1024;
+         ++i) {
+        sandbox->buyerSays(QStringLiteral("买家甲"), seller.account,
+                           QStringLiteral("第%1个问题：这件衣服有没有大一号的？").arg(i));
+        sandbox->sellerSends(seller.account, QStringLiteral("第%1个回答：有的，XL 和 XXL 都有货 😀").arg(i));
+        sandbox->advanceBy(1000);
+    }
+    const QByteArray page = sandbox->transcriptHtml(seller.account).toUtf8();
+
+    winsys::IWindowSystem& ws = *sandbox;
+    const winsys::Handle chat = sandbox->chatWindowOf(seller.account);
+    const winsys::Handle view = sandbox->chatParts(seller.account).transcript;
+    std::shared_ptr<winsys::IBrowser> browser;
+    ws.browserFromWindow(view, browser);
+    const auto document = browser ? browser->document() : nullptr;
+    if (!document) {
+        std::fprintf(stderr, "the sandbox's transcript document cannot be reached\n");
+        return 1;
+    }
+    std::u16string body;
+    const double firstRead = microseconds(
+        [&] {
+            std::shared_ptr<winsys::IBrowser> fresh;
+            ws.browserFromWindow(view, fresh);
+            fresh->document()->bodyOuterHtml(body);
+        },
+        5);
+    const double read = microseconds([&] { document->bodyOuterHtml(body); }, 20);
+    const drive::ChatControls controls = drive::bind(ws, chat);
+    const qsizetype sentBefore = sandbox->messages().size();
+    const double answer = microseconds(
+        [&] {
+            drive::setInput(ws, controls, u"有的，今天发货");
+            drive::send(ws, controls);
+            sandbox->runPending();
+        },
+        20);
+    installClock(nullptr);
+    if (sandbox->messages().size() != sentBefore + 21) {
+        std::fprintf(stderr, "the sandbox did not send every answer\n");
+        return 1;
+    }
+
+    const QString figures = QStringLiteral("page_bytes %1\nfirst_read_us %2\nread_us %3\nanswer_us %4\n")
+                                .arg(page.size())
+                                .arg(firstRead, 0, 'f', 1)
+                                .arg(read, 0, 'f', 1)
+                                .arg(answer, 0, 'f', 1);
+    if (!writeFile(pages + QStringLiteral("/page-0.html"), page) ||
+        !writeFile(pages + QStringLiteral("/address.txt"), "alires:///MsgHistory/MsgHistory.htm\n") ||
+        !writeFile(out + QStringLiteral("/sandbox-figures.txt"), figures.toUtf8())) {
+        std::fprintf(stderr, "cannot write to %s\n", qPrintable(out));
+        return 2;
+    }
+    std::printf("sandbox: %s", qPrintable(figures));
+    return 0;
+}
+
 int compare(const QString& sandboxPath, const QString& windowsPath)
 {
     conversation::Trace sandbox;
@@ -261,9 +351,12 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QStringLiteral("run") && argc == 4)
         return runScript(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (mode == QStringLiteral("bench") && argc == 3)
+        return bench(QString::fromLocal8Bit(argv[2]));
     if (mode == QStringLiteral("compare") && argc == 4)
         return compare(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     std::fprintf(stderr, "usage: win32_sandbox_conversation run SCRIPT OUTDIR\n"
+                         "       win32_sandbox_conversation bench OUTDIR\n"
                          "       win32_sandbox_conversation compare SANDBOX_TRACE WINDOWS_TRACE\n");
     return 2;
 }
