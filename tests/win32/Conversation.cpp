@@ -103,6 +103,10 @@ bool Script::parse(std::string_view utf8, Script& script, std::string& error)
             script.actions.push_back({Action::kEnd, {}, {}});
         } else if (word == u"open" && !rest.empty()) {
             script.actions.push_back({Action::kOpen, rest, {}});
+        } else if (word == u"hang" && rest.empty()) {
+            script.actions.push_back({Action::kHang, {}, {}});
+        } else if (word == u"elsewhere" && rest.empty()) {
+            script.actions.push_back({Action::kElsewhere, {}, {}});
         } else {
             return fail("not an action");
         }
@@ -120,6 +124,7 @@ void run(winsys::IWindowSystem& ws, ClientSide& client, const Script& script, Tr
     std::map<std::u16string, std::u16string> lastQuestion;
     std::u16string shown = script.buyers.front();
     int reads = 0;
+    std::map<Handle, std::shared_ptr<winsys::IBrowserDocument>> documents;
 
     drive::ClientWindow seller;
     for (const drive::ClientWindow& found : drive::clients(ws)) {
@@ -139,11 +144,14 @@ void run(winsys::IWindowSystem& ws, ClientSide& client, const Script& script, Tr
         case Action::kAnswer: {
             const Handle chat = chatOf(ws, shown);
             record.add(u"chat", chat ? drive::text(ws, chat) : u"(none)");
-            const Handle view = chat ? transcriptView(ws, chat) : 0;
-            std::shared_ptr<winsys::IBrowser> browser;
-            record.add(u"browser", view ? ws.browserFromWindow(view, browser) : -100);
-            const auto document = browser ? browser->document() : nullptr;
-            record.add(u"document", document ? u"yes" : u"no");
+            auto& document = documents[chat];
+            if (!document) {
+                const Handle view = chat ? transcriptView(ws, chat) : 0;
+                std::shared_ptr<winsys::IBrowser> browser;
+                record.add(u"browser", view ? ws.browserFromWindow(view, browser) : -100);
+                document = browser ? browser->document() : nullptr;
+                record.add(u"document", document ? u"yes" : u"no");
+            }
             if (!document)
                 break; // nothing read, nothing answered
             client.beforeRead(reads++);
@@ -177,6 +185,10 @@ void run(winsys::IWindowSystem& ws, ClientSide& client, const Script& script, Tr
             }
             break;
         }
+        case Action::kHang:
+        case Action::kElsewhere:
+            client.troubleNextRead(action.kind);
+            break;
         case Action::kOpen: {
             record.add(u"open", seller.window ? drive::openChatWith(ws, seller, action.buyer) : -100);
             record.settle();

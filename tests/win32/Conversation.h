@@ -13,6 +13,11 @@
 //   answer TEXT            the program reads the chat window shown and answers
 //   end                    the program ends the conversation shown
 //   open BUYER             the program opens a chat through the send-to-user dialog
+//   hang                   the client does not answer the next transcript read in time
+//   elsewhere              the transcript view shows another page at the next read
+//
+// The program keeps the document of a chat window's transcript view from one
+// read to the next, as its chat windows do.
 
 #include "chatclient/IWindowSystem.h"
 
@@ -24,7 +29,7 @@ namespace conversation {
 
 struct Action
 {
-    enum Kind { kAsk, kAnswer, kEnd, kOpen } kind = kAsk;
+    enum Kind { kAsk, kAnswer, kEnd, kOpen, kHang, kElsewhere } kind = kAsk;
     std::u16string buyer;
     std::u16string text;
 };
@@ -47,6 +52,9 @@ public:
     virtual ~ClientSide() = default;
     // The buyer writes to the seller.
     virtual void buyerAsks(const std::u16string& buyer, const std::u16string& text) = 0;
+    // The trouble (kHang or kElsewhere) happens to the next transcript read,
+    // and to that one only.
+    virtual void troubleNextRead(Action::Kind trouble) = 0;
     // The transcript view is about to be read for the n-th time (from 0).
     virtual void beforeRead(int n) = 0;
     // Lets what the program just did reach the client, then tells what the

@@ -33,8 +33,25 @@ public:
         // The sandbox's pages carry what the buyers wrote.
     }
 
+    void troubleNextRead(conversation::Action::Kind trouble) override
+    {
+        // Held longer than a call may wait; the hold ends with the first
+        // call it holds.
+        for (const winsys::Handle chat : drive::chatWindows(m_ws))
+            PostMessageW(reinterpret_cast<HWND>(chat), fakeclient::kDocumentModeMessage,
+                         trouble == conversation::Action::kHang ? fakeclient::kDocumentHoldsRead
+                                                                : fakeclient::kDocumentOtherAddress,
+                         2500);
+        m_trouble = 2;
+    }
+
     void beforeRead(int n) override
     {
+        if (m_trouble > 0 && --m_trouble == 0) {
+            for (const winsys::Handle chat : drive::chatWindows(m_ws))
+                PostMessageW(reinterpret_cast<HWND>(chat), fakeclient::kDocumentModeMessage,
+                             fakeclient::kDocumentNormal, 0);
+        }
         for (const winsys::Handle chat : drive::chatWindows(m_ws))
             PostMessageW(reinterpret_cast<HWND>(chat), fakeclient::kShowPageMessage, static_cast<WPARAM>(n),
                          0);
@@ -76,6 +93,7 @@ private:
     fakeclient::Process& m_process;
     winsys::IWindowSystem& m_ws;
     size_t m_seen = 0;
+    int m_trouble = 0; // reads until the trouble is over, counting the troubled one
     size_t m_pings = 0;
 };
 

@@ -245,7 +245,7 @@ WIN32_TEST(hungDocumentCallCostsOneDeadline)
     const long abandonedBefore = winsys::BrowserCallThread::abandonedThreads();
 
     // The client holds the next body read for 8 s; the deadline is 2000 ms.
-    client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentHoldsBody, 8000);
+    client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentHoldsRead, 8000);
     CHECK(client.process.waitFor(u"docmode"));
     std::u16string body = u"left over";
     auto start = std::chrono::steady_clock::now();

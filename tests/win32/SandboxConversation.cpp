@@ -73,8 +73,23 @@ public:
         m_shown = m_sandbox.shownBuyer(m_seller);
     }
 
+    void troubleNextRead(conversation::Action::Kind trouble) override
+    {
+        const winsys::Handle view = m_sandbox.chatParts(m_seller).transcript;
+        if (trouble == conversation::Action::kHang)
+            m_sandbox.setDocumentReachable(view, false);
+        else
+            m_sandbox.setBrowserUrl(view, QStringLiteral("about:blank"));
+        m_trouble = 2;
+    }
+
     void beforeRead(int n) override
     {
+        if (m_trouble > 0 && --m_trouble == 0) {
+            const winsys::Handle view = m_sandbox.chatParts(m_seller).transcript;
+            m_sandbox.setDocumentReachable(view, true);
+            m_sandbox.setBrowserUrl(view, qs(std::u16string(conversation::kTranscriptPage)));
+        }
         // What the transcript view shows now is the page the fake client
         // shows for this read.
         m_ok = writeFile(m_pages + QStringLiteral("/page-%1.html").arg(n),
@@ -120,6 +135,7 @@ private:
     qsizetype m_dialogs = 0;
     winsys::Handle m_chat = 0;
     QString m_shown;
+    int m_trouble = 0; // reads until the trouble is over, counting the troubled one
 };
 
 int runScript(const QString& scriptPath, const QString& out)
@@ -330,11 +346,22 @@ int compare(const QString& sandboxPath, const QString& windowsPath)
         seen.insert(line.kind + u" " + line.detail.substr(0, line.detail.find(u' ')));
     }
     bool complete = !fromSandbox.empty();
-    for (const std::u16string_view needed : {u"send 1", u"end 1", u"open 0", u"client sent", u"client shows",
-                                             u"client closed", u"client opened", u"input-placed 1"}) {
+    for (const std::u16string_view needed :
+         {u"send 1", u"end 1", u"open 0", u"client sent", u"client shows", u"client closed", u"client opened",
+          u"input-placed 1", u"address (failed)", u"address about:blank"}) {
         if (!seen.count(std::u16string(needed))) {
             std::fprintf(stderr, "the sandbox run never got to «%s»\n",
                          qPrintable(qs(std::u16string(needed))));
+            complete = false;
+        }
+    }
+    // A read that failed or showed another page answered nothing: every
+    // answer reached the client once.
+    std::set<std::u16string> sent;
+    for (const conversation::TraceLine& line : sandbox) {
+        if (line.kind == u"client" && line.detail.rfind(u"sent ", 0) == 0 &&
+            !sent.insert(line.detail).second) {
+            std::fprintf(stderr, "answered twice: «%s»\n", qPrintable(qs(line.detail)));
             complete = false;
         }
     }

@@ -30,8 +30,9 @@ constexpr UINT kPingMessage = WM_APP + 6;
 
 enum DocumentMode : WPARAM {
     kDocumentNormal = 0,
-    // The next body read holds the client's thread for lParam milliseconds.
-    kDocumentHoldsBody = 1,
+    // The next read (address or body) holds the client's thread for lParam
+    // milliseconds.
+    kDocumentHoldsRead = 1,
     kDocumentEmptyBody = 2,
     // The page's messages repeated to lParam UTF-16 units, newest last.
     kDocumentHugeBody = 3,

@@ -121,7 +121,8 @@ public:
     {
         if (!IsWindow(view))
             return false;
-        const View& state = m_views[view];
+        View& state = m_views[view];
+        hold(view, state);
         url = state.mode == fakeclient::kDocumentOtherAddress ? L"about:blank" : m_address;
         logLine(L"url", view, url);
         return true;
@@ -141,10 +142,8 @@ public:
             return false;
         View& state = m_views[view];
         switch (state.mode) {
-        case fakeclient::kDocumentHoldsBody:
-            logLine(L"hold", view, std::to_wstring(state.argument));
-            state.mode = fakeclient::kDocumentNormal; // once
-            Sleep(static_cast<DWORD>(state.argument));
+        case fakeclient::kDocumentHoldsRead:
+            hold(view, state);
             markup = m_pages[state.page];
             break;
         case fakeclient::kDocumentEmptyBody:
@@ -178,6 +177,15 @@ private:
         WPARAM mode = fakeclient::kDocumentNormal;
         LPARAM argument = 0;
     };
+
+    static void hold(HWND view, View& state)
+    {
+        if (state.mode != fakeclient::kDocumentHoldsRead)
+            return;
+        logLine(L"hold", view, std::to_wstring(state.argument));
+        state.mode = fakeclient::kDocumentNormal; // once
+        Sleep(static_cast<DWORD>(state.argument));
+    }
 
     // The page's message elements repeated until the markup is `units` long,
     // the page's own messages last, so the newest message stays the newest.
