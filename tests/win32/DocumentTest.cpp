@@ -134,6 +134,14 @@ WIN32_TEST(transcriptDocumentIsReadThroughTheSeam)
     std::shared_ptr<winsys::IBrowser> none;
     CHECK(client.ws.browserFromWindow(client.side, none) == winsys::kBrowserNoDocument && !none);
 
+    // A document whose window offers no service provider gives no browser object.
+    client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentNoBrowser);
+    CHECK(client.process.waitFor(u"docmode"));
+    CHECK(client.ws.browserFromWindow(client.transcript, none) == winsys::kBrowserNoServiceProvider && !none);
+    client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentNormal);
+    CHECK(client.process.waitFor(u"docmode", 2));
+    CHECK(client.ws.browserFromWindow(client.transcript, none) == winsys::kBrowserOk && none);
+
     // The chat window closed: reads fail instead of giving the last page.
     client.post(WM_CLOSE, 0);
     CHECK(client.process.waitFor(u"close"));

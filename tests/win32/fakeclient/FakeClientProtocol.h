@@ -44,6 +44,8 @@ enum DocumentMode : WPARAM {
     kDocumentClosesWhileRead = 6,
     // The view shows another page than the transcript.
     kDocumentOtherAddress = 7,
+    // The document's window offers no service provider (no browser object).
+    kDocumentNoBrowser = 8,
 };
 
 // What an embedded browser control answers the registered document message

@@ -201,7 +201,7 @@ public:
         if (sameIid(riid, IID_IUnknown) || sameIid(riid, IID_IDispatch) ||
             sameIid(riid, IID_IHTMLFramesCollection2) || sameIid(riid, IID_IHTMLWindow2))
             return handOut(m_window, this, out);
-        if (sameIid(riid, IID_IServiceProvider))
+        if (sameIid(riid, IID_IServiceProvider) && m_source.offersBrowser(m_control))
             return handOut(m_provider, this, out);
         return E_NOINTERFACE;
     }

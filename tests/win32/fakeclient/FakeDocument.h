@@ -26,6 +26,9 @@ public:
     virtual bool bodyMarkup(HWND control, std::wstring& markup) = 0;
     // The body element was asked for (before its markup is read).
     virtual void bodyTaken(HWND control) = 0;
+    // Whether the document's window offers the service provider that leads
+    // to the browser object.
+    virtual bool offersBrowser(HWND control) = 0;
 };
 
 // The answer to "WM_HTML_GETOBJECT" for a control: LresultFromObject of a new

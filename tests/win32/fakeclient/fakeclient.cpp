@@ -136,6 +136,8 @@ public:
             show(view, state.page + 1);
     }
 
+    bool offersBrowser(HWND view) override { return m_views[view].mode != fakeclient::kDocumentNoBrowser; }
+
     bool bodyMarkup(HWND view, std::wstring& markup) override
     {
         if (!IsWindow(view))
