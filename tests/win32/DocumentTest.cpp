@@ -150,6 +150,40 @@ WIN32_TEST(transcriptDocumentIsReadThroughTheSeam)
     CHECK(!document->location(url) && url.empty());
 }
 
+WIN32_TEST(everyInterfaceReachedIsReleased)
+{
+    // In the program other threads keep the multithreaded apartment alive, so
+    // a call thread leaving it does not tidy up references it forgot; this
+    // thread keeps it alive here.
+    CHECK(winsys::ComApartment::ensure());
+    Client client;
+    size_t pings = 0;
+    const auto objectsAlive = [&] {
+        client.post(fakeclient::kPingMessage, ++pings);
+        client.process.waitFor(u"ping", pings);
+        const auto counts = client.process.events(u"objects");
+        return counts.empty()
+                   ? -1
+                   : std::stoi(std::string(counts.back().detail.begin(), counts.back().detail.end()));
+    };
+    CHECK(objectsAlive() == 0);
+    {
+        const auto document = client.document();
+        std::u16string text;
+        CHECK(document && document->bodyOuterHtml(text) && document->location(text));
+        CHECK(objectsAlive() > 0);
+    }
+    // The document went, and with it its call thread and what that reached.
+    // Wine keeps the document of each hand-over through the window message
+    // alive in the serving process after the receiver released it (one per
+    // "getobject"); anything beyond that is ours.
+    Sleep(500); // releases reach the client a moment later
+    const int alive = objectsAlive();
+    const size_t handOvers = client.process.events(u"getobject").size();
+    CHECK_NOTE(alive >= 0 && static_cast<size_t>(alive) <= handOvers,
+               std::to_string(alive) + " objects alive after " + std::to_string(handOvers) + " hand-over(s)");
+}
+
 WIN32_TEST(misbehavingDocumentsAreGivenUpCleanly)
 {
     enum Expect { kRead, kGivenUp, kEither };

@@ -25,7 +25,8 @@ constexpr UINT kShowPageMessage = WM_APP + 4;
 constexpr UINT kDocumentModeMessage = WM_APP + 5;
 
 // Posted to any of its windows: logged as "ping" with wParam, once every
-// message posted to that thread before it has been handled.
+// message posted to that thread before it has been handled; just before it,
+// "objects" with the number of COM objects of its documents still alive.
 constexpr UINT kPingMessage = WM_APP + 6;
 
 enum DocumentMode : WPARAM {

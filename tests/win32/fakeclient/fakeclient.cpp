@@ -368,6 +368,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case fakeclient::kPingMessage:
+        logLine(L"objects", window, std::to_wstring(fakeclient::liveObjects()));
         logLine(L"ping", window, std::to_wstring(wParam));
         return 0;
     case fakeclient::kShowPageMessage:
