@@ -297,16 +297,17 @@ WIN32_TEST(hungDocumentCallCostsOneDeadline)
     CHECK(client.process.waitFor(u"hold"));
     CHECK(winsys::BrowserCallThread::abandonedThreads() == abandonedBefore + 1);
 
-    // While the client still holds: the next read gives up as well, within
-    // the message's time-out, and nothing waits on the stuck call.
+    // While the client still holds: the next read gives up at its deadline
+    // too, waiting for the stuck call rather than giving up another thread to
+    // the same client.
     start = std::chrono::steady_clock::now();
     CHECK(!document->bodyOuterHtml(body));
     CHECK_NOTE(elapsedMs(start) < 3500, std::to_string(elapsedMs(start)) + " ms");
-    CHECK(!document->location(body));
+    CHECK(winsys::BrowserCallThread::abandonedThreads() == abandonedBefore + 1);
 
     // Once the client answers again, reads work again, through a fresh way
     // to the document; the program is still here to see it.
-    Sleep(4000);
+    Sleep(5000);
     std::u16string url;
     CHECK(document->bodyOuterHtml(body) && body == page(0));
     CHECK(document->location(url) && url == address());

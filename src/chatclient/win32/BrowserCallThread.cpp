@@ -96,6 +96,14 @@ unsigned long __stdcall BrowserCallThread::threadMain(void* context)
 bool BrowserCallThread::run(Job job, unsigned timeoutMs)
 {
     std::lock_guard callers(m_callers);
+    if (m_stuck) {
+        std::unique_lock stuck(m_stuck->mutex);
+        if (!m_stuck->wake.wait_for(stuck, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return m_stuck->done; }))
+            return false;
+        stuck.unlock();
+        m_stuck.reset();
+    }
     if (!m_shared && !start())
         return false;
     std::unique_lock lock(m_shared->mutex);
@@ -112,7 +120,7 @@ bool BrowserCallThread::run(Job job, unsigned timeoutMs)
     lock.unlock();
     CloseHandle(m_thread);
     m_thread = nullptr;
-    m_shared.reset();
+    m_stuck = std::move(m_shared);
     ++g_abandoned;
     return false;
 }

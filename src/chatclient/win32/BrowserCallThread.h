@@ -42,8 +42,10 @@ public:
 
     // Runs job on the call thread and waits at most timeoutMs for it. True when
     // it finished in time. False when it did not (the thread is given up and
-    // keeps the job, with everything it captured, until the call returns) or
-    // when no thread could be started. A job must therefore own what it
+    // keeps the job, with everything it captured, until the call returns), when
+    // no thread could be started, and when the last thread given up is still
+    // stuck at the deadline: until its call returns no other thread is started,
+    // so a client that never answers costs one thread, not one per try. A job must therefore own what it
     // touches: capture by value or by shared pointer, never a reference to
     // the caller's locals. Calls from several threads take turns.
     bool run(Job job, unsigned timeoutMs);
@@ -77,6 +79,7 @@ private:
 
     std::mutex m_callers;
     std::shared_ptr<Shared> m_shared; // null until the first call and after one was given up
+    std::shared_ptr<Shared> m_stuck;  // the thread given up last, until its call returns
     void* m_thread = nullptr;         // its handle
 };
 
