@@ -134,12 +134,22 @@ WIN32_TEST(transcriptDocumentIsReadThroughTheSeam)
     std::shared_ptr<winsys::IBrowser> none;
     CHECK(client.ws.browserFromWindow(client.side, none) == winsys::kBrowserNoDocument && !none);
 
+    // The client replaces the view's document: the read that meets the old
+    // one fails, and the next reaches the new one.
+    const size_t handOvers = client.process.events(u"getobject").size();
+    client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentReplaced);
+    CHECK(client.process.waitFor(u"docmode", 1));
+    CHECK(!document->bodyOuterHtml(body));
+    CHECK(document->bodyOuterHtml(body) && body == page(1));
+    CHECK(document->location(url) && url == address());
+    CHECK(client.process.events(u"getobject").size() == handOvers + 1);
+
     // A document whose window offers no service provider gives no browser object.
     client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentNoBrowser);
-    CHECK(client.process.waitFor(u"docmode"));
+    CHECK(client.process.waitFor(u"docmode", 2));
     CHECK(client.ws.browserFromWindow(client.transcript, none) == winsys::kBrowserNoServiceProvider && !none);
     client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentNormal);
-    CHECK(client.process.waitFor(u"docmode", 2));
+    CHECK(client.process.waitFor(u"docmode", 3));
     CHECK(client.ws.browserFromWindow(client.transcript, none) == winsys::kBrowserOk && none);
 
     // The chat window closed: reads fail instead of giving the last page.

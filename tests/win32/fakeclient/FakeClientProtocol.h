@@ -47,6 +47,9 @@ enum DocumentMode : WPARAM {
     kDocumentOtherAddress = 7,
     // The document's window offers no service provider (no browser object).
     kDocumentNoBrowser = 8,
+    // The client replaces the view's document: every document object handed
+    // out so far is disconnected; a new one is served from then on.
+    kDocumentReplaced = 9,
 };
 
 // What an embedded browser control answers the registered document message

@@ -12,6 +12,8 @@
 #include <servprov.h>
 
 #include <atomic>
+#include <set>
+#include <vector>
 
 namespace fakeclient {
 
@@ -57,8 +59,32 @@ const HRESULT kControlGone = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
 class Object
 {
 public:
-    Object(HWND control, PageSource& source) : m_control(control), m_source(source) { ++g_live; }
-    virtual ~Object() { --g_live; }
+    Object(HWND control, PageSource& source) : m_control(control), m_source(source)
+    {
+        ++g_live;
+        all().insert(this);
+    }
+    virtual ~Object()
+    {
+        --g_live;
+        all().erase(this);
+    }
+    // Every object alive (they live on the client's window thread alone).
+    static std::set<Object*>& all()
+    {
+        static std::set<Object*> objects;
+        return objects;
+    }
+    // The object's identity, for the system's marshalling.
+    IUnknown* identity()
+    {
+        void* unknown = nullptr;
+        if (FAILED(query(IID_IUnknown, &unknown)))
+            return nullptr;
+        release();
+        return static_cast<IUnknown*>(unknown);
+    }
+    HWND control() const { return m_control; }
     ULONG addRef() { return static_cast<ULONG>(++m_refs); }
     ULONG release()
     {
@@ -315,6 +341,21 @@ LRESULT serveDocument(HWND control, WPARAM wParam, PageSource& source)
         LresultFromObject(IID_IHTMLDocument2, wParam, reinterpret_cast<IUnknown*>(document));
     IHTMLDocument2_Release(document); // the marshalled reference keeps it alive
     return answer;
+}
+
+void disconnectDocuments(HWND control)
+{
+    std::vector<IUnknown*> gone;
+    for (Object* object : Object::all()) {
+        if (object->control() == control) {
+            if (IUnknown* unknown = object->identity())
+                gone.push_back(unknown);
+        }
+    }
+    // Disconnecting drops the references the program holds, which may end
+    // the objects: the list is taken first.
+    for (IUnknown* unknown : gone)
+        CoDisconnectObject(unknown, 0);
 }
 
 long liveObjects()

@@ -35,6 +35,11 @@ public:
 // document over the source (which must outlive every document it serves).
 LRESULT serveDocument(HWND control, WPARAM wParam, PageSource& source);
 
+// Cuts every document object of the control off from the programs holding
+// them (as when the client replaces the page's document): their calls fail
+// with RPC_E_DISCONNECTED from then on.
+void disconnectDocuments(HWND control);
+
 // Documents, elements, windows and browser objects alive in the client (the
 // program's references keep them); for the log.
 long liveObjects();

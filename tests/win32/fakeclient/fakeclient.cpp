@@ -112,6 +112,10 @@ public:
     }
     void setMode(HWND view, WPARAM mode, LPARAM argument)
     {
+        if (mode == fakeclient::kDocumentReplaced) {
+            fakeclient::disconnectDocuments(view);
+            mode = fakeclient::kDocumentNormal;
+        }
         m_views[view].mode = mode;
         m_views[view].argument = argument;
         logLine(L"docmode", view, std::to_wstring(mode));
