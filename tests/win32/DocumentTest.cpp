@@ -247,12 +247,17 @@ WIN32_TEST(misbehavingDocumentsAreGivenUpCleanly)
         CHECK_NOTE(client.ws.isWindow(client.chat) == c.chatSurvives, c.name);
         CHECK_NOTE(client.process.events(u"sent").empty(), c.name);
         if (c.chatSurvives) {
-            // The next cycle reads the page as it is again.
+            // A later cycle reads the page as it is again: at once, or (after a
+            // read given up at its deadline) once the call still under way has
+            // come back, each try bounded by the deadline.
             client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentNormal);
             CHECK(client.process.waitFor(u"docmode", 2));
             std::u16string again;
             const int shown = c.mode == fakeclient::kDocumentChangesWhileRead ? 1 : 0;
-            CHECK_NOTE(document->bodyOuterHtml(again) && again == page(shown), c.name);
+            bool readAgain = document->bodyOuterHtml(again);
+            for (int cycle = 0; !readAgain && !read && cycle < 15; ++cycle)
+                readAgain = document->bodyOuterHtml(again);
+            CHECK_NOTE(readAgain && again == page(shown), c.name);
         }
     }
 
