@@ -304,12 +304,24 @@ WIN32_TEST(hungDocumentCallCostsOneDeadline)
     // The client holds the next body read for 8 s; the deadline is 2000 ms.
     client.post(fakeclient::kDocumentModeMessage, fakeclient::kDocumentHoldsRead, 8000);
     CHECK(client.process.waitFor(u"docmode"));
+    // A worker's read meets the hold; the main thread asks for the address
+    // meanwhile and waits no longer than its own deadline either.
     std::u16string body = u"left over";
-    auto start = std::chrono::steady_clock::now();
-    CHECK(!document->bodyOuterHtml(body) && body.empty());
-    const long long held = elapsedMs(start);
-    CHECK_NOTE(held >= 1800 && held < 3500, std::to_string(held) + " ms for a 2000 ms deadline");
+    bool read = true;
+    long long held = 0;
+    std::thread worker([&] {
+        const auto start = std::chrono::steady_clock::now();
+        read = document->bodyOuterHtml(body);
+        held = elapsedMs(start);
+    });
     CHECK(client.process.waitFor(u"hold"));
+    std::u16string where = u"left over";
+    auto start = std::chrono::steady_clock::now();
+    CHECK(!document->location(where) && where.empty());
+    CHECK_NOTE(elapsedMs(start) < 2500, std::to_string(elapsedMs(start)) + " ms for a 2000 ms deadline");
+    worker.join();
+    CHECK(!read && body.empty());
+    CHECK_NOTE(held >= 1800 && held < 3500, std::to_string(held) + " ms for a 2000 ms deadline");
     CHECK(winsys::BrowserCallThread::abandonedThreads() == abandonedBefore + 1);
 
     // While the client still holds: the next read gives up at its deadline

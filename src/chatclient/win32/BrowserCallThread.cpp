@@ -95,11 +95,15 @@ unsigned long __stdcall BrowserCallThread::threadMain(void* context)
 
 bool BrowserCallThread::run(Job job, unsigned timeoutMs)
 {
-    std::lock_guard callers(m_callers);
+    // One deadline for the whole call, the waits for another thread's call and
+    // for a stuck one included.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock callers(m_callers, deadline);
+    if (!callers.owns_lock())
+        return false; // another thread's call still holds the thread
     if (m_stuck) {
         std::unique_lock stuck(m_stuck->mutex);
-        if (!m_stuck->wake.wait_for(stuck, std::chrono::milliseconds(timeoutMs),
-                                    [&] { return m_stuck->done; }))
+        if (!m_stuck->wake.wait_until(stuck, deadline, [&] { return m_stuck->done; }))
             return false;
         stuck.unlock();
         m_stuck.reset();
@@ -111,7 +115,7 @@ bool BrowserCallThread::run(Job job, unsigned timeoutMs)
     m_shared->hasJob = true;
     m_shared->done = false;
     m_shared->wake.notify_all();
-    if (m_shared->wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_shared->done; })) {
+    if (m_shared->wake.wait_until(lock, deadline, [&] { return m_shared->done; })) {
         m_shared->done = false;
         return true;
     }

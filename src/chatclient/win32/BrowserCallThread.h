@@ -47,7 +47,8 @@ public:
     // stuck at the deadline: until its call returns no other thread is started,
     // so a client that never answers costs one thread, not one per try. A job must therefore own what it
     // touches: capture by value or by shared pointer, never a reference to
-    // the caller's locals. Calls from several threads take turns.
+    // the caller's locals. Calls from several threads take turns, each within
+    // its own deadline.
     bool run(Job job, unsigned timeoutMs);
 
     // Runs job and hands its result over when it finished in time and said so.
@@ -77,7 +78,7 @@ private:
     static unsigned long __stdcall threadMain(void* context);
     bool start();
 
-    std::mutex m_callers;
+    std::timed_mutex m_callers;
     std::shared_ptr<Shared> m_shared; // null until the first call and after one was given up
     std::shared_ptr<Shared> m_stuck;  // the thread given up last, until its call returns
     void* m_thread = nullptr;         // its handle
