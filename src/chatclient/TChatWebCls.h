@@ -20,7 +20,9 @@ public:
     // Appends the body's outer markup to the stream, as UTF-8: buyers write
     // emoticons and names the ANSI code page cannot hold, and the parser reads
     // either. True when the stream then holds more than 100 bytes; false
-    // (nothing written) when no document or body could be reached.
+    // (nothing written) when no document or body could be reached. A failed
+    // read is logged when the read before it did not fail, and the first good
+    // read after failures is logged too; the cycles in between stay quiet.
     bool GetChatListData(QByteArray& ChatListStr);
 
     // Parses a snapshot: the newest buyer question and the seller's answer
@@ -35,5 +37,8 @@ public:
     static constexpr qsizetype kMinSnapshotBytes = 100;
 
 private:
+    bool readFailed(bool failed);
+
     QByteArray FChatListStr;
+    bool m_readFailing = false;
 };

@@ -2,6 +2,8 @@
 // against the sandbox.
 #include "SandboxFixture.h"
 
+#include <functional>
+
 #include "base/AnsiCodec.h"
 #include "chatclient/IProfileLookup.h"
 #include "chatclient/TChatWin.h"
@@ -231,6 +233,40 @@ TEST_F(ChatWin, LaterBrowserWithoutDocumentBecomesTheTranscriptView)
     ASSERT_EQ(chat->ChatWebCls->WebH(), parts.transcript);
     EXPECT_TRUE(chat->ChatWebCls->GetChatListData(snapshot));
     EXPECT_TRUE(snapshot.contains("SendID=cntaobaotom"));
+}
+
+TEST_F(ChatWin, TranscriptThatStopsAnsweringIsLoggedOnceUntilItAnswersAgain)
+{
+    SandboxWorkbench& sb = start(shopWithBuyers({}, kTomSaysHi));
+    auto chat = openChat();
+    ASSERT_TRUE(chat->ChatWebCls);
+    const auto transcript = sb.chatParts(kShop).transcript;
+    const auto reads = [&] {
+        QByteArray snapshot;
+        const bool read = chat->ChatWebCls->GetChatListData(snapshot);
+        EXPECT_EQ(read, !snapshot.isEmpty());
+        return read;
+    };
+    const auto logged = [&](const std::function<void()>& cycles) {
+        ::testing::internal::CaptureStderr();
+        cycles();
+        return QString::fromStdString(::testing::internal::GetCapturedStderr());
+    };
+
+    EXPECT_TRUE(logged([&] { EXPECT_TRUE(reads()); }).isEmpty());
+    sb.setDocumentReachable(transcript, false);
+    QString log = logged([&] {
+        for (int cycle = 0; cycle < 5; ++cycle)
+            EXPECT_FALSE(reads());
+    });
+    EXPECT_EQ(log.count(QStringLiteral("cannot be read")), 1) << log.toStdString();
+    sb.setDocumentReachable(transcript, true);
+    log = logged([&] {
+        EXPECT_TRUE(reads());
+        EXPECT_TRUE(reads());
+    });
+    EXPECT_EQ(log.count(QStringLiteral("can be read again")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("cannot be read")), 0);
 }
 
 TEST_F(ChatWin, SnapshotNeedsMoreThanAHundredBytes)

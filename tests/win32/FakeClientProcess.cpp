@@ -8,15 +8,6 @@ namespace fakeclient {
 
 namespace {
 
-std::wstring besideThisProgram(const wchar_t* name)
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    folder.resize(folder.find_last_of(L"\\/") + 1);
-    return folder + name;
-}
-
 std::u16string fromUtf8(const std::string& bytes)
 {
     const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
@@ -27,6 +18,29 @@ std::u16string fromUtf8(const std::string& bytes)
 }
 
 } // namespace
+
+std::wstring besideThisProgram(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    folder.resize(folder.find_last_of(L"\\/") + 1);
+    return folder + name;
+}
+
+bool readUtf8File(const std::wstring& path, std::u16string& text)
+{
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return false;
+    std::string all;
+    char chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;)
+        all.append(chunk, n);
+    fclose(file);
+    text = fromUtf8(all);
+    return true;
+}
 
 Process::Process(const std::wstring& arguments) : m_executable(besideThisProgram(L"fakeclient.exe"))
 {

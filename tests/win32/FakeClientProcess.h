@@ -10,6 +10,11 @@
 
 namespace fakeclient {
 
+// A file or folder beside the running test program.
+std::wstring besideThisProgram(const wchar_t* name);
+// A UTF-8 file's text; false when it cannot be read.
+bool readUtf8File(const std::wstring& path, std::u16string& text);
+
 struct LogLine
 {
     std::u16string event;

@@ -38,7 +38,9 @@ public:
         std::lock_guard lock(owner->m_mutex);
         owner->sync();
         const Window* window = owner->m_windows.find(m_browser);
-        if (!window)
+        // A document that stopped answering fails its reads as the desktop
+        // backend's do when their deadline passes.
+        if (!window || !window->documentReachable)
             return false;
         url = toU16(owner->m_client.browserUrl(*window));
         return true;
@@ -52,7 +54,7 @@ public:
         std::lock_guard lock(owner->m_mutex);
         owner->sync();
         const Window* window = owner->m_windows.find(m_browser);
-        if (!window)
+        if (!window || !window->documentReachable)
             return false;
         html = toU16(owner->m_client.browserBody(*window));
         return true;

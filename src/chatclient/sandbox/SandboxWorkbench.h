@@ -169,6 +169,8 @@ public:
     // A hung window answers no sent message and ignores posts; in
     // deterministic mode each send to it costs the caller its time-out.
     void setHung(Handle window, bool hung);
+    // A browser control whose document cannot be reached: no new document,
+    // and documents handed out before fail their reads (a hung client).
     void setDocumentReachable(Handle window, bool reachable);
     void setBrowserUrl(Handle window, const QString& url);
     void setWindowText(Handle window, const QString& text);

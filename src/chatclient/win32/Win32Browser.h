@@ -6,10 +6,12 @@
 // IHTMLDocument2. From there the document's window leads to the browser
 // object. Every interface is released by its holder; every wait on the chat
 // client is bounded (the message by SendMessageTimeoutW, the calls into the
-// other process by cancelling them at the deadline).
+// other process by running them on a call thread the caller does not wait
+// for past the deadline, see BrowserCallThread).
 
 #include "chatclient/IWindowSystem.h"
 
+#include "BrowserCallThread.h"
 #include "ComHolder.h"
 
 #include <exdisp.h>
@@ -50,49 +52,40 @@ private:
     unsigned m_timeoutMs;
 };
 
-// IBrowser over a browser control. The interfaces the bridge hands out belong
-// to the apartment of the thread that asked; a document read from another
-// thread goes through the bridge again on that thread.
+// IBrowser over a browser control. Every call into the control's document
+// goes through the call thread the browser and its documents share, so the
+// calling thread needs no COM apartment and never waits on the chat client
+// longer than the bridge's time-out.
 class Win32Browser final : public IBrowser
 {
 public:
-    Win32Browser(HWND window, Win32BrowserBridge bridge);
+    Win32Browser(HWND window, Win32BrowserBridge bridge, std::shared_ptr<BrowserCallThread> calls);
     std::shared_ptr<IBrowserDocument> document() const override;
+
+    // The seam's entry: the browser object of a browser control, reached on a
+    // call thread of its own (a BrowserResult code or ObjectFromLresult's
+    // failure; kBrowserNoDocument when the control did not answer in time).
+    static int open(HWND window, Win32BrowserBridge bridge, std::shared_ptr<IBrowser>& browser);
 
 private:
     HWND m_window;
     Win32BrowserBridge m_bridge;
+    std::shared_ptr<BrowserCallThread> m_calls;
 };
 
 class Win32BrowserDocument final : public IBrowserDocument
 {
 public:
-    Win32BrowserDocument(HWND window, Win32BrowserBridge bridge, ComPtr<IHTMLDocument2> document);
+    Win32BrowserDocument(HWND window, Win32BrowserBridge bridge, std::shared_ptr<BrowserCallThread> calls);
     bool location(std::u16string& url) const override;
+    // False as well when the control's window went away during the read: what
+    // came back may be the last of a closing window.
     bool bodyOuterHtml(std::u16string& html) const override;
 
 private:
-    // The document usable on the calling thread; null when it is gone.
-    ComPtr<IHTMLDocument2> current() const;
-
     HWND m_window;
     Win32BrowserBridge m_bridge;
-    ComPtr<IHTMLDocument2> m_document;
-    DWORD m_thread;
-};
-
-// Cancels the calling thread's outgoing COM call when it has not come back by
-// the deadline, so a hung chat client cannot hold a worker in a document read.
-class ComCallDeadline
-{
-public:
-    explicit ComCallDeadline(unsigned timeoutMs);
-    ComCallDeadline(const ComCallDeadline&) = delete;
-    ComCallDeadline& operator=(const ComCallDeadline&) = delete;
-    ~ComCallDeadline();
-
-private:
-    PTP_TIMER m_timer = nullptr;
+    std::shared_ptr<BrowserCallThread> m_calls;
 };
 
 } // namespace winsys

@@ -294,15 +294,7 @@ std::u16string Win32WindowSystem::processExePath(std::u16string_view exeName)
 
 int Win32WindowSystem::browserFromWindow(Handle window, std::shared_ptr<IBrowser>& browser)
 {
-    browser.reset();
-    if (!ComApartment::ensure())
-        return kBrowserNoBridge;
-    const Win32BrowserBridge bridge;
-    ComPtr<IWebBrowser2> object;
-    const int code = bridge.browserOf(toHwnd(window), object);
-    if (code == kBrowserOk)
-        browser = std::make_shared<Win32Browser>(toHwnd(window), bridge);
-    return code;
+    return Win32Browser::open(toHwnd(window), Win32BrowserBridge(), browser);
 }
 
 void Win32WindowSystem::pause(unsigned ms)

@@ -5,14 +5,21 @@
 // windows, writes every key, click and sent text into a log file, and on
 // request hangs or closes a window in the middle of an operation.
 //
-//   fakeclient.exe LOGFILE READYTOKEN [--seller NAME] [--buyers A,B,...] [--refuse]
+// With --pages its chat windows' transcript views serve a document (see
+// FakeDocument.h) showing pages the test hands it.
+//
+//   fakeclient.exe LOGFILE READYTOKEN [--seller NAME] [--buyers A,B,...] [--refuse] [--pages DIR]
 
 #include "FakeClientProtocol.h"
+#include "FakeDocument.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +65,166 @@ std::wstring classOf(HWND window)
     return name;
 }
 
+std::wstring fromUtf8(const std::string& bytes)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
+}
+
+bool readFile(const std::wstring& path, std::wstring& text)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = fromUtf8(bytes.str());
+    return true;
+}
+
+// The transcript views' documents: which page each view shows and how it
+// misbehaves, kept per view window.
+class Pages final : public fakeclient::PageSource
+{
+public:
+    bool load(const std::wstring& folder)
+    {
+        if (!readFile(folder + L"\\address.txt", m_address))
+            return false;
+        while (!m_address.empty() && (m_address.back() == L'\n' || m_address.back() == L'\r'))
+            m_address.pop_back();
+        for (int n = 0;; ++n) {
+            std::wstring page;
+            if (!readFile(folder + L"\\page-" + std::to_wstring(n) + L".html", page))
+                break;
+            m_pages.push_back(std::move(page));
+        }
+        return !m_pages.empty();
+    }
+    bool loaded() const { return !m_pages.empty(); }
+
+    void show(HWND view, size_t page)
+    {
+        m_views[view].page = std::min(page, m_pages.size() - 1);
+        logLine(L"page", view, std::to_wstring(m_views[view].page));
+    }
+    void setMode(HWND view, WPARAM mode, LPARAM argument)
+    {
+        if (mode == fakeclient::kDocumentReplaced) {
+            fakeclient::disconnectDocuments(view);
+            mode = fakeclient::kDocumentNormal;
+        }
+        m_views[view].mode = mode;
+        m_views[view].argument = argument;
+        logLine(L"docmode", view, std::to_wstring(mode));
+    }
+
+    bool address(HWND view, std::wstring& url) override
+    {
+        if (!IsWindow(view))
+            return false;
+        View& state = m_views[view];
+        hold(view, state);
+        url = state.mode == fakeclient::kDocumentOtherAddress ? L"about:blank" : m_address;
+        logLine(L"url", view, url);
+        return true;
+    }
+
+    void bodyTaken(HWND view) override
+    {
+        View& state = m_views[view];
+        logLine(L"bodytaken", view, std::to_wstring(state.page));
+        if (state.mode == fakeclient::kDocumentChangesWhileRead && state.page + 1 < m_pages.size())
+            show(view, state.page + 1);
+    }
+
+    bool offersBrowser(HWND view) override { return m_views[view].mode != fakeclient::kDocumentNoBrowser; }
+
+    bool bodyMarkup(HWND view, std::wstring& markup) override
+    {
+        if (!IsWindow(view))
+            return false;
+        View& state = m_views[view];
+        switch (state.mode) {
+        case fakeclient::kDocumentHoldsRead:
+            hold(view, state);
+            markup = m_pages[state.page];
+            break;
+        case fakeclient::kDocumentEmptyBody:
+            markup.clear();
+            break;
+        case fakeclient::kDocumentHugeBody:
+            markup = huge(m_pages[state.page], static_cast<size_t>(state.argument));
+            break;
+        case fakeclient::kDocumentNotMarkup:
+            markup.assign(fakeclient::kNotMarkup, fakeclient::kNotMarkupLength);
+            break;
+        case fakeclient::kDocumentClosesWhileRead: {
+            markup = m_pages[state.page];
+            const HWND top = GetAncestor(view, GA_ROOT);
+            logLine(L"closing", top, L"during body read");
+            DestroyWindow(top);
+            break;
+        }
+        default:
+            markup = m_pages[state.page];
+            break;
+        }
+        logLine(L"body", view, std::to_wstring(markup.size()));
+        return true;
+    }
+
+private:
+    struct View
+    {
+        size_t page = 0;
+        WPARAM mode = fakeclient::kDocumentNormal;
+        LPARAM argument = 0;
+    };
+
+    static void hold(HWND view, View& state)
+    {
+        if (state.mode != fakeclient::kDocumentHoldsRead)
+            return;
+        logLine(L"hold", view, std::to_wstring(state.argument));
+        state.mode = fakeclient::kDocumentNormal; // once
+        Sleep(static_cast<DWORD>(state.argument));
+    }
+
+    // The page's message elements repeated until the markup is `units` long,
+    // the page's own messages last, so the newest message stays the newest.
+    static std::wstring huge(const std::wstring& page, size_t units)
+    {
+        const size_t first = page.find(L"<DIV");
+        const size_t end = page.rfind(L"</BODY>");
+        if (first == std::wstring::npos || end == std::wstring::npos || end <= first)
+            return page;
+        const std::wstring messages = page.substr(first, end - first);
+        std::wstring markup = page.substr(0, first);
+        markup.reserve(units + page.size());
+        while (markup.size() + page.size() < units)
+            markup += messages;
+        markup += page.substr(first);
+        return markup;
+    }
+
+    std::wstring m_address;
+    std::vector<std::wstring> m_pages;
+    std::map<HWND, View> m_views;
+};
+
+Pages g_pages;
+
+// The transcript view of a chat window: the first browser control of its
+// chat container.
+HWND transcriptView(HWND chat)
+{
+    const HWND container = FindWindowExW(chat, nullptr, L"StandardWindow", L"ChatView_ExpandContainer");
+    return container ? FindWindowExW(container, nullptr, L"Internet Explorer_Server", nullptr) : nullptr;
+}
+
 HWND child(HWND parent, const wchar_t* cls, const wchar_t* text, int x = 0, int y = 0, int w = 80, int h = 24,
            DWORD extraStyle = 0)
 {
@@ -82,7 +249,9 @@ HWND openChat(const std::wstring& buyer, bool withEndButton)
 {
     const HWND chat = frame(chatTitle(buyer), 60, 60);
     const HWND container = child(chat, L"StandardWindow", L"ChatView_ExpandContainer", 0, 0, 400, 280);
-    child(container, L"Internet Explorer_Server", fakeclient::kBrowserAnswersJunk, 0, 0, 400, 150);
+    child(container, L"Internet Explorer_Server",
+          g_pages.loaded() ? fakeclient::kBrowserServesDocument : fakeclient::kBrowserAnswersJunk, 0, 0, 400,
+          150);
     child(container, L"RichEditComponent", L"", 0, 160, 400, 60);
     child(container, L"StandardButton", L"发送", 0, 230);
     if (withEndButton) {
@@ -176,9 +345,15 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     const std::wstring cls = classOf(window);
     const bool editBox = cls == L"RichEditComponent" || cls == L"EditComponent";
     if (message == g_htmlObjectMessage && g_htmlObjectMessage != 0 && cls == L"Internet Explorer_Server") {
+        const std::wstring kind = textOf(window);
+        if (kind == fakeclient::kBrowserServesDocument) {
+            const LRESULT answer = fakeclient::serveDocument(window, wParam, g_pages);
+            logLine(L"getobject", window, answer ? L"document" : L"failed");
+            return answer;
+        }
         // A browser control without a browser engine behind it: it answers
         // nothing, or a value no document stands behind.
-        const bool junk = textOf(window) == fakeclient::kBrowserAnswersJunk;
+        const bool junk = kind == fakeclient::kBrowserAnswersJunk;
         logLine(L"getobject", window, junk ? L"junk" : L"none");
         return junk ? 0x5A5A : 0;
     }
@@ -196,6 +371,18 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         EnableWindow(FindWindowExW(container, nullptr, L"StandardButton", L"结束对话"), wParam != 0);
         return 0;
     }
+    case fakeclient::kPingMessage:
+        logLine(L"objects", window, std::to_wstring(fakeclient::liveObjects()));
+        logLine(L"ping", window, std::to_wstring(wParam));
+        return 0;
+    case fakeclient::kShowPageMessage:
+        if (g_pages.loaded())
+            g_pages.show(transcriptView(window), wParam);
+        return 0;
+    case fakeclient::kDocumentModeMessage:
+        if (g_pages.loaded())
+            g_pages.setMode(transcriptView(window), wParam, lParam);
+        return 0;
     case WM_GETTEXT: {
         const LRESULT answer = DefWindowProcW(window, message, wParam, lParam);
         if (g_vanishWindow && g_vanishAfter > 0 && --g_vanishAfter == 0) {
@@ -306,8 +493,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
             }
         } else if (arg == L"--refuse") {
             g_refuse = true;
+        } else if (arg == L"--pages" && i + 1 < argc) {
+            if (!g_pages.load(argv[++i]))
+                return 4;
         }
     }
+    // The documents are called from the program through COM; their calls
+    // arrive through this thread's message loop.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return 5;
     g_htmlObjectMessage = RegisterWindowMessageW(L"WM_HTML_GETOBJECT");
     for (const wchar_t* name :
          {L"StandardFrame", L"StandardWindow", L"FixedToolBar", L"RichEditComponent", L"StandardButton",
@@ -336,5 +530,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         DispatchMessageW(&msg);
     }
     fclose(g_log);
+    CoUninitialize();
     return 0;
 }
