@@ -173,26 +173,6 @@ void TMyAutowwThr::ChatWinInit()
     FChatWin->WinInit();
 }
 
-bool TMyAutowwThr::readsOnOwnThread() const
-{
-    // The program's windows look only at the chat window the seller follows
-    // (ActiveChatWin), and only this worker makes its window that one, in a
-    // step of its own: any other window's object is this thread's alone.
-    // Binding a profile reads the account list, which is the main thread's,
-    // so a window without one still reads there.
-    return FChatWin->Profile && ActiveChatWin.load() != FChatWin.get();
-}
-
-void TMyAutowwThr::readChatWin(const std::function<void()>& step)
-{
-    // Reading here keeps the main thread free for the steps that need it,
-    // and a hung chat window delays only its own worker.
-    if (readsOnOwnThread())
-        step();
-    else
-        runOnMainThread(step);
-}
-
 void TMyAutowwThr::ReChatWinInit()
 {
     FChatWin->ReWinInit();
@@ -328,7 +308,7 @@ void TMyAutowwThr::DoCycle(bool reinit)
 {
     FChatListReadAhead = false;
     if (reinit) {
-        readChatWin([this] {
+        runOnMainThread([this] {
             ReChatWinInit();
             // Auto mode reads the transcript in every cycle: in the same
             // hand-over, one fewer wait for the main thread per answer.
@@ -490,7 +470,7 @@ void TMyAutowwThr::DoAutoRun()
 {
     FWinActionChg = true; // every cycle parses afresh
     if (!std::exchange(FChatListReadAhead, false))
-        readChatWin([this] { GetChatListData(); });
+        runOnMainThread([this] { GetChatListData(); });
     if (!FGetChatListDataSucc)
         return;
     TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);
@@ -524,7 +504,7 @@ void TMyAutowwThr::DoAutoRun()
 void TMyAutowwThr::DoMenu()
 {
     FWinActionChg = true;
-    readChatWin([this] { GetChatListData(); });
+    runOnMainThread([this] { GetChatListData(); });
     if (!FGetChatListDataSucc)
         return;
     TChatTranscript::GetLastMegCls(FChatListData, PAdvisoryMsgCls, PAnswersMsgCls, kMaxQ);

@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class TChatWin;
@@ -23,9 +22,8 @@ class tNodeData;
 // One conversation worker per open chat window: it reads the window's
 // transcript every cycle, notices a new buyer question and acts on it by the
 // run mode of the seller account (pause, assist, auto, menu). Everything that
-// touches the program's windows or the data store is handed to the main
-// thread; the chat window is read here unless the program's windows may be
-// looking at it (see readChatWin). The parse, the decisions and the waits run here.
+// touches the program's windows, the chat client's documents or the data store
+// is handed to the main thread; the parse, the decisions and the waits run here.
 class TMyAutowwThr
 {
 public:
@@ -78,18 +76,10 @@ private:
     void DoCycleQQ();
     bool WaitTime(int ms);
 
-    // Runs a step that reads this chat window through the window system and
-    // keeps what it read in the window's object: on this thread when nothing
-    // on the main thread can be looking at that object, else handed over.
-    void readChatWin(const std::function<void()>& step);
-    bool readsOnOwnThread() const;
-
-    // steps that read the chat window (through readChatWin or on the main thread)
+    // main-thread steps
     void ChatWinInit();
     void ReChatWinInit();
     void GetChatListData();
-
-    // main-thread steps
     void ReSetActionChatWin();
     void ShowInfoAcc();
     void ShowWin();
