@@ -328,13 +328,15 @@ Row run(RunServices& services, int windows, bool wake)
     // conversation, auto mode answers one after the other, and every buyer
     // asks again a few seconds after being answered.
     const qint64 busyStart = clockSteadyMs();
+    // Auto mode first: the workers learn of it when the buyers' messages
+    // wake them, not at the next safety poll.
+    answers->setAskAgain(true);
+    setRunType(2);
     for (int k = 1; k < kBuyersPerSeller; ++k) {
         for (int i = 0; i < windows; ++i)
             workbench->buyerSays(QStringLiteral("b%1_%2").arg(i).arg(k), sellerName(i),
                                  QStringLiteral("什么时候发货"));
     }
-    answers->setAskAgain(true);
-    setRunType(2);
     cpu0 = cpuSeconds();
     timer.restart();
     processEventsUntil([&] {

@@ -5,6 +5,7 @@
 
 #include "AutoAnswerSelector.h"
 #include "FallbackTally.h"
+#include "MissQueue.h"
 #include "WorkerReports.h"
 
 #include "base/Log.h"
@@ -59,15 +60,22 @@ void recordMiss(const TChatWin& chat, const QString& question)
     const QString example = QStringLiteral("%1(%2): %3")
                                 .arg(chat.ClsAccInfo.cAccNameAndSub(),
                                      clockNow().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), question);
-    const QString account = chat.SeftAccInfo.cAccNameAndSub();
-    runOnMainThread([&] {
+    static MissQueue misses;
+    misses.add({question, chat.SeftAccInfo.cAccNameAndSub(), example});
+    const bool handed = runOnMainThread([&] {
         try {
             if (MyDbCls)
-                MyDbCls->RecordMiss(question, account, example);
+                misses.write(*MyDbCls);
+            else
+                misses.clear(); // no store to keep them in
         } catch (...) {
             logCaught("recording an unanswered question");
         }
     });
+    // The program is ending and no write will come: nothing may be left for
+    // the store of a later run.
+    if (!handed)
+        misses.clear();
 }
 
 } // namespace

@@ -47,6 +47,23 @@ public:
         return false;
     }
 
+    // A question to count on the teaching list, as RecordMiss takes it.
+    struct MissToRecord
+    {
+        QString question;
+        QString account;
+        QString example;
+    };
+    // Several misses at once, as RecordMiss one after the other would count
+    // them. Returns how many rows were written.
+    virtual int RecordMisses(const QList<MissToRecord>& misses)
+    {
+        int written = 0;
+        for (const MissToRecord& miss : misses)
+            written += RecordMiss(miss.question, miss.account, miss.example) ? 1 : 0;
+        return written;
+    }
+
     // Adds counts to the daily tally of the statistics window (one batch of
     // the workers' counts). Returns whether they were written.
     virtual bool AddTally(const std::vector<DailyTallyRow>& /*rows*/) { return false; }

@@ -166,6 +166,9 @@ public:
 
     // The teaching list (TMyDbClsMisses.cpp).
     bool RecordMiss(const QString& question, const QString& account, const QString& example) override;
+    // In one transaction: one wait for the disk for the lot. When that fails
+    // they are written one by one, so one bad row costs only itself.
+    int RecordMisses(const QList<MissToRecord>& misses) override;
     // Questions grouped by normalised form, most asked first (ties: last asked
     // first); top <= 0: all.
     QList<MissedQuestion> MissRanking(int top);

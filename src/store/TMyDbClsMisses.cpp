@@ -5,6 +5,7 @@
 #include "SaveTransaction.h"
 
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "matching/AnsiLimitedText.h"
 #include "matching/TextNormaliser.h"
 
@@ -51,6 +52,33 @@ bool TMyDbCls::RecordMiss(const QString& question, const QString& account, const
     }
     transaction.commit();
     return true;
+}
+
+int TMyDbCls::RecordMisses(const QList<MissToRecord>& misses)
+{
+    if (misses.isEmpty())
+        return 0;
+    if (!FconData.inTransaction()) {
+        try {
+            SaveTransaction transaction(FconData);
+            int written = 0;
+            for (const MissToRecord& miss : misses)
+                written += RecordMiss(miss.question, miss.account, miss.example) ? 1 : 0;
+            transaction.commit();
+            return written;
+        } catch (...) {
+            logCaught("recording unanswered questions together");
+        }
+    }
+    int written = 0;
+    for (const MissToRecord& miss : misses) {
+        try {
+            written += RecordMiss(miss.question, miss.account, miss.example) ? 1 : 0;
+        } catch (...) {
+            logCaught("recording an unanswered question");
+        }
+    }
+    return written;
 }
 
 QList<MissedQuestion> TMyDbCls::MissRanking(int top)

@@ -275,6 +275,39 @@ TEST_P(BrowseStoreTest, MissesAreCountedPerQuestionAndRankedOverAccounts)
     EXPECT_EQ(store().MissRanking(0)[0].normalised, ranking[1].normalised);
 }
 
+// A batch of misses (the workers' misses gathered while the main thread was
+// busy) leaves the teaching list as recording them one after the other does:
+// repeats inside the batch add up, accounts merge, an empty question is no row.
+TEST_P(BrowseStoreTest, MissesRecordedTogetherCountAsOneAfterTheOther)
+{
+    const QList<IMyDbClsInt::MissToRecord> misses = {
+        {QStringLiteral("能开发票吗？"), QStringLiteral("shopA"), QStringLiteral("b1: 能开发票吗？")},
+        {QStringLiteral("周末发货吗"), QStringLiteral("shopB"), QStringLiteral("b2: 周末发货吗")},
+        {QStringLiteral("能开发票吗"), QStringLiteral("shopB"), QStringLiteral("b3: 能开发票吗")},
+        {QStringLiteral("  ？？ "), QStringLiteral("shopA"), QString()},
+        {QStringLiteral("能开发票吗!!"), QStringLiteral("shopA"), QStringLiteral("b4: x")},
+    };
+    auto ranking = [&] {
+        QStringList rows;
+        for (const MissedQuestion& m : store().MissRanking(0))
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(m.normalised)
+                        .arg(m.count)
+                        .arg(m.accounts.join(u','))
+                        .arg(m.example);
+        return rows;
+    };
+    for (const IMyDbClsInt::MissToRecord& miss : misses)
+        store().RecordMiss(miss.question, miss.account, miss.example);
+    const QStringList oneByOne = ranking();
+    ASSERT_EQ(oneByOne.size(), 2);
+    store().MyExecSql(QStringLiteral("DELETE FROM tMissedQuestion"));
+
+    EXPECT_EQ(store().RecordMisses(misses), 4);
+    EXPECT_EQ(ranking(), oneByOne);
+    EXPECT_EQ(store().RecordMisses({}), 0);
+}
+
 TEST_P(BrowseStoreTest, GuestbookListsBuyersSinceADayAndMarksAndDeletesMessages)
 {
     auto leave = [&](const QString& buyer, const QDateTime& when, const QString& text) {
