@@ -16,5 +16,5 @@ int ProfileListLookup::runTypeOf(const tAccProfile* profile) const
 void ProfileListLookup::setRunTypeOf(tAccProfile* profile, int runType)
 {
     if (profile)
-        profile->iRunType = runType;
+        profile->setRunType(runType);
 }

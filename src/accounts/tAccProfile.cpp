@@ -4,6 +4,8 @@
 #include "records/TMyComm.h"
 #include "service/TNetKeyCls.h"
 
+#include <mutex>
+
 tAccProfile::tAccProfile()
     : MenuInfo(std::make_unique<TMenuInfo>()), NetKeyCls(std::make_unique<TNetKeyCls>())
 {
@@ -59,4 +61,28 @@ QString runTypeText(int runType)
     default:
         return {};
     }
+}
+
+namespace {
+std::mutex g_runTypeListenerMutex;
+tAccProfile::RunTypeListener g_runTypeListener;
+} // namespace
+
+void tAccProfile::setRunType(int runType)
+{
+    if (iRunType.exchange(runType) == runType)
+        return;
+    RunTypeListener listener;
+    {
+        std::lock_guard lock(g_runTypeListenerMutex);
+        listener = g_runTypeListener;
+    }
+    if (listener)
+        listener(*this);
+}
+
+void tAccProfile::setRunTypeListener(RunTypeListener listener)
+{
+    std::lock_guard lock(g_runTypeListenerMutex);
+    g_runTypeListener = std::move(listener);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class TMenuInfo;
@@ -35,7 +36,17 @@ public:
     tAccProfile& operator=(const tAccProfile&) = delete;
 
     SharedValue<tUserInfo> UserInfo;
+    // Read by the workers; a change of a served account goes through
+    // setRunType so that they hear of it.
     std::atomic<int> iRunType{kRunTypePause};
+    // Sets the run mode and, when it changed, tells the listener: the workers
+    // wait for their chat window to change and would otherwise see the new
+    // mode only at their next safety poll.
+    void setRunType(int runType);
+    using RunTypeListener = std::function<void(const tAccProfile&)>;
+    // One listener for the process (the watcher of the chat windows); an
+    // empty one removes it. It is called on the thread that sets the mode.
+    static void setRunTypeListener(RunTypeListener listener);
     // Reply menu file name without folder and ".xml"; empty or "-" means none.
     SharedValue<QString> cMenuName;
     // The reply menu loaded from cMenuName; empty (not loaded) when there is none.

@@ -52,7 +52,7 @@ bool tAccProfileList::ChgRunType(const QString& Account, int RunType)
     const auto profile = GetProfileOfAcc(Account);
     if (!profile)
         return false;
-    profile->iRunType = RunType;
+    profile->setRunType(RunType);
     return true;
 }
 

@@ -78,6 +78,15 @@ void TMyAutowwThrList::wakeAll()
     }
 }
 
+void TMyAutowwThrList::wakeServing(const tAccProfile* profile)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& worker : m_items) {
+        if (worker && worker->ChatWin() && worker->ChatWin()->Profile == profile)
+            worker->wake();
+    }
+}
+
 void TMyAutowwThrList::waitAll()
 {
     wakeAll();

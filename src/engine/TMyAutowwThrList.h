@@ -32,6 +32,9 @@ public:
     int CountServing(const tAccProfile* profile) const;
     // Every worker looks at its window now (the program is ending).
     void wakeAll();
+    // The workers serving the profile look at their windows now (its run
+    // mode changed).
+    void wakeServing(const tAccProfile* profile);
     // Waits until every worker is over, running main-thread hand-overs
     // meanwhile when called on the main thread, then removes them all.
     void waitAll();

@@ -3,6 +3,7 @@
 #include "TMyAutowwThr.h"
 #include "base/Log.h"
 
+#include "accounts/tAccProfile.h"
 #include "chatclient/TChatWin.h"
 #include "chatclient/TChatWinList.h"
 #include "chatclient/TFunCommCls.h"
@@ -36,6 +37,10 @@ int tMySearchWinThr::passPauseMs(bool notified)
 
 tMySearchWinThr::tMySearchWinThr(bool start)
 {
+    // A run mode changed in a window of ours: the account's workers look at
+    // their chat windows at once instead of at their next safety poll.
+    tAccProfile::setRunTypeListener(
+        [this](const tAccProfile& profile) { FMyAutowwThrList.wakeServing(&profile); });
     if (start)
         m_thread = JoiningThread::start(
             "watcher", [this] { Execute(); }, [this] { m_wake.poke(); });
@@ -43,6 +48,7 @@ tMySearchWinThr::tMySearchWinThr(bool start)
 
 tMySearchWinThr::~tMySearchWinThr()
 {
+    tAccProfile::setRunTypeListener({});
     m_thread.reset(); // no new workers from here on
     FMyAutowwThrList.waitAll();
 }

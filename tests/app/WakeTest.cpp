@@ -3,6 +3,7 @@
 // buyer is answered, none twice.
 #include "EngineFixture.h"
 
+#include "accounts/tAccProfileList.h"
 #include "base/MainThread.h"
 #include "chatclient/TFunCommCls.h"
 #include "engine/TMyAutowwThr.h"
@@ -91,6 +92,33 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeCase{"HalfTheNotificationsDropped",
                                {.notifications = true, .safetyPoll = true, .dropPercent = 50}}),
     [](const ::testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });
+
+// A buyer who wrote while the account was paused is answered as soon as the
+// seller switches it to auto mode, with no safety poll to find the change:
+// the workers wait for their window to change, and a run mode is not a
+// window's.
+TEST_F(WakeTest, ARunModeChangeWakesTheAccountsWorkers)
+{
+    WindowWake::setMode({.notifications = true, .safetyPoll = false});
+    TMyAutowwThr::setCyclePauseMs(20);
+    addPair(QStringLiteral("什么时候发货"), QStringLiteral("今天发"));
+    addProfile(QStringLiteral("shop:a1"), 0);
+    startSandbox();
+    auto watcher = std::make_unique<tMySearchWinThr>();
+    sandbox().buyerSays(QStringLiteral("b1"), QStringLiteral("shop:a1"), QStringLiteral("什么时候发货"));
+    // Paused: the worker reads the window and answers nothing.
+    QElapsedTimer paused;
+    paused.start();
+    runUntil([&] { return paused.elapsed() > 500; });
+    ASSERT_EQ(watcher->workers().Count(), 1);
+    EXPECT_TRUE(sellerTexts(QStringLiteral("b1")).isEmpty());
+
+    ASSERT_TRUE(run().profiles().ChgRunType(QStringLiteral("shop:a1"), 2));
+    EXPECT_TRUE(runUntil([&] { return !sellerTexts(QStringLiteral("b1")).isEmpty(); }));
+    EXPECT_EQ(sellerTexts(QStringLiteral("b1")), QStringList{kAnswer});
+    MyComm->bIsExit = true;
+    watcher.reset();
+}
 
 class WindowWakeTest : public EngineTest
 {

@@ -602,7 +602,7 @@ void TfrmRecList::ChgRun(int iRunType)
             ShowRunType(current);
             return;
         }
-        Profile->iRunType = iRunType;
+        Profile->setRunType(iRunType);
         m_runType->setIcon(runTypeIcon(iRunType));
     }
     m_modes[iRunType]->setChecked(true);
