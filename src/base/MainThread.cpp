@@ -130,6 +130,21 @@ bool runOnMainThread(const std::function<void()>& step)
     return pending->ran;
 }
 
+bool postToMainThread(std::function<void()> step)
+{
+    if (isMainThread()) {
+        step();
+        return true;
+    }
+    auto pending = std::make_shared<PendingStep>();
+    pending->step = std::move(step);
+    std::lock_guard lock(g_mutex);
+    if (g_shutdown || !QCoreApplication::instance())
+        return false;
+    QCoreApplication::postEvent(dispatcher(), new StepEvent(std::move(pending)));
+    return true;
+}
+
 void shutdownMainThreadHandOver()
 {
     std::set<std::shared_ptr<PendingStep>> waiting;

@@ -17,6 +17,13 @@
 // is tearing down) the call returns false / nullopt instead of hanging.
 bool runOnMainThread(const std::function<void()>& step);
 
+// Hands a step over without waiting for it: steps a thread posts run in the
+// order it posted them, and before any step it hands over afterwards. For
+// what only shows something (the dialogue history); an exception the step
+// throws is dropped. From the main thread the step runs directly. False when
+// the program is tearing down and the step will not run.
+bool postToMainThread(std::function<void()> step);
+
 template <class F> auto runOnMainThreadResult(F&& step) -> std::optional<std::invoke_result_t<F>>
 {
     std::optional<std::invoke_result_t<F>> result;

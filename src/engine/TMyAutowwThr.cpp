@@ -263,9 +263,14 @@ void TMyAutowwThr::ShowfrmRecList()
 
 void TMyAutowwThr::ShowData(const TMsgCls* advisory, const TMsgCls* answers)
 {
-    runOnMainThread([&] {
+    // Only shown: the worker goes on without waiting for the main thread,
+    // which shows copies in the order the worker handed them over.
+    auto copy = [](const TMsgCls* message) {
+        return message ? std::make_shared<const TMsgCls>(*message) : std::shared_ptr<const TMsgCls>();
+    };
+    postToMainThread([advisory = copy(advisory), answers = copy(answers)] {
         if (frmShowDList)
-            frmShowDList->ShowData(advisory, answers);
+            frmShowDList->ShowData(advisory.get(), answers.get());
     });
 }
 
