@@ -232,10 +232,9 @@ QuestionIndex::Scored QuestionIndex::measure(const Query& query, std::uint32_t s
             shared +=
                 w * termWeight(std::min(int(term.count), asked->second), storedLength, query.averageLength);
             sharedInformative = sharedInformative || telling;
-            if (telling)
-                sharedTelling +=
-                    idf(query.questions, double(dfOf(int(term.slot)))) *
-                    termWeight(std::min(int(term.count), asked->second), query.length, query.averageLength);
+            if (telling) // weighed as the question weighs it (see Query::tellingPerfect)
+                sharedTelling += w * termWeight(std::min(int(term.count), asked->second), query.length,
+                                                query.averageLength);
         }
     }
     const double similarity =

@@ -216,6 +216,8 @@ protected:
 
     // Column values of the current row. Texts are trimmed (fieldRawText keeps the blanks).
     QString fieldText(const QSqlQuery& query, const QString& column) const;
+    // A row of tMissedQuestion as selected by the rankings (accounts sorted).
+    MissedQuestion missedQuestionOf(const QSqlQuery& query) const;
     QString fieldRawText(const QSqlQuery& query, const QString& column) const;
     static int fieldInt(const QSqlQuery& query, const QString& column, int nullValue = 0);
     static bool fieldIsNull(const QSqlQuery& query, const QString& column);

@@ -90,19 +90,23 @@ QList<MissedQuestion> TMyDbCls::MissRanking(int top)
         sql += QStringLiteral(" LIMIT %1").arg(top);
     QList<MissedQuestion> ranking;
     QSqlQuery& q = openQuery(qryTempA, sql);
-    while (q.next()) {
-        MissedQuestion m;
-        m.normalised = fieldRawText(q, QStringLiteral("cNormalised"));
-        m.count = fieldInt(q, QStringLiteral("iCount"));
-        m.first = fieldDate(q, QStringLiteral("dFirst"));
-        m.last = fieldDate(q, QStringLiteral("dLast"));
-        m.example = fieldRawText(q, QStringLiteral("cExample"));
-        m.accounts = fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts);
-        m.accounts.sort();
-        ranking << m;
-    }
+    while (q.next())
+        ranking << missedQuestionOf(q);
     q.finish();
     return ranking;
+}
+
+MissedQuestion TMyDbCls::missedQuestionOf(const QSqlQuery& q) const
+{
+    MissedQuestion m;
+    m.normalised = fieldRawText(q, QStringLiteral("cNormalised"));
+    m.count = fieldInt(q, QStringLiteral("iCount"));
+    m.first = fieldDate(q, QStringLiteral("dFirst"));
+    m.last = fieldDate(q, QStringLiteral("dLast"));
+    m.example = fieldRawText(q, QStringLiteral("cExample"));
+    m.accounts = fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts);
+    m.accounts.sort();
+    return m;
 }
 
 int TMyDbCls::ForgetMiss(const QString& normalised)
@@ -125,17 +129,9 @@ QList<MissedQuestion> TMyDbCls::MissRankingBetween(const QDate& from, const QDat
         {{QStringLiteral("from"), dateParam(QDateTime(from, QTime(0, 0)))},
          {QStringLiteral("to"), dateParam(QDateTime(to.addDays(1), QTime(0, 0)))}});
     while (q.next() && (top <= 0 || ranking.size() < top)) {
-        MissedQuestion m;
-        m.accounts = fieldRawText(q, QStringLiteral("cAccount")).split(u'\n', Qt::SkipEmptyParts);
-        if (!who.isEmpty() && !m.accounts.contains(who, Qt::CaseInsensitive))
-            continue;
-        m.accounts.sort();
-        m.normalised = fieldRawText(q, QStringLiteral("cNormalised"));
-        m.count = fieldInt(q, QStringLiteral("iCount"));
-        m.first = fieldDate(q, QStringLiteral("dFirst"));
-        m.last = fieldDate(q, QStringLiteral("dLast"));
-        m.example = fieldRawText(q, QStringLiteral("cExample"));
-        ranking << m;
+        MissedQuestion m = missedQuestionOf(q);
+        if (who.isEmpty() || m.accounts.contains(who, Qt::CaseInsensitive))
+            ranking << std::move(m);
     }
     q.finish();
     return ranking;

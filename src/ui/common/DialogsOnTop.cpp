@@ -1,9 +1,9 @@
 #include "DialogsOnTop.h"
 
 #include <QApplication>
+#include <QApplicationStateChangeEvent>
 #include <QDialog>
 #include <QEvent>
-#include <QInputEvent>
 #include <QPointer>
 #include <QWindow>
 
